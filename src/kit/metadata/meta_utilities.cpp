@@ -1,5 +1,6 @@
 #include "kit/metadata/meta_utilities.h"
 
+#include <libdeflate.h>
 #include <sys/stat.h>
 #include <zlib.h>
 
@@ -78,59 +79,52 @@ std::optional<std::vector<std::string>> MetaUtilities::stringArray(const core::P
 
 namespace {
 
-// One deflate state per thread, reset for each text: making and freeing its tables for every
-// packet of a large catalog was a fifth of the compressing. Level 5 writes the 0x78 0x5E header
-// the catalogs carry; one call with room for the whole output gives compress2's bytes.
+// One compressor per thread: making its tables for every packet of a large catalog would cost
+// more than compressing it. libdeflate's fastest level takes a third of zlib's time at level 5 for
+// a packet, with a smaller state, and shrinks it nearly as much.
 class Deflater {
  public:
-  Deflater() = default;
+  Deflater() : compressor_(libdeflate_alloc_compressor(1)) {}
   Deflater(const Deflater&) = delete;
   Deflater& operator=(const Deflater&) = delete;
-  ~Deflater() {
-    if (ready_) deflateEnd(&stream_);
+  ~Deflater() { libdeflate_free_compressor(compressor_); }
+
+  // Room `compress` needs for `size` bytes; none when the compressor could not be made.
+  std::optional<size_t> bound(size_t size) {
+    if (!compressor_) return std::nullopt;
+    return libdeflate_zlib_compress_bound(compressor_, size);
   }
 
-  // The compressed bytes of `size` bytes at `data` into `out` (compressBound of them long);
-  // false when zlib refuses.
-  bool compress(const Bytef* data, uLong size, Bytef* out, uLongf& outSize) {
-    if (!ready_) {
-      if (deflateInit(&stream_, 5) != Z_OK) return false;
-      ready_ = true;
-    } else if (deflateReset(&stream_) != Z_OK) {
-      return false;
-    }
-    stream_.next_in = const_cast<Bytef*>(data);
-    stream_.avail_in = static_cast<uInt>(size);
-    stream_.next_out = out;
-    stream_.avail_out = static_cast<uInt>(outSize);
-    if (deflate(&stream_, Z_FINISH) != Z_STREAM_END) return false;
-    outSize = stream_.total_out;
-    return true;
+  // The size of the stream of `size` bytes at `data` written to `out`, which has `room` bytes (at
+  // least `bound`); 0 when that fails.
+  size_t compress(const void* data, size_t size, void* out, size_t room) {
+    if (!compressor_) return 0;
+    return libdeflate_zlib_compress(compressor_, data, size, out, room);
   }
 
  private:
-  z_stream stream_{};
-  bool ready_ = false;
+  libdeflate_compressor* compressor_;
 };
 
 }  // namespace
 
 std::optional<std::vector<uint8_t>> MetaUtilities::compressedTextBlob(const std::string& text) {
-  // One call of deflate takes at most 4 GiB in and out.
+  // The length prefix holds 32 bits; the stored streams stay far below that.
   if (text.size() > 0x7FFFFFFFULL) return std::nullopt;
-  uLongf bound = compressBound(static_cast<uLong>(text.size()));
-  if (bound > 0xFFFFFFFFULL) return std::nullopt;
-  std::vector<uint8_t> blob(4 + bound);
+  thread_local Deflater deflater;
+  const auto bound = deflater.bound(text.size());
+  if (!bound || *bound > 0xFFFFFFFFULL) return std::nullopt;
+  std::vector<uint8_t> blob(4 + *bound);
   auto n = static_cast<uint32_t>(text.size());
   blob[0] = static_cast<uint8_t>(n >> 24);
   blob[1] = static_cast<uint8_t>(n >> 16);
   blob[2] = static_cast<uint8_t>(n >> 8);
   blob[3] = static_cast<uint8_t>(n);
-  thread_local Deflater deflater;
-  uLongf size = bound;
-  if (!deflater.compress(reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), blob.data() + 4,
-                         size))
-    return std::nullopt;
+  const size_t size = deflater.compress(text.data(), text.size(), blob.data() + 4, *bound);
+  if (size < 2) return std::nullopt;
+  // The catalogs' header, 0x78 0x5E: its level field only tells whether compressing again may pay,
+  // no inflater reads it, and 0x785E is a multiple of 31 as the header's check asks.
+  blob[5] = 0x5E;
   blob.resize(4 + size);
   return blob;
 }

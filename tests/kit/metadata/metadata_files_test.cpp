@@ -371,33 +371,47 @@ TEST(MetaUtilitiesTest, TextListsBlobsAndFlips) {
   EXPECT_FALSE(MetaUtilities::directoryURL(folder.file("missing")));
 }
 
-// The blob of a packet is the catalogs' form, byte for byte: compress2 at level 5 behind the
-// big-endian length. Texts of every size, one after another on a thread and on two threads at once,
-// so that a state kept from the text before shows.
-TEST(MetaUtilitiesTest, CompressedBlobsAreThoseOfCompress2) {
+// The blob of a packet is the catalogs' form: the big-endian length, then one zlib stream with the
+// 0x78 0x5E header, which zlib itself inflates to the text and ends where the blob ends. Texts of
+// every size, one after another on a thread and on two threads at once, so that a state kept from
+// the text before shows as other bytes for the same text.
+TEST(MetaUtilitiesTest, CompressedBlobsAreZlibStreamsBehindTheirLength) {
   std::string mixed;
   for (int i = 0; i < 20000; ++i) mixed += std::to_string(i * 7919 % 1009) + (i % 3 ? "<rdf:li>" : ", ");
   const std::vector<std::string> texts{"", "x", std::string(300, 'x'), mixed, "<x:xmpmeta/>", mixed.substr(0, 777)};
-  const auto expected = [](const std::string& text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size()));
-    std::vector<uint8_t> out(4 + size);
-    const auto n = static_cast<uint32_t>(text.size());
-    out[0] = static_cast<uint8_t>(n >> 24);
-    out[1] = static_cast<uint8_t>(n >> 16);
-    out[2] = static_cast<uint8_t>(n >> 8);
-    out[3] = static_cast<uint8_t>(n);
-    EXPECT_EQ(compress2(out.data() + 4, &size, reinterpret_cast<const Bytef*>(text.data()),
-                        static_cast<uLong>(text.size()), 5),
-              Z_OK);
-    out.resize(4 + size);
-    return out;
+  const auto inflatedByZlib = [](const std::vector<uint8_t>& blob, size_t size) {
+    std::string text(size + 1, '\0');
+    z_stream stream{};
+    EXPECT_EQ(inflateInit(&stream), Z_OK);
+    stream.next_in = const_cast<Bytef*>(blob.data() + 4);
+    stream.avail_in = static_cast<uInt>(blob.size() - 4);
+    stream.next_out = reinterpret_cast<Bytef*>(text.data());
+    stream.avail_out = static_cast<uInt>(text.size());
+    EXPECT_EQ(inflate(&stream, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(stream.avail_in, 0u) << "bytes after the stream";
+    text.resize(stream.total_out);
+    inflateEnd(&stream);
+    return text;
   };
+  std::vector<std::vector<uint8_t>> first;
+  for (const auto& text : texts) first.push_back(*MetaUtilities::compressedTextBlob(text));
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const auto& blob = first[i];
+    const auto n = static_cast<uint32_t>(texts[i].size());
+    ASSERT_GT(blob.size(), 6u);
+    EXPECT_EQ(std::vector<uint8_t>(blob.begin(), blob.begin() + 6),
+              (std::vector<uint8_t>{static_cast<uint8_t>(n >> 24), static_cast<uint8_t>(n >> 16),
+                                    static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n), 0x78, 0x5E}));
+    EXPECT_EQ(inflatedByZlib(blob, texts[i].size()), texts[i]) << "a text of " << n << " bytes";
+    EXPECT_EQ(MetaUtilities::uncompressedBlob(blob), std::vector<uint8_t>(texts[i].begin(), texts[i].end()));
+  }
+  EXPECT_LT(first[3].size(), mixed.size() / 3);
   const auto checkAll = [&] {
     for (int round = 0; round < 2; ++round) {
-      for (const auto& text : texts) {
-        const auto blob = MetaUtilities::compressedTextBlob(text);
+      for (size_t i = 0; i < texts.size(); ++i) {
+        const auto blob = MetaUtilities::compressedTextBlob(texts[i]);
         ASSERT_TRUE(blob);
-        EXPECT_EQ(*blob, expected(text)) << "a text of " << text.size() << " bytes";
+        EXPECT_EQ(*blob, first[i]) << "a text of " << texts[i].size() << " bytes";
       }
     }
   };
