@@ -361,12 +361,17 @@ void LightroomXmpStore::close() {
   database_.reset();
   const std::lock_guard keptLock(keptMutex_);
   kept_.clear();
+  records_.clear();
 }
 
 void LightroomXmpStore::keep(std::unordered_map<std::int64_t, core::db::Blob> stored) {
   const std::lock_guard keptLock(keptMutex_);
-  if (kept_.size() >= kKeptParts) kept_.erase(kept_.begin());
+  if (kept_.size() >= kKeptParts) {
+    kept_.erase(kept_.begin());
+    records_.erase(records_.begin());
+  }
   kept_.push_back(std::move(stored));
+  records_.emplace_back();
 }
 
 LightroomPhotoSource::LightroomPhotoSource(std::shared_ptr<core::db::DatabaseReader> database,

@@ -188,6 +188,9 @@ class LightroomXmpStore {
   /// part is let go: a part's packets come from one statement instead of one each. Only the last
   /// few parts are held.
   void keep(std::unordered_map<std::int64_t, core::db::Blob> stored);
+  /// The records of a kept image's packet, parsed once for the first two asks (the list of losses
+  /// and the writer); none for an image of no kept part, without a packet, and after those two.
+  std::shared_ptr<const ParsedXmpPacket> records(std::int64_t image) const;
   /// Whether a packet was asked for yet: parts are worth keeping only for a reading that asks.
   bool asked() const { return asked_.load(std::memory_order_relaxed); }
   /// The images whose packets read so far hold texts in other languages than the one read.
@@ -199,6 +202,9 @@ class LightroomXmpStore {
   mutable std::atomic<bool> asked_{false};
   mutable std::mutex keptMutex_;
   mutable std::vector<std::unordered_map<std::int64_t, core::db::Blob>> kept_;
+  // Beside each kept part: the records parsed for an ask and not yet taken by the next (null once
+  // taken), so that no parse outlives its part.
+  mutable std::vector<std::unordered_map<std::int64_t, std::shared_ptr<const ParsedXmpPacket>>> records_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
   const std::uint64_t serial_;
@@ -223,6 +229,8 @@ class LightroomStoredXmp {
   core::db::Blob bytes() const;
   /// None for an empty packet; from the store, see LightroomXmpStore::packet (it may throw).
   std::optional<core::db::Blob> packet() const;
+  /// See LightroomXmpStore::records; none for a packet held in memory.
+  std::shared_ptr<const ParsedXmpPacket> sharedRecords() const { return store_ ? store_->records(image_) : nullptr; }
   /// Only a packet held in memory is known to be empty without reading it.
   bool empty() const { return !store_ && size_ == 0; }
 
@@ -267,6 +275,9 @@ class LightroomPhotoMetadata final : public LightroomMetadataSource {
   const std::optional<AgHarvestedIptcMetadata>& iptcData() const { return rows_->iptcData; }
   /// The catalog's XMP text, inflated when the catalog stores it compressed.
   std::optional<std::vector<uint8_t>> xmp() const override;
+  std::shared_ptr<const ParsedXmpPacket> sharedXmpRecords() const override {
+    return rows_->xmp ? rows_->xmp->sharedRecords() : nullptr;
+  }
   /// The packet parsed, none when there is none or it does not parse; parsed again at each call.
   std::optional<XMLElement> xmpDocument() const;
   /// The parsed packet written back without line feeds and tabs; none without a document.

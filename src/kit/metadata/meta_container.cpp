@@ -348,31 +348,34 @@ void MetaContainer::_loadNewApplePhotos() {
 
 namespace {
 
-// The EXIF and IPTC records of one catalog XMP packet. A master and its own version carry the same
-// packet and their containers are made one after the other on one thread: the last packet read on
-// each thread is kept with its records, and parsed once for both.
+// The records of one catalog XMP packet. A master and its own version carry the same packet and
+// their containers are made one after the other on one thread: the last packet read on each thread
+// is kept with its records, and parsed once for both.
 struct ParsedPacket {
   std::vector<uint8_t> packet;
-  bool isXMP = false;
-  EXIF exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
-  IPTC iptc;
+  ParsedXmpPacket records;
 };
 
-const ParsedPacket& parsedPacket(std::vector<uint8_t>&& packet) {
+const ParsedXmpPacket& parsedPacket(std::vector<uint8_t>&& packet) {
   thread_local std::optional<ParsedPacket> last;
-  if (last && last->packet == packet) return *last;
-  ParsedPacket made;
-  if (auto xmp = XMPFile::fromData(packet)) {
-    made.isXMP = true;
-    made.exif = exifFromXMP(*xmp);
-    made.iptc = iptcFromXMP(*xmp);
-  }
+  if (last && last->packet == packet) return last->records;
+  ParsedPacket made{{}, parsedXmpPacket(packet)};
   made.packet = std::move(packet);
   last = std::move(made);
-  return *last;
+  return last->records;
 }
 
 }  // namespace
+
+ParsedXmpPacket parsedXmpPacket(const std::vector<uint8_t>& packet) {
+  ParsedXmpPacket records;
+  if (auto xmp = XMPFile::fromData(packet)) {
+    records.isXMP = true;
+    records.exif = exifFromXMP(*xmp);
+    records.iptc = iptcFromXMP(*xmp);
+  }
+  return records;
+}
 
 void MetaContainer::_loadLightroom() {
   const auto& data = *lightroomData_;
@@ -384,12 +387,17 @@ void MetaContainer::_loadLightroom() {
   creator = data.creator();
   rating = ratingOf(data.starRating());
   favorite.reset();
-  if (auto stored = data.xmp()) {
-    if (const auto& parsed = parsedPacket(std::move(*stored)); parsed.isXMP) {
-      exif = parsed.exif;
-      iptc = parsed.iptc;
-      if (iptc && !iptc->copyright.copyright) iptc->copyright.copyright = data.copyright();
-    }
+  const auto takeRecords = [&](const ParsedXmpPacket& parsed) {
+    if (!parsed.isXMP) return;
+    exif = parsed.exif;
+    iptc = parsed.iptc;
+    if (iptc && !iptc->copyright.copyright) iptc->copyright.copyright = data.copyright();
+  };
+  if (const auto shared = data.sharedXmpRecords()) {
+    takeRecords(*shared);
+    _completeFromImageFile();
+  } else if (auto stored = data.xmp()) {
+    takeRecords(parsedPacket(std::move(*stored)));
     _completeFromImageFile();
   } else if (xmpData_) {
     if (auto xmp = XMPFile::fromData(*xmpData_)) {

@@ -70,12 +70,25 @@ class NewApplePhotosMetadata : public virtual PhotoMetadata {
   virtual EXIF exif() const = 0;
 };
 
+/// The EXIF and IPTC records of an XMP packet; `isXMP` false for a packet that does not parse.
+struct ParsedXmpPacket {
+  bool isXMP = false;
+  EXIF exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
+  IPTC iptc;
+};
+
+/// The records of `packet`.
+ParsedXmpPacket parsedXmpPacket(const std::vector<uint8_t>& packet);
+
 /// A Lightroom image's metadata: `caption()`, `creator()`, `copyright()` and `starRating()` give
 /// the catalog's values.
 class LightroomMetadataSource : public virtual PhotoMetadata {
  public:
   /// The XMP text the catalog stores for the image.
   virtual std::optional<std::vector<uint8_t>> xmp() const = 0;
+  /// The records of `xmp()` where the reader shares one parse between the asks of a part it holds;
+  /// none where it does not (the packet is then parsed by the asker) or there is no packet.
+  virtual std::shared_ptr<const ParsedXmpPacket> sharedXmpRecords() const { return nullptr; }
   /// Fills the record from the catalog's harvested IPTC data, keywords and faces.
   virtual void complete(IPTC& iptc, const KeywordList& keywords, const FaceList& faces) const = 0;
   /// Fills the record's missing values from the catalog's harvested EXIF data.

@@ -182,5 +182,64 @@ TEST(LightroomXmpStore, PacketsAskedInTurnAreEachStoresOwn) {
   EXPECT_THROW(a.packet(1), CatalogError);
 }
 
+// A Lightroom packet of a version edited on a Mac in Tokyo: the capture's date with its offset and a
+// creator in Japanese.
+Blob tokyoPacket(int rating) {
+  const std::string text =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\"><rdf:RDF "
+      "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+      "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+      "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"" +
+      std::to_string(rating) +
+      "\" photoshop:DateCreated=\"2019-07-21T10:40:38.121+09:00\"><dc:creator><rdf:Seq><rdf:li>"
+      "\xE5\xB1\xB1\xE7\x94\xB0 "
+      "\xE8\x8A\xB1\xE5\xAD\x90</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>";
+  return Blob(text.begin(), text.end());
+}
+
+// The list of losses and the writer ask for a kept image's records on their own threads, in either
+// order: they are parsed once, both get the same, and a later ask (or an image of no kept part, or
+// without a packet) gets none and parses for itself. Records nobody took go with their part.
+TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheTwoAsks) {
+  auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
+  database->write([&](core::db::Database& db) {
+    db.execute(
+        "CREATE TABLE Adobe_AdditionalMetadata (id_local INTEGER PRIMARY KEY, image INTEGER, isRawFile INTEGER, "
+        "xmp BLOB)");
+    for (int image = 1; image <= 4; ++image)
+      db.execute("INSERT INTO Adobe_AdditionalMetadata (image, isRawFile, xmp) VALUES (?, 0, ?)",
+                 {std::int64_t{image}, catalogBlob(tokyoPacket(image), 6)});
+  });
+  LightroomXmpStore store(database, "Tokyo.lrcat");
+  EXPECT_EQ(store.records(1), nullptr) << "no part kept";
+
+  const Blob notXmp{'n', 'o', 't', ' ', 'x', 'm', 'l', '<', '/', '>', '!', '?'};
+  store.keep({{1, catalogBlob(tokyoPacket(1), 6)}, {2, tokyoPacket(2)}, {3, Blob{}}, {4, notXmp}});
+  for (const std::int64_t image : {1, 2}) {
+    std::shared_ptr<const ParsedXmpPacket> first;
+    std::thread([&] { first = store.records(image); }).join();
+    ASSERT_NE(first, nullptr) << image;
+    const auto expected = parsedXmpPacket(tokyoPacket(static_cast<int>(image)));
+    EXPECT_TRUE(first->isXMP);
+    ASSERT_TRUE(first->iptc.image.dateCreated);
+    EXPECT_EQ(first->iptc.image.dateCreated, expected.iptc.image.dateCreated);
+    EXPECT_EQ(first->iptc.contact.creator,
+              std::vector<std::string>{"\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90"});
+    EXPECT_EQ(store.records(image), first) << "the second ask takes the first one's records";
+    EXPECT_EQ(store.records(image), nullptr) << "a third ask parses for itself";
+  }
+  EXPECT_EQ(store.records(3), nullptr) << "an empty packet";
+  const auto unparsed = store.records(4);
+  ASSERT_NE(unparsed, nullptr);
+  EXPECT_FALSE(unparsed->isXMP);
+
+  // Image 4's records were asked once and never taken: once its part goes, they are gone with it.
+  for (std::int64_t image = 10; image < 10 + static_cast<std::int64_t>(LightroomXmpStore::kKeptParts); ++image)
+    store.keep({{image, tokyoPacket(0)}});
+  EXPECT_EQ(store.records(4), nullptr);
+  store.close();
+  EXPECT_EQ(store.records(10), nullptr) << "a closed store keeps no part";
+}
+
 }  // namespace
 }  // namespace tremoline::kit

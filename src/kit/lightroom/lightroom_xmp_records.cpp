@@ -1,0 +1,42 @@
+// The records of the stored packets of the parts a Lightroom reader keeps for writing.
+
+#include <optional>
+#include <utility>
+
+#include "kit/lightroom/lightroom_definitions.h"
+
+namespace tremoline::kit {
+
+namespace {
+
+// Which of the kept parts holds `image`; none when no part does.
+std::optional<std::size_t> partHolding(const std::vector<std::unordered_map<std::int64_t, core::db::Blob>>& kept,
+                                       std::int64_t image) {
+  for (std::size_t part = 0; part < kept.size(); ++part)
+    if (kept[part].count(image)) return part;
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t image) const {
+  // The list of losses tests a version's packet and the writer writes it, on other threads and in
+  // either order: the first parses and leaves the records in the part, the second takes them. A
+  // part's records go with it, so they never grow with the catalog.
+  {
+    const std::lock_guard keptLock(keptMutex_);
+    const auto part = partHolding(kept_, image);
+    if (!part) return nullptr;
+    auto& parsed = records_[*part];
+    if (const auto found = parsed.find(image); found != parsed.end()) return std::exchange(found->second, nullptr);
+  }
+  const auto stored = packet(image);
+  if (!stored) return nullptr;
+  auto made = std::make_shared<const ParsedXmpPacket>(parsedXmpPacket(*stored));
+  const std::lock_guard keptLock(keptMutex_);
+  // Left only while the image's part is still kept, and where no other ask came between.
+  if (const auto part = partHolding(kept_, image)) records_[*part].try_emplace(image, made);
+  return made;
+}
+
+}  // namespace tremoline::kit
