@@ -149,12 +149,14 @@ const NamesakeNames& ConversionCoordinator::namesakeNames(const std::function<Na
 void ConversionCoordinator::registerMaster(MasterDefinitionPtr master, const std::optional<std::string>& uuid) {
   if (!master) return;
   const std::string key = uuid.value_or(master->uuid());
+  forgetPhotoRegistry();
   masterPhotoUuids_.assign(key, std::move(master));
 }
 
 void ConversionCoordinator::registerVersion(VersionDefinitionPtr version, const std::optional<std::string>& uuid) {
   if (!version) return;
   const std::string key = uuid.value_or(version->uuid());
+  forgetPhotoRegistry();
   versionPhotoUuids_.assign(key, std::move(version));
 }
 
@@ -448,6 +450,10 @@ MasterDefinitionPtr ConversionCoordinator::master(const std::string& uuid) const
 VersionDefinitionPtr ConversionCoordinator::version(const std::string& uuid) const {
   return lookup(versionPhotoUuids_, uuid);
 }
+VersionDefinitionPtr ConversionCoordinator::version(const PackedUuidText& uuid) const {
+  const auto found = versionPhotoUuids_.find(uuid);
+  return found == versionPhotoUuids_.end() ? nullptr : found.value();
+}
 VideoMasterDefinitionPtr ConversionCoordinator::videoMaster(const std::string& uuid) const {
   return lookup(masterVideoUuids_, uuid);
 }
@@ -471,8 +477,9 @@ std::optional<std::string> ConversionCoordinator::collision(const std::string& k
 }
 
 std::string ConversionCoordinator::readableCountsDescription() const {
-  return "readable master count: " + std::to_string(masterPhotoUuids_.size()) +
-         "\nreadable version count: " + std::to_string(versionPhotoUuids_.size()) +
+  const auto& photos = photoRegistry();
+  return "readable master count: " + std::to_string(photos.masterCount()) +
+         "\nreadable version count: " + std::to_string(photos.versionCount()) +
          "\nreadable video count: " + std::to_string(masterVideoUuids_.size()) +
          "\nreadable video version count: " + std::to_string(versionVideoUuids_.size()) +
          "\nreadable album count: " + std::to_string(albumUuids_.size()) + "\n------" +

@@ -22,6 +22,7 @@
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/folder_names.h"
 #include "kit/conversion/namesake_names.h"
+#include "kit/conversion/photo_registry.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/uuid_id_table.h"
@@ -236,6 +237,13 @@ class ConversionCoordinator final : public PreparationCoordinator {
   MasterDefinitionPtr corruptedMaster(const std::string& uuid) const;
   std::optional<std::string> collision(const std::string& key) const;
 
+  /// The run's photos as the whole run knows them, made from the maps once they are registered
+  /// (when first asked, else at the end of the preparation): it keeps every photo registered, also
+  /// once a writer let some go.
+  const PhotoRegistry& photoRegistry() const;
+  /// The version's object while the maps hold it; null once it was let go.
+  VersionDefinitionPtr version(const PackedUuidText& uuid) const;
+
   const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
   const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const { return versionPhotoUuids_; }
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
@@ -363,12 +371,18 @@ class ConversionCoordinator final : public PreparationCoordinator {
   mutable std::mutex sourceNameMutex_;
   mutable std::optional<std::string> sourceCatalogName_;
 
-  // The masters whose versions a later phase asks for, gathered at the first release.
-  std::optional<std::unordered_set<std::string>> mastersKeepingVersions_;
-  // Gathered with them: the stacks and their versions' masters, so that no stack keeps its
-  // members' versions (and their masters' others) to the end of the run.
+  // Made once the photos are registered; registering more makes it again.
+  mutable std::mutex photoRegistryMutex_;
+  mutable std::unique_ptr<PhotoRegistry> photoRegistry_;
+  std::vector<std::unique_ptr<PhotoRegistry>> retiredPhotoRegistries_;
+  mutable std::atomic<PhotoRegistry*> photoRegistryMade_{nullptr};
+  void forgetPhotoRegistry();
+  PhotoRegistry& madePhotoRegistry() const;
+  // At the first release: the stacks, whose members the registry marks, so that no stack keeps its
+  // members' versions (and their masters' others) to the end of the run. The masters whose
+  // versions a later phase asks for are the registry's masters named as pairs.
+  bool gatheredAtRelease_ = false;
   std::optional<std::vector<StackDefinitionPtr>> stacksAtRelease_;
-  UuidTable<PackedUuidText> stackVersionMasters_;
   bool forgetsWrittenVersions_ = true;
   DestinationLossList* lossesTestedWhileWriting_ = nullptr;
 

@@ -52,8 +52,8 @@ ConversionRunOutcome runConversion(const std::shared_ptr<CatalogHelper>& reader,
   if (outcome.error) return outcome;
   // Cancelled before the export: what was read so far is the expected part, nothing was written.
   const auto cancelledBeforeExport = [&] {
-    CatalogCreatorResult result(static_cast<int64_t>(coordinator.masterPhotoUuids().size()),
-                                static_cast<int64_t>(coordinator.versionPhotoUuids().size()),
+    CatalogCreatorResult result(static_cast<int64_t>(coordinator.photoRegistry().masterCount()),
+                                static_cast<int64_t>(coordinator.photoRegistry().versionCount()),
                                 static_cast<int64_t>(coordinator.masterVideoUuids().size()),
                                 static_cast<int64_t>(coordinator.versionVideoUuids().size()), 0, 0,
                                 CatalogCreatorMLUsageState::Off);

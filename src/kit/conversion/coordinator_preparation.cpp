@@ -45,10 +45,42 @@ void ConversionCoordinator::callCancelCompletionHandler() {
 }
 
 void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterDefinitionPtr master) {
+  forgetPhotoRegistry();
   masterPhotoUuids_.assign(uuid, std::move(master));
 }
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
+  forgetPhotoRegistry();
   versionPhotoUuids_.assign(uuid, std::move(version));
+}
+
+void ConversionCoordinator::forgetPhotoRegistry() {
+  if (!photoRegistryMade_.load(std::memory_order_relaxed) && !photoRegistry_) return;
+  const std::lock_guard lock(photoRegistryMutex_);
+  photoRegistryMade_.store(nullptr);
+  // A list made before may still read the old one: it stays until the coordinator goes.
+  if (photoRegistry_) retiredPhotoRegistries_.push_back(std::move(photoRegistry_));
+}
+
+const PhotoRegistry& ConversionCoordinator::photoRegistry() const { return madePhotoRegistry(); }
+
+PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
+  if (auto* made = photoRegistryMade_.load(std::memory_order_acquire)) return *made;
+  const std::lock_guard lock(photoRegistryMutex_);
+  if (auto* made = photoRegistryMade_.load(std::memory_order_relaxed)) return *made;
+  auto registry = std::make_unique<PhotoRegistry>();
+  registry->reserve(masterPhotoUuids_.size(), versionPhotoUuids_.size());
+  // The maps walk in the order of their uuids: the registry's ranks need no sorting.
+  for (auto at = masterPhotoUuids_.begin(); at != masterPhotoUuids_.end(); ++at) registry->addMaster(at.packedKey());
+  for (const auto& master : masterPhotoUuids_.values())
+    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
+      if (const auto alternate = paired->alternateMasterUuid()) registry->nameAsPair(*alternate);
+  for (auto at = versionPhotoUuids_.begin(); at != versionPhotoUuids_.end(); ++at)
+    if (const auto& version = at.value())
+      registry->addVersion(at.packedKey(), version->masterUuid(), version->colorTag(), version->isMasterVersion());
+  registry->seal();
+  photoRegistry_ = std::move(registry);
+  photoRegistryMade_.store(photoRegistry_.get(), std::memory_order_release);
+  return *photoRegistry_;
 }
 void ConversionCoordinator::willRegisterPhotos(std::size_t masters, std::size_t versions) {
   // Readers mostly list their photos in the order of their uuids: the tables then fill at their
@@ -66,24 +98,21 @@ void ConversionCoordinator::registerVersionVideo(const std::string& uuid, VideoV
 void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>& masterUuids) {
   auto* reader = capability<LetsWrittenPhotosGo>(reader_);
   if (!reader) return;
-  if (!mastersKeepingVersions_) {
-    auto& keeping = mastersKeepingVersions_.emplace();
-    for (const auto& master : masterPhotoUuids_.values())
-      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
-        if (const auto alternate = paired->alternateMasterUuid()) keeping.insert(*alternate);
+  auto& registry = madePhotoRegistry();
+  if (!gatheredAtRelease_) {
+    gatheredAtRelease_ = true;
     if (auto* stacks = capability<HasStacks>(reader_)) {
       try {
         auto& gathered = stacksAtRelease_.emplace(stacks->stacks());
+        std::vector<std::uint32_t> members;
         for (const auto& stack : gathered) {
           if (!stack) continue;
           for (const auto& versionUuid : stack->versionUuids())
-            if (const auto version = this->version(versionUuid))
-              stackVersionMasters_.add(versionUuid, PackedUuidText(version->masterUuid()));
+            if (const auto rank = registry.versionRank(versionUuid)) members.push_back(*rank);
         }
-        stackVersionMasters_.seal();
+        for (const auto rank : members) registry.markStackMember(rank);
       } catch (const std::exception& error) {
         stacksAtRelease_.reset();
-        stackVersionMasters_ = {};
         // Without the stacks, no version is known to be asked for no more: all are kept.
         forgetsWrittenVersions_ = false;
         logger().log(platform::LogLevel::error,
@@ -95,7 +124,7 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   // One call: the reader finds each master once to let it go and to forget its versions.
   std::function<bool(const std::string&)> keepsVersions;
   if (forgetsWrittenVersions_)
-    keepsVersions = [&keeping = *mastersKeepingVersions_](const std::string& uuid) { return keeping.count(uuid) != 0; };
+    keepsVersions = [&registry](const std::string& uuid) { return registry.isNamedAsPair(uuid); };
   // A version the list has not tested yet is tested while the reader still holds what it read.
   testDestinationLosses(masterUuids);
   for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
@@ -159,6 +188,8 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
       });
+      // Made while the preparation's thread is alone: the whole run's users only read it.
+      if (ok) self->photoRegistry();
       self->isPrepared_.store(ok);
       {
         std::lock_guard dates(self->dateMutex_);
@@ -293,9 +324,11 @@ std::vector<StackDefinitionPtr> ConversionCoordinator::stacks() const {
   return {};
 }
 std::optional<std::string> ConversionCoordinator::stackVersionMaster(const std::string& versionUuid) const {
-  const auto found = stackVersionMasters_.find(versionUuid);
-  if (found == stackVersionMasters_.end()) return std::nullopt;
-  return found->second.value();
+  const auto* registry = photoRegistryMade_.load(std::memory_order_acquire);
+  if (!registry || !gatheredAtRelease_) return std::nullopt;
+  const auto rank = registry->versionRank(versionUuid);
+  if (!rank || !registry->isStackMember(*rank)) return std::nullopt;
+  return registry->masterUuid(registry->masterOf(*rank)).text();
 }
 bool ConversionCoordinator::readerHasFaces() const { return capability<HasFaces>(reader_) != nullptr; }
 bool ConversionCoordinator::readerHasPreviews() const { return capability<HasPreviews>(reader_) != nullptr; }

@@ -708,9 +708,11 @@ std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
 
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  for (const auto& version : coordinator.versionPhotoUuids().values())
-    if (version)
-      if (const auto label = labelWithoutPlace(version->colorTag()))
+  // The registry knows each version's label: only the labelled versions are looked up.
+  const auto& photos = coordinator.photoRegistry();
+  for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
+    if (const auto label = labelWithoutPlace(photos.colorTag(v)))
+      if (const auto version = coordinator.version(photos.versionUuid(v)))
         items.push_back(versionItem(*version, coordinator, *label));
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
@@ -747,18 +749,25 @@ std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coor
 
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  std::map<std::string, std::vector<const VersionDefinition*>> byMaster;
-  for (const auto& version : coordinator.versionPhotoUuids().values())
-    if (version) byMaster[version->masterUuid()].push_back(version.get());
-  for (const auto& [masterUuid, versions] : byMaster) {
+  // The masters in the order of their uuids, each with its versions in theirs.
+  const auto& photos = coordinator.photoRegistry();
+  std::vector<VersionDefinitionPtr> versions;
+  for (std::uint32_t m = 0; m < photos.masterRanks(); ++m) {
+    const auto ranks = photos.versionsOf(m);
+    if (ranks.empty()) continue;
+    versions.clear();
+    for (const auto v : ranks)
+      if (auto version = coordinator.version(photos.versionUuid(v))) versions.push_back(std::move(version));
+    if (versions.empty()) continue;
+    const std::string masterUuid = photos.masterUuid(m).text();
     // The image's time, as the writer gives it: the latest of its versions', else the master's own.
     std::optional<Date> image;
-    for (const auto* version : versions)
+    for (const auto& version : versions)
       if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
     const auto master = coordinator.master(masterUuid);
     if (!image && master) image = master->captureDate();
     if (!image) continue;
-    for (const auto* version : versions) {
+    for (const auto& version : versions) {
       const auto date = version->captureDate();
       if (date == image) continue;
       items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
@@ -961,19 +970,17 @@ std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator
   std::vector<CatalogObjectProxy> items;
   const auto ids = coordinator.albumIds();
   if (!ids) return items;
-  std::map<std::string, std::vector<std::string>> versionsOfMaster;
-  for (const auto& [uuid, version] : coordinator.versionPhotoUuids())
-    if (version) versionsOfMaster[version->masterUuid()].push_back(uuid);
+  const auto& photos = coordinator.photoRegistry();
   for (const auto& id : *ids) {
     const auto album = coordinator.readerAlbum(id);
     if (!album) continue;
     const auto members = album->versionsUuids();
     const auto partial = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
-      const auto found = coordinator.versionPhotoUuids().find(uuid);
-      if (found == coordinator.versionPhotoUuids().end() || !found.value()) return false;
-      const auto& siblings = versionsOfMaster[found.value()->masterUuid()];
+      const auto rank = photos.versionRank(uuid);
+      if (!rank) return false;
+      const auto siblings = photos.versionsOf(photos.masterOf(*rank));
       return std::any_of(siblings.begin(), siblings.end(),
-                         [&](const std::string& sibling) { return !members.count(sibling); });
+                         [&](std::uint32_t sibling) { return !members.count(photos.versionUuid(sibling).text()); });
     });
     if (partial) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
   }
@@ -1085,7 +1092,7 @@ struct DestinationLossList::State {
   using Case = CatalogObjectProxy::Case;
 
   State(const ConversionCoordinator& run, const DestinationCapabilities& row)
-      : coordinator(run), capabilities(row), reader(run.reader()) {}
+      : coordinator(run), capabilities(row), reader(run.reader()), photos(run.photoRegistry()) {}
 
   static bool isVideoLoss(const DestinationLoss& loss) {
     return loss.feature == Feature::videos || loss.feature == Feature::videoDurations;
@@ -1108,42 +1115,48 @@ struct DestinationLossList::State {
       tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader, capabilities);
       if (tests[i]) tested.push_back(i);
     }
-    if (!tested.empty() || !partTested.empty()) versions = photoVersionsOf(coordinator);
+    // Version v is the registry's: its ranks keep the order of the coordinator's map.
+    if (!tested.empty() || !partTested.empty()) versionCount = photos.versionCount();
     // A catalog's capture time is also lost where the copied file holds none: that reads each file,
     // so it is found in the same pass.
     for (std::size_t t = 0; t < tested.size(); ++t) {
       const auto& loss = capabilities.losses[tested[t]];
       if (!loss.concerns && loss.feature == Feature::catalogMetadata) fileTimes = t;
     }
-    holds.assign(versions.size() * tested.size(), 0);
-    withoutFileTime.assign(fileTimes ? versions.size() : 0, 0);
-    names.assign(versions.size(), 0);
-    done = std::make_unique<std::atomic<bool>[]>(versions.size());
+    holdBytes = (tested.size() + (fileTimes ? 1 : 0) + 7) / 8;
+    holds.assign(versionCount * holdBytes, 0);
+    names.assign(versionCount, 0);
+    done = std::make_unique<std::atomic<bool>[]>(versionCount);
     // The name of a version with a loss is made with its tests, once for all its losses: one
     // thread naming each item in turn took seconds of a large catalog's list.
-    if (!versions.empty()) findNamesakes(coordinator);
+    if (versionCount != 0) findNamesakes(coordinator);
   }
 
   // Tests version v against every loss of the pass, once.
   void test(std::size_t v) {
     if (done[v].exchange(true)) return;
+    // Every version registered is held until its master's part is let go, and tested before.
+    const auto version = coordinator.version(photos.versionUuid(static_cast<std::uint32_t>(v)));
+    if (!version) return;
     bool any = false;
     for (std::size_t t = 0; t < tested.size(); ++t) {
-      holds[v * tested.size() + t] = tests[tested[t]](*versions[v]);
-      any = any || holds[v * tested.size() + t];
+      if (tests[tested[t]](*version)) {
+        hold(v, t);
+        any = true;
+      }
     }
-    if (fileTimes && !holds[v * tested.size() + *fileTimes]) {
-      withoutFileTime[v] = withoutFileCaptureTime(*versions[v], coordinator);
-      any = any || withoutFileTime[v];
+    if (fileTimes && !held(v, *fileTimes) && withoutFileCaptureTime(*version, coordinator)) {
+      hold(v, tested.size());
+      any = true;
     }
     std::vector<std::pair<std::size_t, std::string>> lostParts;
     for (std::size_t t = 0; t < partTested.size(); ++t)
-      if (auto lost = partTests[partTested[t]](*versions[v])) {
+      if (auto lost = partTests[partTested[t]](*version)) {
         lostParts.emplace_back(t, std::move(*lost));
         any = true;
       }
     if (!any) return;
-    const std::string name = versionName(*versions[v], coordinator);
+    const std::string name = versionName(*version, coordinator);
     const std::lock_guard lock(textsMutex);
     names[v] = texts.add(name);
     for (const auto& [t, what] : lostParts)
@@ -1159,7 +1172,7 @@ struct DestinationLossList::State {
   // only one thread may do; then the rest.
   void testRest() {
     std::vector<std::size_t> left;
-    for (std::size_t v = 0; v < versions.size(); ++v)
+    for (std::size_t v = 0; v < versionCount; ++v)
       if (!done[v].load()) left.push_back(v);
     inSlices(coordinator, left.size(), [&](std::size_t from, std::size_t to) {
       const ExifOfLastVersion shared;
@@ -1259,11 +1272,11 @@ struct DestinationLossList::State {
         }
       } else if (!loss.itemsOf && !isVideoLoss(loss) && tests[index]) {
         const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
-        for (std::size_t v = 0; v < versions.size(); ++v)
-          if (holds[v * tested.size() + t]) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+        for (std::size_t v = 0; v < versionCount; ++v)
+          if (held(v, t)) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
         if (fileTimes == t)
-          for (std::size_t v = 0; v < versions.size(); ++v)
-            if (withoutFileTime[v]) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+          for (std::size_t v = 0; v < versionCount; ++v)
+            if (held(v, tested.size())) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
       }
       std::vector<CatalogObjectProxy> items;
       if (others) {
@@ -1286,11 +1299,19 @@ struct DestinationLossList::State {
   // The losses whose versions' items say what of each is lost, tested in the same pass.
   std::vector<VersionLossTest> partTests;
   std::vector<std::size_t> partTested;
-  std::vector<const VersionDefinition*> versions;
+  const PhotoRegistry& photos;
+  // The versions tested: every version of the registry where a loss tests them, else none.
+  std::size_t versionCount = 0;
   std::optional<std::size_t> fileTimes;
-  // holds[v * tested.size() + t]: version v has the loss tested[t].
-  std::vector<char> holds;
-  std::vector<char> withoutFileTime;
+  // Bit t of version v's bytes: it has the loss tested[t]; bit tested.size(): the catalog's
+  // capture time of a file that holds none. A bit each, as a byte each took more than the
+  // version's place in the registry. Only the thread testing v writes its bytes.
+  std::size_t holdBytes = 0;
+  std::vector<std::uint8_t> holds;
+  bool held(std::size_t v, std::size_t bit) const { return (holds[v * holdBytes + bit / 8] >> (bit % 8)) & 1U; }
+  void hold(std::size_t v, std::size_t bit) {
+    holds[v * holdBytes + bit / 8] = static_cast<std::uint8_t>(holds[v * holdBytes + bit / 8] | (1U << (bit % 8)));
+  }
   // What of a version a loss of `partTested` (its index there) takes; in the order of the losses
   // and versions once every version is tested.
   struct PartLost {
@@ -1312,15 +1333,6 @@ struct DestinationLossList::State {
   // Made ahead, for a list whose versions are tested while they are written: each loss's as the
   // report keeps its items, a fraction of their objects' bytes through the export.
   std::optional<std::vector<CatalogCreatorResult>> others;
-  // The versions by the hashes of their masters' uuids, for the tests the writer asks for, in the
-  // order of the hashes: 12 bytes a version, where the uuid itself took 32. A version found by its
-  // hash is tested only when its master's uuid is the one asked for.
-  struct MasterOf {
-    std::uint32_t high = 0, low = 0, version = 0;
-    std::uint64_t hash() const { return static_cast<std::uint64_t>(high) << 32 | low; }
-  };
-  static std::uint64_t masterHash(std::string_view uuid) { return std::hash<std::string_view>()(uuid); }
-  std::vector<MasterOf> byMaster;
   std::mutex errorMutex;
   std::exception_ptr error;
 };
@@ -1343,16 +1355,8 @@ void DestinationLossList::testWhileWriting() {
       held.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, std::move(item));
     s.others->push_back(std::move(held));
   }
-  s.byMaster.reserve(s.versions.size());
-  for (std::size_t v = 0; v < s.versions.size(); ++v) {
-    const auto hash = State::masterHash(s.versions[v]->masterUuid());
-    s.byMaster.push_back(
-        {static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(hash), static_cast<std::uint32_t>(v)});
-  }
-  std::sort(s.byMaster.begin(), s.byMaster.end(),
-            [](const State::MasterOf& a, const State::MasterOf& b) { return a.hash() < b.hash(); });
   // Alone, before any other thread tests: see `testRest`.
-  if (!s.versions.empty()) {
+  if (s.versionCount != 0) {
     const ExifOfLastVersion shared;
     s.test(0);
   }
@@ -1360,20 +1364,19 @@ void DestinationLossList::testWhileWriting() {
 
 void DestinationLossList::testVersionsOf(const std::vector<std::string>& masterUuids) {
   auto& s = *state_;
-  if (s.byMaster.empty()) return;
+  // Only once the other items are made (`testWhileWriting`).
+  if (!s.others || s.versionCount == 0) return;
   const ExifOfLastVersion shared;
   for (const auto& uuid : masterUuids) {
-    const auto hash = State::masterHash(uuid);
-    auto at = std::lower_bound(s.byMaster.begin(), s.byMaster.end(), hash,
-                               [](const State::MasterOf& entry, std::uint64_t key) { return entry.hash() < key; });
-    for (; at != s.byMaster.end() && at->hash() == hash; ++at) {
+    const auto master = s.photos.masterRank(uuid);
+    if (!master) continue;
+    for (const auto v : s.photos.versionsOf(*master)) {
       {
         const std::lock_guard lock(s.errorMutex);
         if (s.error) return;
       }
       try {
-        if (s.versions[at->version]->masterUuid() != uuid) continue;
-        s.test(at->version);
+        s.test(v);
       } catch (...) {
         const std::lock_guard lock(s.errorMutex);
         if (!s.error) s.error = std::current_exception();

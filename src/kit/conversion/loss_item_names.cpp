@@ -135,7 +135,7 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
       for (std::size_t i = first; i < last; ++i) names.add(run[i].second->key.text(), depth);
     }
   }
-  return std::move(names).build();
+  return std::move(names).build(&coordinator.photoRegistry());
 }
 
 // The name the report gives an item of the run's maps: its folders before it where others share it.

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/conversion/photo_registry.h"
 #include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
@@ -25,7 +26,9 @@ class NamesakeNames {
     void add(std::string_view key, std::size_t folders);
     /// Room for this many keys.
     void reserve(std::size_t count) { entries_.reserve(count); }
-    NamesakeNames build() &&;
+    /// With the run's registry, a master's count is a byte by its rank rather than an entry of
+    /// its own; the registry must outlive the names.
+    NamesakeNames build(const PhotoRegistry* masters = nullptr) &&;
 
    private:
     friend class NamesakeNames;
@@ -39,9 +42,14 @@ class NamesakeNames {
 
   /// How many folders the item's name takes; none when its name is its own.
   std::optional<std::size_t> find(std::string_view key) const;
-  std::size_t size() const { return entries_.size(); }
+  std::size_t size() const;
 
  private:
+  // By master rank: 0 for a name of its own, the count plus one, or kElsewhere for a count kept
+  // among the entries (one too large for the byte).
+  static constexpr std::uint8_t kElsewhere = 255;
+  const PhotoRegistry* masters_ = nullptr;
+  std::vector<std::uint8_t> byRank_;
   std::vector<Builder::Entry> entries_;
 };
 

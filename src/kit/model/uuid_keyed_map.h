@@ -74,6 +74,8 @@ class UuidKeyedMap {
     const Value& value() const { return inSorted() ? map_->values_[at_] : later_->second; }
     /// The key's text, spelt.
     std::string key() const { return (inSorted() ? map_->keys_[at_] : later_->first).text(); }
+    /// The key as it is held, for a copy that need not spell it.
+    const PackedUuidText& packedKey() const { return inSorted() ? map_->keys_[at_] : later_->first; }
 
    private:
     friend class UuidKeyedMap;
@@ -142,6 +144,7 @@ class UuidKeyedMap {
   const_iterator begin() const { return {*this, 0, later_.begin()}; }
   const_iterator end() const { return {*this, keys_.size(), later_.end()}; }
   const_iterator find(std::string_view uuid) const { return found(PackedUuidText(uuid)); }
+  const_iterator find(const PackedUuidText& uuid) const { return found(uuid); }
   size_type count(std::string_view uuid) const { return contains(uuid) ? 1 : 0; }
   bool contains(std::string_view uuid) const { return find(uuid) != end(); }
   size_type size() const { return live_ + later_.size(); }

@@ -66,6 +66,30 @@ TEST(ConversionCoordinator, PrepareReadsTheSourceIntoTheMaps) {
   EXPECT_EQ(coordinator.sourceCatalogName(), CatalogType::lightroom().name());
 }
 
+// The whole run's users read the registry the preparation made: a version a writer registers
+// after it is counted too, and each version keeps its master.
+TEST(ConversionCoordinator, TheRegistryOfPhotosFollowsTheMapsAfterThePreparation) {
+  TempFolder folder;
+  auto catalog = makeFakeCatalog(3, 0);
+  catalog.versions.push_back({"V9", "M1", "second"});
+  auto reader = std::make_shared<FakeReader>(catalog);
+  ConversionCoordinator coordinator(reader, std::make_shared<TestCreator>(testing::testCreatorOptions(folder)));
+  ASSERT_FALSE(runPrepare(coordinator).error);
+  const auto& made = coordinator.photoRegistry();
+  EXPECT_EQ(made.masterCount(), 3u);
+  ASSERT_EQ(made.versionCount(), 4u);
+  const auto v9 = made.versionRank("V9");
+  ASSERT_TRUE(v9);
+  EXPECT_EQ(made.masterUuid(made.masterOf(*v9)).text(), "M1");
+  EXPECT_EQ(made.versionsOf(*made.masterRank("M1")).size(), 2u);
+  coordinator.registerVersionPhoto(
+      "V10", std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{"V10", "M2", "third"}));
+  const auto& again = coordinator.photoRegistry();
+  EXPECT_EQ(again.versionCount(), 5u);
+  EXPECT_EQ(again.versionsOf(*again.masterRank("M2")).size(), 2u);
+  EXPECT_NE(coordinator.readableCountsDescription().find("readable version count: 5\n"), std::string::npos);
+}
+
 TEST(ConversionCoordinator, PreparationErrorsBecomeCatalogErrors) {
   TempFolder folder;
   // A template that does not exist makes the creator's preparation fail with cannotInitialize.

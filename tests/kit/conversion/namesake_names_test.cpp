@@ -18,33 +18,48 @@
 namespace tremoline::kit {
 namespace {
 
+// With the run's registry of masters too, where the masters' counts are kept by rank: counts that
+// fill a byte and those beyond it, masters of names of their own, videos that are no master.
 TEST(NamesakeNames, FindsEveryCountByItsKeyAsAMapOfTextsDoes) {
   // Uuids in either case, a video's key and keys that are no uuid, in the order their texts sort.
   const std::map<std::string, std::size_t> folders{
       {"0A1B2C3D-0000-4000-8000-00000000000A", 1},
       {"0a1b2c3d-0000-4000-8000-00000000000b", 2},
+      {"3B000000-0000-4000-8000-000000000002", 253},
+      {"3B000000-0000-4000-8000-000000000003", 254},
       {"7F000000-0000-4000-8000-000000000001", 0},
       {"FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFFF", 70000},
       {"M1", 3},
       {"video:0A1B2C3D-0000-4000-8000-00000000000A", 1},
       {"video:clip", 4},
   };
-  // Added in reverse order, one of them first with another count: the last one holds.
-  NamesakeNames::Builder builder;
-  builder.add("M1", 9);
-  for (auto it = folders.rbegin(); it != folders.rend(); ++it) builder.add(it->first, it->second);
-  const auto table = std::move(builder).build();
-  EXPECT_EQ(table.size(), folders.size());
-  for (const auto& [key, count] : folders) {
-    const auto found = table.find(key);
-    ASSERT_TRUE(found) << key;
-    EXPECT_EQ(*found, count) << key;
+  PhotoRegistry masters;
+  for (const auto& [key, count] : folders)
+    if (key.rfind("video:", 0) != 0) masters.addMaster(key);
+  // Masters whose names are their own.
+  masters.addMaster("0a1b2c3d-0000-4000-8000-00000000000a");
+  masters.addMaster("M0");
+  masters.seal();
+  const PhotoRegistry* const ways[] = {nullptr, &masters};
+  for (const auto* registry : ways) {
+    SCOPED_TRACE(registry ? "by rank" : "by key");
+    // Added in reverse order, one of them first with another count: the last one holds.
+    NamesakeNames::Builder builder;
+    builder.add("M1", 9);
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) builder.add(it->first, it->second);
+    const auto table = std::move(builder).build(registry);
+    EXPECT_EQ(table.size(), folders.size());
+    for (const auto& [key, count] : folders) {
+      const auto found = table.find(key);
+      ASSERT_TRUE(found) << key;
+      EXPECT_EQ(*found, count) << key;
+    }
+    // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
+    for (const std::string absent : {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
+                                     "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000",
+                                     "M0", "M10", "video:", "video:clip2", "zzz", ""})
+      EXPECT_EQ(table.find(absent), std::nullopt) << absent;
   }
-  // Keys it does not hold: the other case of a held uuid, one between and beyond the held ones.
-  for (const std::string absent : {"0a1b2c3d-0000-4000-8000-00000000000a", "0A1B2C3D-0000-4000-8000-00000000000B",
-                                   "7F000000-0000-4000-8000-000000000000", "00000000-0000-4000-8000-000000000000", "M0",
-                                   "M10", "video:", "video:clip2", "zzz", ""})
-    EXPECT_EQ(table.find(absent), std::nullopt) << absent;
 }
 
 TEST(NamesakeNames, AnEmptyTableFindsNothing) {

@@ -447,9 +447,9 @@ struct ExportRun {
   // the next is planned; false once the run is cancelled.
   bool processMastersAndVersions(const std::function<bool()>& runQueued) {
     send(messageState(creator.PREPARE_MASTERS_AND_VERSIONS_MESSAGE));
-    // The versions registered, counted before any is let go: listing them again from the reader
+    // The versions registered, as the registry counts them: listing them again from the reader
     // took a reference to every one at the moment the run holds the most.
-    const double versionCount = std::max(1.0, static_cast<double>(coordinator.versionPhotoUuids().size()));
+    const double versionCount = std::max(1.0, static_cast<double>(coordinator.photoRegistry().versionCount()));
     send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     StepInterval interval("Processing Masters and Versions");
 

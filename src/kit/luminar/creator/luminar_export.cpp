@@ -561,7 +561,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         context.writtenVersions = _writtenVersions;
         // Counted in the registry, as no part is let go yet: not a list of every version again.
         const double versionTotal =
-            static_cast<double>(std::max<std::size_t>(1, coordinator.versionPhotoUuids().size()));
+            static_cast<double>(std::max<std::size_t>(1, coordinator.photoRegistry().versionCount()));
         const auto allMasters = coordinator.masters();
         const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
         sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
