@@ -157,6 +157,9 @@ void fillGaps(EXIF& exif, const EXIF& sidecar) {
   fill(exif.exposure.ISO, sidecar.exposure.ISO);
   fill(exif.exposure.exposureProgram, sidecar.exposure.exposureProgram);
   fill(exif.exposure.meteringMode, sidecar.exposure.meteringMode);
+  fill(exif.exposure.whiteBalance, sidecar.exposure.whiteBalance);
+  fill(exif.exposure.exposureMode, sidecar.exposure.exposureMode);
+  fill(exif.photo.sceneCaptureType, sidecar.photo.sceneCaptureType);
   fill(exif.gps.altitude, sidecar.gps.altitude);
   // The flash has no absent value: a sidecar that records one that fired or did something fills a
   // file's that records nothing.

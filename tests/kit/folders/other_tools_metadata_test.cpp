@@ -346,26 +346,30 @@ TEST(OtherToolsMetadata, ARegionIsThePersonKeywordThePhotoCarriesBelowAParent) {
 }
 
 // Camera values exiftool wrote into sidecars fill what a file does not record and leave what it
-// does: the exposure program and metering mode as the make and lens are.
-TEST(OtherToolsMetadata, ASidecarsExposureProgramAndMeteringFillWhatTheFileLacks) {
+// does, as the make and lens are. A white balance, exposure mode or scene type of 0 is a choice.
+TEST(OtherToolsMetadata, ASidecarsExposureValuesFillWhatTheFileLacks) {
   tests::TemporaryFolder folder;
   for (const char* name : {"bare.jpg", "metered.jpg"})
     testing::writeBytes(folder.path() / name, testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
-  exiftool({"-overwrite_original", "-EXIF:ExposureProgram#=1", "-EXIF:MeteringMode#=2",
-            (folder.path() / "metered.jpg").string()});
+  exiftool({"-overwrite_original", "-EXIF:ExposureProgram#=1", "-EXIF:MeteringMode#=2", "-EXIF:WhiteBalance#=1",
+            "-EXIF:ExposureMode#=1", "-EXIF:SceneCaptureType#=2", (folder.path() / "metered.jpg").string()});
   for (const char* stem : {"bare", "metered"})
     exiftool({"-o", (folder.path() / (std::string(stem) + ".xmp")).string(), "-XMP-exif:ExposureProgram#=3",
-              "-XMP-exif:MeteringMode#=5"});
+              "-XMP-exif:MeteringMode#=5", "-XMP-exif:WhiteBalance#=0", "-XMP-exif:ExposureMode#=2",
+              "-XMP-exif:SceneCaptureType#=0"});
 
   const auto listing = catalogListing(CatalogHelperPtr(loadedTree(folder.path())), {"versions"});
   const auto* versions = listing.section("versions");
   ASSERT_TRUE(versions);
   std::map<std::string, std::string> values;
-  for (const auto& row : versions->rows)
-    values[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] =
-        listingValueText(row.field("exposureProgram")->value) + " " +
-        listingValueText(row.field("meteringMode")->value);
-  EXPECT_EQ(values, (std::map<std::string, std::string>{{"bare.jpg", "3 5"}, {"metered.jpg", "1 2"}}));
+  for (const auto& row : versions->rows) {
+    std::string text;
+    for (const char* field :
+         {"exposureProgram", "meteringMode", "whiteBalanceMode", "exposureMode", "sceneCaptureType"})
+      text += (text.empty() ? "" : " ") + listingValueText(row.field(field)->value);
+    values[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] = text;
+  }
+  EXPECT_EQ(values, (std::map<std::string, std::string>{{"bare.jpg", "3 5 0 2 0"}, {"metered.jpg", "1 2 1 1 2"}}));
 }
 
 }  // namespace
