@@ -245,11 +245,13 @@ TEST(LuminarCameraValues, ValuesOnlyTheCatalogRecordsAreNamedWithWhatEachLoses) 
     add("IMG_0003.JPG", "RF50mm F1.2 L USM", 5);
     source.close();
   }
-  // The first file holds no exposure compensation either: every photo loses its row's.
+  // The first file holds no exposure compensation or white balance either: every photo loses its
+  // row's (a row's white balance of 0 is the automatic one).
   const std::vector<std::string> expected{
-      "IMG_0001.JPG: exposure compensation",
-      "IMG_0002.JPG: make, camera, lens, aperture, shutter speed, ISO, focal length, exposure compensation",
-      "IMG_0003.JPG: lens, exposure compensation, metering mode"};
+      "IMG_0001.JPG: exposure compensation, white balance mode",
+      "IMG_0002.JPG: make, camera, lens, aperture, shutter speed, ISO, focal length, exposure compensation, white "
+      "balance mode",
+      "IMG_0003.JPG: lens, exposure compensation, metering mode, white balance mode"};
 
   LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options.appVersion = LuminarAppVersion::luminarAI;

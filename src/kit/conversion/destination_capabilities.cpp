@@ -153,12 +153,13 @@ std::vector<LossField> catalogMetadataFields() {
                             "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
                             "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
                             "captionWriter", "copyrightUrl", "event", "dateCreated", "exposureBias", "focalLength35mm",
-                            "serialNumber", "direction", "exposureProgram", "meteringMode"})
+                            "serialNumber", "direction", "exposureProgram", "meteringMode", "whiteBalanceMode",
+                            "exposureMode", "sceneCaptureType"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
-                            "creditLine", "copyrightUrl", "event", "keywords", "people", "captureDate",
-                            "captureDateOffset", "latitude", "longitude"})
+                            "jobIdentifier", "instructions", "source", "creditLine", "copyrightUrl", "event",
+                            "keywords", "people", "captureDate", "captureDateOffset", "latitude", "longitude"})
     fields.push_back({"videos", field});
   // A video's place and camera as its catalog keeps them.
   for (const char* field :
@@ -466,6 +467,11 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
           }};
 }
 
+bool hasSceneCaptureType(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return exif && exif->photo.sceneCaptureType;
+}
+
 DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
                                    bool keepsVariantsInAlbums) {
   std::vector<LossField> develop;
@@ -590,15 +596,19 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs and events",
-           "the Capture One writer keeps no credit line, copyright URL or event in the catalog",
+           "IPTC credit lines, copyright URLs and events, and scene capture types",
+           "the Capture One writer keeps no credit line, copyright URL or event in the catalog, and a Capture One "
+           "catalog has no column for the scene capture type",
            {{"versions", "creditLine"},
             {"versions", "copyrightUrl"},
             {"versions", "event"},
+            {"versions", "sceneCaptureType"},
             {"videos", "creditLine"},
             {"videos", "copyrightUrl"},
             {"videos", "event"}},
-           [](const VersionDefinition& version) { return holdsIptcBeyondCaptureOneColumns(version); },
+           [](const VersionDefinition& version) {
+             return holdsIptcBeyondCaptureOneColumns(version) || hasSceneCaptureType(version);
+           },
            true,
            {},
            {},
@@ -708,6 +718,14 @@ VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) 
     check("exposure compensation", [](const EXIF& e) { return e.exposure.exposureBiasValue; });
     check("exposure program", [&](const EXIF& e) { return code(e.exposure.exposureProgram); });
     check("metering mode", [&](const EXIF& e) { return code(e.exposure.meteringMode); });
+    // For these a code of 0 is the automatic or standard choice, which is kept or lost as any other.
+    const auto anyCode = [](const auto& value) -> std::optional<std::int64_t> {
+      if (!value) return std::nullopt;
+      return static_cast<std::int64_t>(*value);
+    };
+    check("white balance mode", [&](const EXIF& e) { return anyCode(e.exposure.whiteBalance); });
+    check("exposure mode", [&](const EXIF& e) { return anyCode(e.exposure.exposureMode); });
+    check("scene capture type", [&](const EXIF& e) { return anyCode(e.photo.sceneCaptureType); });
     if (lost.empty()) return std::nullopt;
     std::string text;
     for (const auto& word : lost) text += (text.empty() ? "" : ", ") + word;
@@ -719,6 +737,12 @@ bool hasExposureProgram(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   const auto program = exif ? exif->exposure.exposureProgram : std::nullopt;
   return program && *program != EXIF::EXIFExposureProgram::NotDefined;
+}
+
+// Camera choices Photos has no column for.
+bool hasExposureChoicesPhotosLacks(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return hasExposureProgram(version) || (exif && (exif->exposure.exposureMode || exif->photo.sceneCaptureType));
 }
 
 // Luminar's one mark stands for a favourite and a pick at once: a version with one of them and not
@@ -809,7 +833,8 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
           {Feature::catalogMetadata,
            "Camera values the files do not hold",
            "Luminar reads a photo's camera values from its file when it opens the catalog: a make, camera, lens, "
-           "exposure, focal length, exposure program or metering mode only the source catalog records is not kept",
+           "exposure, focal length, exposure program, metering mode, white balance mode, exposure mode or scene "
+           "capture type only the source catalog records is not kept",
            {{"versions", "make"},
             {"versions", "camera"},
             {"versions", "lens"},
@@ -820,7 +845,10 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             {"versions", "focalLength35mm"},
             {"versions", "exposureBias"},
             {"versions", "exposureProgram"},
-            {"versions", "meteringMode"}},
+            {"versions", "meteringMode"},
+            {"versions", "whiteBalanceMode"},
+            {"versions", "exposureMode"},
+            {"versions", "sceneCaptureType"}},
            {},
            true,
            {},
@@ -1010,9 +1038,10 @@ DestinationCapabilities applePhotos() {
                photosDevelopTest},
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
-               "titles, caption writers, copyright URLs and events, and exposure programs",
+               "titles, caption writers, copyright URLs and events, and exposure programs, exposure modes and scene "
+               "capture types",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
-               "sources only, and Apple Photos keeps no exposure program",
+               "sources only, and Apple Photos keeps no exposure program, exposure mode or scene capture type",
                {{"versions", "creditLine"},
                 {"versions", "category"},
                 {"versions", "supplementalCategories"},
@@ -1032,11 +1061,13 @@ DestinationCapabilities applePhotos() {
                 {"versions", "copyrightUrl"},
                 {"versions", "event"},
                 {"versions", "exposureProgram"},
+                {"versions", "exposureMode"},
+                {"versions", "sceneCaptureType"},
                 {"videos", "creditLine"},
                 {"videos", "copyrightUrl"},
                 {"videos", "event"}},
                [](const VersionDefinition& version) {
-                 return holdsIptcBeyondPhotosColumns(version) || hasExposureProgram(version);
+                 return holdsIptcBeyondPhotosColumns(version) || hasExposureChoicesPhotosLacks(version);
                },
                true,
                {},

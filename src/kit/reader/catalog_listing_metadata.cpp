@@ -46,6 +46,12 @@ ListingValue code(const std::optional<E>& value) {
   return static_cast<std::int64_t>(*value);
 }
 
+template <class E>
+ListingValue anyCode(const std::optional<E>& value) {
+  if (!value) return none();
+  return static_cast<std::int64_t>(*value);
+}
+
 std::string wallClockDay(const MetaDate& date) { return wallClockText(date, std::nullopt, false).substr(0, 10); }
 
 }  // namespace
@@ -73,6 +79,10 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
       field("direction", [](const EXIF& e) { return number(e.gps.imgDirection()); }),
       field("exposureProgram", [](const EXIF& e) { return code(e.exposure.exposureProgram); }),
       field("meteringMode", [](const EXIF& e) { return code(e.exposure.meteringMode); }),
+      // Here 0 is a choice the camera made (auto, standard), not "not defined".
+      field("whiteBalanceMode", [](const EXIF& e) { return anyCode(e.exposure.whiteBalance); }),
+      field("exposureMode", [](const EXIF& e) { return anyCode(e.exposure.exposureMode); }),
+      field("sceneCaptureType", [](const EXIF& e) { return anyCode(e.photo.sceneCaptureType); }),
   };
 }
 
@@ -89,6 +99,9 @@ std::vector<ListingField> videoIptcFields(const MetaContainer* container) {
     return ListingField{name, iptc ? member(*iptc) : none(), {}};
   };
   return {
+      field("jobIdentifier", [](const IPTC& i) { return text(i.status.jobIdentifier); }),
+      field("instructions", [](const IPTC& i) { return text(i.status.instructions); }),
+      field("source", [](const IPTC& i) { return text(i.status.source); }),
       field("creditLine", [](const IPTC& i) { return joined(i.status.creditLine); }),
       field("copyrightUrl", [](const IPTC& i) { return text(i.copyright.copyrightInfoUrl); }),
       field("event", [](const IPTC& i) { return text(i.extended.event); }),

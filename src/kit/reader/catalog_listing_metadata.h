@@ -19,13 +19,14 @@ namespace tremoline::kit::listing_detail {
 
 /// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
-/// "exposureBias", "focalLength35mm", "serialNumber", "direction", "exposureProgram" and
-/// "meteringMode", null without a record.
+/// "exposureBias", "focalLength35mm", "serialNumber", "direction", "exposureProgram",
+/// "meteringMode", "whiteBalanceMode", "exposureMode" and "sceneCaptureType", null without a record.
 std::vector<ListingField> exifDetailFields(const EXIF* exif);
 /// "dateCreated": the day of the IPTC date created, null within a day and 14 hours of the capture
 /// (readers without one of their own give the capture date).
 ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate);
-/// A video's "creditLine", "copyrightUrl" and "event" from the container writers make of it.
+/// A video's "jobIdentifier", "instructions", "source", "creditLine", "copyrightUrl" and "event"
+/// from the container writers make of it.
 std::vector<ListingField> videoIptcFields(const MetaContainer* container);
 /// A video's "headline", its place ("location", "city", "state", "country", "countryCode") and
 /// "altitude", from the container writers make of it.

@@ -60,6 +60,14 @@ TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
   };
   EXPECT_TRUE(hasRow("keywords", "Places|Harbour")) << listingText(listing);
   EXPECT_TRUE(hasRow("albums", "album:Lisbon"));
+  // The clip's texts from its XMP are there to be compared.
+  const auto* videos = listing.section("videos");
+  ASSERT_TRUE(videos && videos->rows.size() == 1) << listingText(listing);
+  for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
+           {"jobIdentifier", "RC-2019-0617"},
+           {"instructions", "Do not crop the tram number"},
+           {"source", "Rui Costa, own footage"}})
+    EXPECT_EQ(videos->rows[0].field(field)->value, ListingValue(std::string(text))) << field;
 
   const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), intoLightroom(folder.path() / "out"));
   ASSERT_FALSE(outcome.error);

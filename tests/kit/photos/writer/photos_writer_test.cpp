@@ -465,13 +465,15 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
        "東京 夜.jpg|master"},
       {"versions", "height", "Photos records a straightened photo at the size of its automatic crop",
        "東京 夜.jpg|master"},
-      // Ribeira.jpg's sliders Photos has no tool for, and its GPS height.
+      // Ribeira.jpg's sliders Photos has no tool for, its GPS height and camera choices.
       {"versions", "effects.*", "Photos has no clarity, dehaze or texture", "Ribeira.jpg|master"},
       {"versions", "hsl.*", "Photos has no HSL", "Ribeira.jpg|master"},
       {"versions", "details.noiseReduction*", "Photos has no noise reduction without a radius", "Ribeira.jpg|master"},
       {"versions", "details.colorNoiseReduction*", "Photos has no colour noise reduction", "Ribeira.jpg|master"},
       {"versions", "altitude", "Photos keeps a position's latitude and longitude only", "Ribeira.jpg|master"},
       {"videos", "altitude", "Photos keeps a position's latitude and longitude only", "clip.mov"},
+      {"versions", "exposureMode", "Photos keeps no exposure mode", "Ribeira.jpg|master"},
+      {"versions", "sceneCaptureType", "Photos keeps no scene capture type", "Ribeira.jpg|master"},
       {"masters", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import", "scan.jpg"},
       {"versions", "captureDate", "an undated photo takes its file's date, as Photos dates it on an import",
        "scan.jpg|"},

@@ -30,21 +30,26 @@ std::string titlePacket(const std::string& title) {
          title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-// The place of Ribeira.jpg with its height, as Lightroom keeps it in the image's XMP.
+// The place of Ribeira.jpg with its height, and how the camera chose its white balance, exposure
+// and scene, as Lightroom keeps them in the image's XMP.
 std::string placePacket() {
   return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
          "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSLatitude=\"38,42.426N\" "
-         "exif:GPSLongitude=\"9,8.736W\" exif:GPSAltitude=\"125/10\" exif:GPSAltitudeRef=\"0\"/></rdf:RDF>"
+         "exif:GPSLongitude=\"9,8.736W\" exif:GPSAltitude=\"125/10\" exif:GPSAltitudeRef=\"0\" "
+         "exif:WhiteBalance=\"1\" exif:ExposureMode=\"1\" exif:SceneCaptureType=\"1\"/></rdf:RDF>"
          "</x:xmpmeta>";
 }
 
-// The clip's headline and the height it was filmed at, kept in its XMP like a photo's.
+// The clip's headline, job, instructions and source and the height it was filmed at, kept in its
+// XMP like a photo's.
 std::string clipPacket() {
   return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
          "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
-         "photoshop:Headline=\"Tram 28 climbing to Gra\u00e7a\" exif:GPSLatitude=\"38,42.798N\" "
+         "photoshop:Headline=\"Tram 28 climbing to Gra\u00e7a\" photoshop:TransmissionReference=\"RC-2019-0617\" "
+         "photoshop:Instructions=\"Do not crop the tram number\" photoshop:Source=\"Rui Costa, own footage\" "
+         "exif:GPSLatitude=\"38,42.798N\" "
          "exif:GPSLongitude=\"9,7.962W\" exif:GPSAltitude=\"86/1\" exif:GPSAltitudeRef=\"0\"/></rdf:RDF>"
          "</x:xmpmeta>";
 }

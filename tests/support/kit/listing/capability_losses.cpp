@@ -37,7 +37,10 @@ const std::map<std::string, std::string>& cameraValueFields() {
                                                          {"35 mm focal length", "focalLength35mm"},
                                                          {"exposure compensation", "exposureBias"},
                                                          {"exposure program", "exposureProgram"},
-                                                         {"metering mode", "meteringMode"}};
+                                                         {"metering mode", "meteringMode"},
+                                                         {"white balance mode", "whiteBalanceMode"},
+                                                         {"exposure mode", "exposureMode"},
+                                                         {"scene capture type", "sceneCaptureType"}};
   return fields;
 }
 
