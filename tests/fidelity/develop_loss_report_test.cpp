@@ -35,6 +35,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -515,11 +516,8 @@ std::vector<std::string> namedUnderFeature(const CatalogCreatorResult& result, c
   const auto* row = DestinationCapabilities::of(destination.kind, destination.generation);
   const auto* loss = row ? row->loss(feature) : nullptr;
   EXPECT_TRUE(loss);
-  std::vector<std::string> names;
-  if (!loss) return names;
-  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                                CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    names.push_back(object.displayName());
+  if (!loss) return {};
+  auto names = testing::namesReportedLost(result, *loss);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -44,6 +44,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -107,10 +108,7 @@ std::vector<std::string> reported(const CatalogCreatorResult& result, const Cata
                                   const std::string& generation = {}) {
   const auto* loss = DestinationCapabilities::of(destination, generation)->loss(feature);
   if (!loss) return {"(the destination keeps it)"};
-  std::vector<std::string> names;
-  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                                CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    names.push_back(object.displayName());
+  auto names = testing::namesReportedLost(result, *loss);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -27,6 +27,7 @@
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -93,11 +94,7 @@ TEST(LuminarAlbumPlaces, TheReportNamesTheAlbumsFoldersAndProjectsThatReadBackEl
     const auto outcome = convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(source, {}), options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
-    std::vector<std::string> reported;
-    for (const auto& object :
-         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-      reported.push_back(object.displayName());
+    auto reported = testing::namesReportedLost(*outcome.result, *loss);
     std::sort(reported.begin(), reported.end());
     auto expected = c.reported;
     std::sort(expected.begin(), expected.end());
@@ -175,11 +172,7 @@ TEST(LuminarRatings, ARatingAboveFiveStarsIsWrittenAsFiveAndNamed) {
     auto written = tests::openCatalog(*outcome.catalogPath);
     EXPECT_EQ(written.fetchValue<std::int64_t>("SELECT max(rating) FROM image_user_attributes"), c.written);
     written.close();
-    std::vector<std::string> named;
-    for (const auto& object :
-         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-      named.push_back(object.displayName());
+    auto named = testing::namesReportedLost(*outcome.result, *loss);
     EXPECT_EQ(named, c.named ? std::vector<std::string>{"IMG_0001.JPG"} : std::vector<std::string>{});
     // Read back, the image has the stars written, and no rating of it is beyond Luminar's.
     const auto back = tests::luminarReader(*outcome.catalogPath);
@@ -260,11 +253,7 @@ TEST(LuminarCameraValues, ValuesOnlyTheCatalogRecordsAreNamedWithWhatEachLoses) 
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto* loss = DestinationCapabilities::of(CatalogType::luminarAI())->loss(DestinationFeature::catalogMetadata);
   ASSERT_TRUE(loss);
-  std::vector<std::string> named;
-  for (const auto& object :
-       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    named.push_back(object.displayName());
+  auto named = testing::namesReportedLost(*outcome.result, *loss);
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, expected);
 

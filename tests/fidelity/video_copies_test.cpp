@@ -17,6 +17,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -87,10 +88,7 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
       EXPECT_EQ(issuesNaming(*result, "IMG_0002.MOV (Short cut)"), std::vector<std::string>{});
       continue;
     }
-    std::vector<std::string> named;
-    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                                   CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-      named.push_back(object.displayName());
+    auto named = testing::namesReportedLost(*result, *loss);
     EXPECT_EQ(named, std::vector<std::string>{"IMG_0002.MOV (Short cut)"});
   }
 }

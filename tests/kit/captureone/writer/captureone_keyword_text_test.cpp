@@ -20,6 +20,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/keywords.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -126,11 +127,7 @@ TEST(CaptureOneKeywordText, EachKeywordComesWithItsParentsNumberedOverTheVariant
   const auto* loss =
       DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::keywordHierarchy);
   ASSERT_TRUE(loss);
-  std::vector<std::string> named;
-  for (const auto& object :
-       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    named.push_back(object.displayName());
+  auto named = testing::namesReportedLost(*outcome.result, *loss);
   std::sort(named.begin(), named.end());
   EXPECT_EQ(named, (std::vector<std::string>{"CLIP_1.MOV", "IMG_1.jpg", "IMG_3.jpg", "IMG_4.jpg"}));
 }

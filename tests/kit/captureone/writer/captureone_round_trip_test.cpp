@@ -295,11 +295,7 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
   const auto* loss =
       DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::developSettings);
   ASSERT_TRUE(loss);
-  std::vector<std::string> named;
-  for (const auto& object :
-       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    named.push_back(object.displayName());
+  auto named = testing::namesReportedLost(*outcome.result, *loss);
   // Ribeira.jpg is the fixture's own edit with sliders Capture One lacks.
   EXPECT_EQ(named, (std::vector<std::string>{
                        "Ribeira.jpg: vibrance 25, white balance 41/10, texture 20, colour noise reduction",
@@ -359,11 +355,7 @@ TEST(CaptureOneRoundTripPositions, AVersionPlacedAwayFromItsImageIsNamed) {
       const auto* loss = DestinationCapabilities::of(CatalogType::captureOne(), std::string(name(generation)))
                              ->loss(DestinationFeature::positions);
       ASSERT_TRUE(loss);
-      std::vector<std::string> named;
-      for (const auto& object :
-           outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                        CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-        named.push_back(object.displayName());
+      auto named = testing::namesReportedLost(*outcome.result, *loss);
       EXPECT_EQ(named, std::vector<std::string>{
                            "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg (Black and white): its image's position"});
     }

@@ -14,6 +14,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -139,11 +140,7 @@ TEST(CaptureOneStacks, AStackOfOnePhotosVersionsIsNoStackAndIsNamed) {
     const auto* loss =
         DestinationCapabilities::of(CatalogType::captureOne(), generation)->loss(DestinationFeature::stacks);
     ASSERT_TRUE(loss);
-    std::vector<std::string> named;
-    for (const auto& object :
-         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                      CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-      named.push_back(object.displayName());
+    auto named = testing::namesReportedLost(*outcome.result, *loss);
     EXPECT_EQ(named, std::vector<std::string>{"IMG_1.jpg (Copy 1), IMG_1.jpg"});
     core::db::Database db(*outcome.catalogPath);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZSTACK"), 1);

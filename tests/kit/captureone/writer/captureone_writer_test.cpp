@@ -38,6 +38,7 @@
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -1258,11 +1259,7 @@ TEST(CaptureOneCaptureTimes, AnUnknownTimeStaysUnknownAndAVersionWithoutOneIsRep
   const auto* loss =
       DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::captureTimes);
   ASSERT_TRUE(loss);
-  std::vector<std::string> named;
-  for (const auto& object :
-       outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                    CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    named.push_back(object.displayName());
+  auto named = testing::namesReportedLost(*outcome.result, *loss);
   EXPECT_EQ(named, std::vector<std::string>{"dated.jpg: no capture time of its own"});
 }
 

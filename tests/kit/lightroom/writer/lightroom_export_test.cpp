@@ -31,6 +31,7 @@
 #include "support/kit/lightroom/lightroom_catalog_invariants.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
+#include "support/kit/listing/capability_losses.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
@@ -472,11 +473,8 @@ std::string apertureLibraryWithKeywords(const fs::path& at,
 // The names of the items the run reports under Lightroom's loss of the feature.
 std::vector<std::string> reportedLost(const CatalogCreatorResult& result, DestinationFeature feature) {
   const auto* loss = DestinationCapabilities::of(CatalogType::lightroom(), "")->loss(feature);
-  std::vector<std::string> names;
-  if (!loss) return names;
-  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                                CatalogCreatorIssueSubCategory::lossInDestination(loss->text())))
-    names.push_back(object.displayName());
+  if (!loss) return {};
+  auto names = testing::namesReportedLost(result, *loss);
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -284,4 +284,12 @@ std::vector<AllowedLoss> joined(std::vector<AllowedLoss> losses, const std::vect
   return losses;
 }
 
+std::vector<std::string> namesReportedLost(const CatalogCreatorResult& result, const DestinationLoss& loss) {
+  std::vector<std::string> names;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
+    names.push_back(object.displayName());
+  return names;
+}
+
 }  // namespace tremoline::kit::testing

@@ -3,6 +3,7 @@
 // The allowed differences of a conversion taken from the destination's row of the capability
 // table: a round trip allows exactly what the run reports as lost.
 
+#include <string>
 #include <vector>
 
 #include "kit/conversion/catalog_creator_result.h"
@@ -27,6 +28,8 @@ ListingLosses capabilityLossesTheRunNames(const DestinationCapabilities& capabil
 /// The same for a destination kind and generation, followed by what `also` allows.
 ListingLosses capabilityLossesTheRunNames(const CatalogType& destination, const std::string& generation,
                                           const CatalogCreatorResult& result, ListingLosses also = {});
+/// The names of the items the run reports under `loss`, in the report's order.
+std::vector<std::string> namesReportedLost(const CatalogCreatorResult& result, const DestinationLoss& loss);
 /// What a folder tree written by the folder writer adds of its own: the dated folders it lays the
 /// files out in, which its reader lists as folders and as albums. Table losses cover only what the
 /// source had, so these are recorded apart.
