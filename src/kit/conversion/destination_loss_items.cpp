@@ -1251,6 +1251,10 @@ struct DestinationLossList::State {
         if (video && loss.concernsVideos(*video))
           items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
     }
+    // A nested keyword no photo carries has no photo to name it by: it is named itself.
+    if (loss.feature == Feature::keywordHierarchy)
+      for (auto& keyword : keywordsNoKeptItemCarries(coordinator, true, true))
+        if (keyword.name.find('|') != std::string::npos) items.push_back(std::move(keyword));
     return items;
   }
 
