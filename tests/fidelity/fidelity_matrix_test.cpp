@@ -1134,16 +1134,44 @@ void asCaptureOneHoldsIt(CatalogListing& listing) {
   }
 }
 
-// A colour mix names the application whose reader made it (Capture One's, Lightroom's): an HSL mix
-// compares by its type and values.
-void hslMixesByValues(CatalogListing& listing) {
+// A mix of eight channels whose orange and purple stand still is the mix of six channels of the
+// same values (Capture One's and Luminar's mixes have six): written so.
+std::string sixChannelsWhereTheyDo(const std::string& mix) {
+  if (mix.rfind("Type:ROYGABPM ", 0) != 0) return mix;
+  std::map<char, std::string> channels;
+  std::istringstream words(mix.substr(14));
+  for (std::string word; words >> word;)
+    if (word.size() > 2 && word[1] == '=') channels[word[0]] = word.substr(2);
+  const auto still = [&](char channel) {
+    const auto found = channels.find(channel);
+    return found != channels.end() && std::all_of(found->second.begin(), found->second.end(),
+                                                  [](char ch) { return ch == '0' || ch == '.' || ch == '-'; });
+  };
+  if (channels.size() != 8 || !still('O') || !still('P')) return mix;
+  std::string out = "Type:COBWCSM";
+  for (const char channel : {'R', 'G', 'B', 'C', 'M', 'Y'}) out += std::string(" ") + channel + "=" + channels[channel];
+  return out;
+}
+
+// A colour mix names the application whose reader made it (Capture One's, Lightroom's): an HSL or
+// black-and-white mix compares by its type and values, a black-and-white mix as six channels where it can.
+void mixesByValues(CatalogListing& listing) {
   for (auto& section : listing.sections) {
     if (section.name != "versions") continue;
     for (auto& row : section.rows)
       for (auto& field : row.fields) {
-        auto* text = field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
-        if (!text || text->rfind("Source:", 0) != 0) continue;
-        if (const auto type = text->find(" Type:"); type != std::string::npos) text->erase(0, type + 1);
+        const bool bw = field.name == "blackAndWhite.mix";
+        auto* text = bw || field.name.rfind("hsl.", 0) == 0 ? std::get_if<std::string>(&field.value) : nullptr;
+        if (!text) continue;
+        // The application that wrote it may have a blank in its name ("Source:Capture One").
+        if (text->rfind("Source:", 0) == 0) {
+          if (const auto type = text->find(" Type:"); type != std::string::npos) {
+            text->erase(0, type + 1);
+          } else if (bw) {
+            text->erase(0, std::min(text->size(), text->find(' ') + 1));
+          }
+        }
+        if (bw) *text = sixChannelsWhereTheyDo(*text);
       }
   }
 }
@@ -1668,28 +1696,9 @@ void withCurvePointsOfThreeDecimals(CatalogListing& listing) {
   }
 }
 
-// A mix of eight channels whose orange and purple stand still is the mix of six channels of the
-// same values (Luminar's mix has six, its orange and purple are always 0): written so.
-std::string sixChannelsWhereTheyDo(const std::string& mix) {
-  if (mix.rfind("Type:ROYGABPM ", 0) != 0) return mix;
-  std::map<char, std::string> channels;
-  std::istringstream words(mix.substr(14));
-  for (std::string word; words >> word;)
-    if (word.size() > 2 && word[1] == '=') channels[word[0]] = word.substr(2);
-  const auto still = [&](char channel) {
-    const auto found = channels.find(channel);
-    return found != channels.end() && std::all_of(found->second.begin(), found->second.end(),
-                                                  [](char ch) { return ch == '0' || ch == '.' || ch == '-'; });
-  };
-  if (channels.size() != 8 || !still('O') || !still('P')) return mix;
-  std::string out = "Type:COBWCSM";
-  for (const char channel : {'R', 'G', 'B', 'C', 'M', 'Y'}) out += std::string(" ") + channel + "=" + channels[channel];
-  return out;
-}
-
 // What a Luminar catalog records its own way and means the same: a master's size as stored, an absent rating is 0
-// stars, an empty caption none, an "As Shot" white balance without values no white balance edit, a mix the same
-// whatever application's model it names, and one mark stands for the favourite and the pick.
+// stars, an empty caption none, an "As Shot" white balance without values no white balance edit, and one mark
+// stands for the favourite and the pick.
 void normalizeForLuminar(CatalogListing& listing) {
   for (auto& section : listing.sections) {
     if (section.name != "masters") continue;
@@ -1763,17 +1772,6 @@ void normalizeForLuminar(CatalogListing& listing) {
       if (auto* caption = mutableField(row, "caption"))
         if (const auto* text = std::get_if<std::string>(&caption->value); text && text->empty())
           caption->value = std::monostate{};
-      if (auto* mix = mutableField(row, "blackAndWhite.mix"))
-        if (const auto* text = std::get_if<std::string>(&mix->value)) {
-          // The application that wrote it may have a blank in its name ("Source:Capture One").
-          std::string values = *text;
-          if (values.rfind("Source:", 0) == 0) {
-            const auto type = values.find(" Type:");
-            values = type == std::string::npos ? values.substr(std::min(values.size(), values.find(' ') + 1))
-                                               : values.substr(type + 1);
-          }
-          mix->value = sixChannelsWhereTheyDo(values);
-        }
       // A curve that ends before white runs on flat to it, as Luminar writes it.
       for (auto& field : row.fields) {
         if (field.name.rfind("curves.", 0) != 0) continue;
@@ -2555,7 +2553,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     asCaptureOneHoldsIt(expected);
     projectContentsAsCaptureOneAlbums(expected, expectedReader);
   }
-  for (auto* listing : {&expected, &actual}) hslMixesByValues(*listing);
+  for (auto* listing : {&expected, &actual}) mixesByValues(*listing);
   if (raw == CatalogType::lightroom().rawValue()) {
     withProjectsAsAlbums(expected, expectedReader, kLightroomProjects);
     dualContainersAsCollections(expected, actual);

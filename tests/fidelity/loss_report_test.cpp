@@ -637,10 +637,11 @@ TEST_F(LossReport, CaptureOneTwentyReportsFlagsOffsetsSmartAlbumsAndStacks) {
   EXPECT_EQ(reported(result, c1, Feature::stacks, "v20").size(), 1u);
   // Of the develop settings only what Capture One has no setting for is lost, said per version: the
   // JPEG's white balance needs the trained models, and Ribeira.jpg's sliders Capture One lacks. The
-  // black-and-white copy loses nothing.
+  // black-and-white copy loses the orange of its mix (Capture One's has six channels).
   EXPECT_EQ(
       reported(result, c1, Feature::developSettings, "v20"),
       (std::vector<std::string>{"Ribeira.jpg: vibrance 25, white balance 41/10, texture 20, colour noise reduction",
+                                kTokyo + " (Black and white): the orange and purple of the black-and-white mix",
                                 kTokyo + ": white balance 5600/6.67"}));
   EXPECT_TRUE(reported(result, c1, Feature::favourites, "v20").empty()) << "Lightroom has no favourites to lose";
   // Tokyo's synonym "Edo" is not written, and Secret, kept out of exports, is exported, as is
@@ -1190,8 +1191,9 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
         EXPECT_NE(std::find(edits.begin(), edits.end(), name), edits.end()) << name << ::testing::PrintToString(edits);
     } else {
       // Luminar AI keeps the edits and the turns, but not the kelvin white balance of a JPEG, nor
-      // Ribeira.jpg's texture, sharpening, noise reduction and HSL.
-      EXPECT_EQ(edits, (std::vector<std::string>{"Ribeira.jpg", kTokyo}));
+      // Ribeira.jpg's texture, sharpening, noise reduction and HSL, nor the orange of the
+      // black-and-white copy's mix (Luminar's has six channels).
+      EXPECT_EQ(edits, (std::vector<std::string>{"Ribeira.jpg", kTokyo, kTokyo + " (Black and white)"}));
     }
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::keywords).empty());
     EXPECT_FALSE(reported(*outcome.result, kind, Feature::positions).empty());

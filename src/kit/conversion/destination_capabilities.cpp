@@ -495,6 +495,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "vignette.roundness",
                             "vignette.highlights",
                             "colorGrading.*",
+                            "blackAndWhite.mix",
                             "local.*",
                             "redEye.*",
                             "gradients.*",
@@ -511,8 +512,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Develop values Capture One has no setting for",
            "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no curve of a single "
            "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
-           "without a saturation and no other application's own tools, and the white balance of a raw or JPEG file "
-           "needs trained conversion models that do not ship: the rest of each edit comes across",
+           "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels) and no "
+           "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
+           "models that do not ship: the rest of each edit comes across",
            develop,
            {},
            true,
@@ -790,10 +792,13 @@ bool hasDevelopLuminarLacks(const VersionDefinition& version) {
   const bool kelvin = !stack->originalImageIsRaw() && wb.isEnabled && wb.wbModel() == WBModel::TemperatureAndTint &&
                       wb.temperature().has_value();
   // Photos' own black and white becomes Luminar's of untouched channels, without its strength and tone.
-  const bool photosGrey =
-      d.bwChannelMixer.isEnabled && !d.bwChannelMixer.bwColorMix && d.bwChannelMixer.applePhotoColorMix;
+  const auto& bw = d.bwChannelMixer;
+  const bool photosGrey = bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix;
+  // Luminar's mix has six channels: an orange or purple of an eight-channel mix is dropped.
+  const bool eightChannels =
+      bw.isEnabled && bw.bwColorMix && (bw.bwColorMix->orangeValue != 0 || bw.bwColorMix->purpleValue != 0);
   return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised || photosGrey ||
-         develop_loss_words::whiteBalanceWithoutTemperature(wb) || d.structure.hasValues() ||
+         eightChannels || develop_loss_words::whiteBalanceWithoutTemperature(wb) || d.structure.hasValues() ||
          isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() || has(d.colorGrading) ||
          has(d.levels) || vignette || devignette || kelvin;
 }
@@ -916,13 +921,14 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             "white balances picked from a grey or skin tone or kept as a white point",
             "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
             "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor the "
-            "strength and tone of Apple Photos' black and white or another application's own tools; a photo that is "
+            "strength and tone of Apple Photos' black and white, the orange and purple of a black-and-white mix "
+            "(its mix has six channels) or another application's own tools; a photo that is "
             "not raw has a white balance relative to the shot, so a temperature in kelvin is carried as its "
             "distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture One's white "
             "point has no temperature without trained models, which do not ship",
             versionFields({"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture",
-                           "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "vignette.*", "devignette.*",
-                           "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
+                           "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "blackAndWhite.mix", "vignette.*",
+                           "devignette.*", "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
                            "unsupportedAdjustments", "whiteBalance.*"}),
             hasDevelopLuminarLacks, true});
   } else {

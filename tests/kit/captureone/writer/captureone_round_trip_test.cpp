@@ -296,10 +296,13 @@ TEST(CaptureOneRoundTripDevelop, WhatCaptureOneCannotHoldIsNamedForItsVersion) {
       DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::developSettings);
   ASSERT_TRUE(loss);
   auto named = testing::namesReportedLost(*outcome.result, *loss);
-  // Ribeira.jpg is the fixture's own edit with sliders Capture One lacks.
+  // Ribeira.jpg is the fixture's own edit with sliders Capture One lacks; the black-and-white copy's
+  // mix has an orange Capture One's six channels lack.
   EXPECT_EQ(named, (std::vector<std::string>{
                        "Ribeira.jpg: vibrance 25, white balance 41/10, texture 20, colour noise reduction",
-                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white balance 41/10, texture 10"}));
+                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg: vibrance 20, white balance 41/10, texture 10",
+                       "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg (Black and white): the orange and purple of the "
+                       "black-and-white mix"}));
 
   // The quality keyword: lossy on the version that lost something, none on the photos without edits.
   const auto keywordsOf = [&](const std::string& uuid) {

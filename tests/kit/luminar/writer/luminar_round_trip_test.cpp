@@ -114,7 +114,8 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
                              });
   if (GetParam() == LuminarAppVersion::luminarNeo) return;
   // The copy is an image of its own, a namesake of its master's, which the comparison lets pass:
-  // told apart by their ratings, the black-and-white copy stays black and white, the master in colour.
+  // told apart by their ratings, the black-and-white copy stays black and white with its red (its
+  // orange is lost: Luminar's mix has six channels), the master in colour.
   const auto listing = testing::rewrittenMatchKeys(catalogListing(luminar), testing::fileNameMatchKey);
   const auto* versions = listing.section("versions");
   ASSERT_TRUE(versions);
@@ -125,7 +126,10 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
     const auto* mix = row.field("blackAndWhite.mix");
     mixByRating[rating ? listingValueText(rating->value) : "(none)"] = mix ? listingValueText(mix->value) : "(none)";
   }
-  EXPECT_EQ(mixByRating, (std::map<std::string, std::string>{{"3", "\"untouched channels\""}, {"5", "(none)"}}));
+  EXPECT_EQ(mixByRating,
+            (std::map<std::string, std::string>{
+                {"3", "\"Source:Luminar4 Type:ROYGABPM R=10.0 O=0.0 Y=0.0 G=0.0 C=0.0 B=0.0 P=0.0 M=0.0\""},
+                {"5", "(none)"}}));
 }
 
 // The migration record is the only place of a written catalog that keeps a photo's keywords and

@@ -263,7 +263,8 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
                                  "ToneCurveName2012 = \"Custom\",\nToneCurvePV2012 = { 0,\n0,\n64,\n56,\n192,\n200,\n"
                                  "255,\n255 },\nHasCrop = true,\nCropLeft = 0.05,\nCropTop = 0.1,\nCropRight = 0.9,\n"
                                  "CropBottom = 0.85,\nCropAngle = -3.5"));
-    f.addDevelopSettings(bw, tests::LightroomFixture::developText("ConvertToGrayscale = true"));
+    f.addDevelopSettings(bw, tests::LightroomFixture::developText(
+                                 "ConvertToGrayscale = true,\nGrayMixerRed = 10,\nGrayMixerOrange = 25"));
     f.addDevelopSettings(
         m4,
         tests::LightroomFixture::developText(
