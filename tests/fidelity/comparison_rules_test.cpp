@@ -25,6 +25,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/held_files.h"
+#include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
@@ -109,6 +110,55 @@ TEST(ComparisonRules, ABlackAndWhiteIsComparedAsTheListingNamesIt) {
       return out;
     };
     EXPECT_EQ(testing::listingDifferences(listing(source), listing(written)).empty(), same);
+  }
+}
+
+// A master's original name is kept where the destination gives it the same name it was imported
+// under, as the file's name (a copy named so, Lightroom's without its extension) or apart from it; a
+// copy stored under another name without the original one has lost it.
+TEST(ComparisonRules, AnOriginalNameIsKeptOnlyAsTheNameItWasImportedUnder) {
+  struct Master {
+    std::string name;
+    std::optional<std::string> original;
+    std::string path;
+  };
+  struct Case {
+    const char* what;
+    Master source, written;
+    bool kept;
+  };
+  const Master photos{"5A0C1D2E-0001.jpeg", "IMG_1001.jpeg", "/Library/originals/5/5A0C1D2E-0001.jpeg"};
+  const Master tokyo{"東京 夜.jpg", std::nullopt, "/Users/ana/Pictures/東京 夜.jpg"};
+  for (const auto& [what, source, written, kept] : std::vector<Case>{
+           {"a copy named as imported", photos, {"IMG_1001.jpeg", std::nullopt, "/Out/IMG_1001.jpeg"}, true},
+           {"Lightroom's name of the copy", photos, {"IMG_1001", std::nullopt, "/Out/IMG_1001.jpeg"}, true},
+           {"a copy under the stored name",
+            photos,
+            {"5A0C1D2E-0001.jpeg", std::nullopt, "/Out/5A0C1D2E-0001.jpeg"},
+            false},
+           {"another original name", photos, {"IMG_1001.jpeg", "IMG_9999.jpeg", "/Out/IMG_1001.jpeg"}, false},
+           {"the file's name kept apart",
+            tokyo,
+            {"8E3E4F5A.jpeg", "東京 夜.jpg", "/Library/originals/8/8E3E4F5A.jpeg"},
+            true},
+           {"the file's name kept otherwise",
+            tokyo,
+            {"8E3E4F5A.jpeg", "東京 夜 (1).jpg", "/Library/originals/8/8E3E4F5A.jpeg"},
+            false},
+       }) {
+    SCOPED_TRACE(what);
+    const auto listing = [](const Master& master) {
+      ListingRow row{"M", "IMG_1001.jpeg", {{"name", master.name, {}}, {"path", master.path, {}}}};
+      row.fields.push_back({"originalName", master.original ? ListingValue(*master.original) : ListingValue{}, {}});
+      CatalogListing out;
+      out.sections = {{"masters", {row}}};
+      return out;
+    };
+    const auto expected = listing(source), actual = listing(written);
+    auto differences = testing::listingDifferences(expected, actual);
+    std::erase_if(differences, [](const testing::ContentDifference& d) { return d.field != "originalName"; });
+    ASSERT_FALSE(differences.empty());
+    EXPECT_EQ(testing::unexpectedDifferences(differences, testing::originalNamesKept(expected, actual)).empty(), kept);
   }
 }
 

@@ -1176,6 +1176,19 @@ void mixesByValues(CatalogListing& listing) {
   }
 }
 
+// Photos' black and white has no channels: a mix arrives as Photos' own, of a strength taken from
+// the mix's green.
+std::vector<AllowedLoss> photosStrengthsOfMixes(const CatalogListing& expected) {
+  std::vector<AllowedLoss> own;
+  if (const auto* versions = expected.section("versions"))
+    for (const auto& row : versions->rows)
+      if (const auto mix = testing::textOf(row, "blackAndWhite.mix"); mix && *mix != "untouched channels")
+        own.push_back({"versions", "blackAndWhite.strength",
+                       "Photos makes a channel mix its own black and white, of a strength from the mix's green",
+                       "=" + row.matchKey, true});
+  return own;
+}
+
 // Apple Photos keywords are flat: a keyword deeper in the source's hierarchy arrives under its
 // own name at the top, which the written library adds as a keyword of its own.
 std::vector<AllowedLoss> photosFlattenedKeywords(const CatalogListing& expected, const CatalogListing& actual) {
@@ -2593,8 +2606,10 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(
         own, versionlessPairFiles(expected, actual,
                                   "a tree holds the JPEG of a raw+JPEG pair beside its raw, as a file of its own"));
-  if (raw == CatalogType::newApplePhotos().rawValue())
+  if (raw == CatalogType::newApplePhotos().rawValue()) {
     own = testing::joined(own, photosFlattenedKeywords(expected, actual));
+    own = testing::joined(own, photosStrengthsOfMixes(expected));
+  }
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, namesNotOfTheirOwn(expected, "Lightroom names a photo by its file and its title"));
     own = testing::joined(own, videosNamedByFileOrTitle(expected, "Lightroom names a video by its file"));
@@ -2618,6 +2633,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
                                                           raw == CatalogType::lightroom().rawValue() ||
                                                               raw == CatalogType::fileSystem().rawValue()));
   own = testing::joined(own, mastersNamedByTheirFiles(expected, actual, raw == CatalogType::lightroom().rawValue()));
+  own = testing::joined(own, testing::originalNamesKept(expected, actual));
   if (raw == CatalogType::lightroom().rawValue()) {
     own = testing::joined(own, mastersTurnedAsShown(expected, actual));
     own = testing::joined(

@@ -285,13 +285,8 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
                 {"blue", curve(d.curves.blueCurve), {}},
                 {"luma", curve(d.curves.lumaCurve), {}}});
     }
-    // A black and white of untouched channels is one in every model of channels; Photos' own (a
-    // strength and a tone) and a Camera Raw sidecar's (no mix) touch none.
-    if (const auto& bw = d.bwChannelMixer; bw.isEnabled) {
-      const auto& mix = bw.bwColorMix;
-      addGroup(fields, "blackAndWhite",
-               {{"mix", mix && mix->isActive ? mix->description() : std::string("untouched channels"), {}}});
-    }
+    if (d.bwChannelMixer.isEnabled)
+      addGroup(fields, "blackAndWhite", listing_detail::blackAndWhiteFields(d.bwChannelMixer));
     const auto& hsl = d.hslChannelMixer;
     if (hsl.hasValues()) {
       const auto mix = [](const std::shared_ptr<ColorMix>& m) -> ListingValue {
@@ -300,7 +295,8 @@ void addAdjustments(Fields& fields, const ImageAdjustmentStack& stack, std::opti
       addGroup(fields, "hsl",
                {{"hue", mix(hsl.hueColorMix), {}},
                 {"saturation", mix(hsl.saturationColorMix), {}},
-                {"lightness", mix(hsl.lightnessColorMix), {}}});
+                {"lightness", mix(hsl.lightnessColorMix), {}},
+                {"smoothness", value(hsl.smoothness), {}}});
     }
     if (d.colorGrading && d.colorGrading->hasValues()) {
       const auto& g = *d.colorGrading;
@@ -428,6 +424,7 @@ ListingRow masterRow(const MasterDefinition& definition) {
   ListingField fields[] = {
       {"uuid", master->uuid(), {}},
       {"name", value(master->fileName()), {}},
+      listing_detail::originalNameField(*master),
       {"path", value(recorded), {}},
       {"resolvedPath", found ? ListingValue(*path) : none(), {}},
       // How the path was found: a mapping, the catalog-relative path, a volume, or offline.
@@ -860,6 +857,7 @@ std::vector<ListingRow> videoRows(const ListingSource& source) {
     row.fields = {
         {"uuid", video->uuid(), {}},
         {"name", value(video->name()), {}},
+        listing_detail::originalNameField(*video),
         {"path", value(video->videoPath()), {}},
         {"resolvedBy", value(video->pathResolution()), {}},
         {"format", rawValue(video->videoFormat()), {}},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -164,6 +165,39 @@ std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video) {
       {"rotation", rotation && *rotation != 0 ? ListingValue(static_cast<std::int64_t>(*rotation)) : none(), {}},
       {"still", still ? ListingValue(*still) : none(), "masters"},
   };
+}
+
+namespace {
+
+ListingField originalName(const std::optional<std::string>& original,
+                          std::initializer_list<std::optional<std::string>> own) {
+  if (!original || original->empty() || std::find(own.begin(), own.end(), original) != own.end())
+    return {"originalName", none(), {}};
+  return {"originalName", *original, {}};
+}
+
+}  // namespace
+
+ListingField originalNameField(const MasterDefinition& master) {
+  return originalName(master.originalFileName(), {master.fileName()});
+}
+
+ListingField originalNameField(const VideoMasterDefinition& video) {
+  return originalName(video.originalFileName(), {video.fileName(), video.name()});
+}
+
+std::vector<ListingField> blackAndWhiteFields(const PhotoDevelopmentAdjustment::BWChannelMixer& mixer) {
+  // A black and white of untouched channels is one in every model of channels; Photos' own (a
+  // strength and a tone) and a Camera Raw sidecar's (no mix) touch none.
+  const auto& mix = mixer.bwColorMix;
+  const auto& photos = mixer.applePhotoColorMix;
+  // An offset Photos was not given reads as 0, which moves nothing.
+  const auto offset = [&](double ApplePhotosColorMix::*member) -> ListingValue {
+    return photos && (*photos).*member != 0 ? ListingValue((*photos).*member) : none();
+  };
+  return {{"mix", mix && mix->isActive ? mix->description() : std::string("untouched channels"), {}},
+          {"strength", offset(&ApplePhotosColorMix::offsetStrength), {}},
+          {"tone", offset(&ApplePhotosColorMix::offsetTone), {}}};
 }
 
 std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword) {

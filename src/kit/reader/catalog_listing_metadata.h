@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/metadata/catalog_keyword.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/iptc.h"
@@ -39,6 +40,14 @@ std::vector<ListingField> videoRightsFields(const PhotoMetadata* metadata, const
 /// A video's "width", "height" and "rotation" as shown, and "still": the master of the photo
 /// whose motion it is (a Live Photo's), null for a video of its own.
 std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video);
+/// A master's "originalName": the name its file was imported under, null where that is the file's
+/// own name (most catalogs keep none apart from it).
+ListingField originalNameField(const MasterDefinition& master);
+/// A video's "originalName", null where it is the video's file name or its name.
+ListingField originalNameField(const VideoMasterDefinition& video);
+/// A black and white's "mix" (the channels it moves, or "untouched channels"), and the "strength" and
+/// "tone" of Photos' own, null where they are 0.
+std::vector<ListingField> blackAndWhiteFields(const PhotoDevelopmentAdjustment::BWChannelMixer& mixer);
 /// A keyword's export choices beside "includeOnExport": "includeParents" and "includeSynonyms".
 std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword);
 /// Puts the place fields after a video's "event" and the camera fields after its "longitude".

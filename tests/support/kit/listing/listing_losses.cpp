@@ -123,6 +123,35 @@ std::vector<AllowedLoss> mastersNamedByTheirFiles(const CatalogListing& expected
   return own;
 }
 
+std::vector<AllowedLoss> originalNamesKept(const CatalogListing& expected, const CatalogListing& actual) {
+  std::vector<AllowedLoss> own;
+  // The original name, else the name, else (Lightroom names a master without its extension) the
+  // name of its file.
+  const auto importedNames = [](const ListingRow& row) {
+    if (auto name = textOf(row, "originalName")) return std::vector<std::string>{*name};
+    std::vector<std::string> names;
+    if (auto name = textOf(row, "name")) names.push_back(*name);
+    for (const char* path : {"path", "resolvedPath"})
+      if (auto file = textOf(row, path)) names.push_back(fs::path(*file).filename().string());
+    return names;
+  };
+  for (const char* section : {"masters", "videos"}) {
+    const auto* rows = expected.section(section);
+    if (!rows) continue;
+    for (const auto& row : rows->rows) {
+      const auto* written = rowKeyed(actual, section, row.matchKey);
+      if (!written) continue;
+      auto name = textOf(row, "originalName");
+      if (!name) name = textOf(row, "name");
+      const auto kept = importedNames(*written);
+      if (name && std::find(kept.begin(), kept.end(), *name) != kept.end())
+        own.push_back({section, "originalName", "the name it was imported under is kept as its file's or apart",
+                       "=" + row.matchKey});
+    }
+  }
+  return own;
+}
+
 // A destination that counts as used only the keywords a photo carries itself (not their parents)
 // lists a keyword no photo of it carries as unused.
 std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing& expected,
@@ -233,6 +262,7 @@ ListingLosses ownRecordingsOf(const CatalogType& destination) {
     const auto raw = destination.rawValue();
     const bool lightroom = raw == CatalogType::lightroom().rawValue();
     auto own = joined(keywordsNoPhotoUses(expected, actual), mastersNamedByTheirFiles(expected, actual, lightroom));
+    own = joined(own, originalNamesKept(expected, actual));
     if (lightroom)
       own =
           joined(own, keywordsUsedWhereCarriedThemselves(

@@ -34,6 +34,10 @@ std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, con
 /// (with `baseName`, that file's name without its extension, as Lightroom does).
 std::vector<AllowedLoss> mastersNamedByTheirFiles(const CatalogListing& expected, const CatalogListing& actual,
                                                   bool baseName);
+/// A master's or video's original name may be shown apart from its name or not where both catalogs give it the
+/// same name it was imported under (the original name, else the file's): a writer that names its copy
+/// so keeps it as the name, one that stores the file under its own name keeps it apart.
+std::vector<AllowedLoss> originalNamesKept(const CatalogListing& expected, const CatalogListing& actual);
 /// A keyword may read back as unused where none of the destination's photos and videos carries it
 /// itself (a destination that counts only those).
 std::vector<AllowedLoss> keywordsUsedWhereCarriedThemselves(const CatalogListing& expected,
