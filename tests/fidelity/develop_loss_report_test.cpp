@@ -522,18 +522,41 @@ std::vector<std::string> namedUnderFeature(const CatalogCreatorResult& result, c
   return names;
 }
 
-// Photos' own black and white is a strength, a tone, a neutral gamma and a grain, no channel mix:
-// Lightroom and Luminar turn the photo grey with untouched channels, and name it with what it loses.
-TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMix) {
-  tests::TemporaryFolder folder;
-  tests::ScopedTimeZone zone{"UTC"};
-  const auto sample =
-      tremoline::testing::buildPhotosSampleLibrary(folder.path(), tremoline::testing::currentPhotosGenerations().back());
+// The Photos sample library whose edited photo is Photos' own black and white: a strength, a tone,
+// a neutral gamma and a grain, no channel mix.
+tremoline::testing::PhotosSampleLibrary photosBlackAndWhiteLibrary(const fs::path& folder) {
+  auto sample =
+      tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations().back());
   tremoline::testing::writePhotosAdjustmentPlist(
       sample.package / "resources" / "renders" / sample.edited.substr(0, 1) / (sample.edited + ".plist"),
       R"({"metadata":{"masterWidth":16,"masterHeight":12,"orientation":1},"versionInfo":{},"formatVersion":1,)"
       R"("adjustments":[{"formatVersion":1,"enabled":true,"settings":{"offsetStrength":0.6,"offsetTone":0.3,)"
       R"("offsetNeutralGamma":0.1,"offsetGrain":0.2,"auto":false},"identifier":"SmartBlackAndWhite"}]})");
+  return sample;
+}
+
+// The black-and-white fields alone of the photo held in one of `files` (Photos' own, or a copy under
+// the name it was imported as), in a listing of one row.
+CatalogListing blackAndWhiteOf(const CatalogHelperPtr& reader, const std::vector<std::string>& files) {
+  reader->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(reader, {"versions"});
+  ListingRow edited{"V", "edited|master", {}};
+  for (const auto& row : listing.section("versions")->rows)
+    if (std::any_of(files.begin(), files.end(),
+                    [&](const std::string& file) { return row.matchKey.find("/" + file + "|") != std::string::npos; }))
+      for (const auto& field : row.fields)
+        if (field.name.rfind("blackAndWhite.", 0) == 0) edited.fields.push_back(field);
+  CatalogListing out;
+  out.sections = {{"versions", {edited}}};
+  return out;
+}
+
+// Photos' own black and white: Lightroom and Luminar turn the photo grey with untouched channels, and
+// name it with what it loses.
+TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMix) {
+  tests::TemporaryFolder folder;
+  tests::ScopedTimeZone zone{"UTC"};
+  const auto sample = photosBlackAndWhiteLibrary(folder.path());
   const auto reader = [&] {
     return NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
   };
@@ -570,6 +593,69 @@ TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMi
     ASSERT_TRUE(result);
     const auto names = namedUnderFeature(*result, c.destination, c.feature);
     EXPECT_TRUE(namesPhoto(names, edited, c.words)) << ::testing::PrintToString(names);
+  }
+}
+
+// Photos' strength and tone show in the listing; each destination that reads them back otherwise
+// declares them in its row of the capability table.
+TEST(DevelopLossReport, PhotosStrengthAndToneAreDeclaredWhereTheyReadBackOtherwise) {
+  tests::TemporaryFolder folder;
+  tests::ScopedTimeZone zone{"UTC"};
+  const auto sample = photosBlackAndWhiteLibrary(folder.path());
+  const auto reader = [&] {
+    return NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+  };
+  const auto source = blackAndWhiteOf(reader(), {sample.edited + ".jpeg"});
+  EXPECT_EQ(listingText(source),
+            "versions (1)\n  blackAndWhite.mix=\"untouched channels\" blackAndWhite.strength=0.6 "
+            "blackAndWhite.tone=0.3\n");
+  // The writers copy the file under the name it was imported as.
+  std::string copy;
+  {
+    const auto library = reader();
+    library->load(CatalogLoadingHint::standard);
+    auto* masters = capability<HasMasters>(library.get());
+    const auto master = masters ? masters->master(sample.edited) : nullptr;
+    ASSERT_TRUE(master && master->displayName());
+    copy = *master->displayName();
+  }
+  struct Case {
+    const char* what;
+    CatalogType kind;
+    std::string generation;
+    // Converts into the folder; the path the written catalog opens at.
+    std::function<std::string(const fs::path&)> convert;
+  };
+  const std::vector<Case> cases{
+      {"Lightroom", CatalogType::lightroom(), "",
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         return convertIntoLightroom(reader(), options).catalogPath.value_or("");
+       }},
+      {"Capture One", CatalogType::captureOne(), "v23",
+       [&](const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         const auto path = convertIntoCaptureOne(reader(), options).catalogPath;
+         return path ? fs::path(*path).parent_path().string() : std::string();
+       }},
+      {"Luminar AI", CatalogType::luminarAI(), "",
+       [&](const fs::path& out) {
+         LuminarCatalogCreatorOptions options("Converted", out.string());
+         options.appVersion = LuminarAppVersion::luminarAI;
+         return convertIntoLuminar(reader(), options).catalogPath.value_or("");
+       }},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto path = c.convert(folder.path() / ("back" + std::to_string(index++)));
+    ASSERT_FALSE(path.empty());
+    const auto written = blackAndWhiteOf(CatalogHelperFactory::getCatalogHelper(path, {}), {copy});
+    const auto differences = testing::listingDifferences(source, written);
+    EXPECT_FALSE(differences.empty()) << "the strength and tone read back as they were";
+    for (const auto& difference :
+         testing::unexpectedDifferences(differences, testing::capabilityLosses(c.kind, c.generation)))
+      ADD_FAILURE() << difference.text();
   }
 }
 

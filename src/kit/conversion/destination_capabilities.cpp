@@ -364,8 +364,9 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
 // generations that have split toning only.
 DestinationLoss lightroomToolsLoss(bool colorGrading) {
   std::vector<LossField> fields;
-  for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*",
-                            "local.*", "gradients.*", "radialGradients.*", "brushes.*"})
+  for (const char* field :
+       {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*", "local.*",
+        "gradients.*", "radialGradients.*", "brushes.*", "blackAndWhite.strength", "blackAndWhite.tone"})
     fields.push_back({"versions", field});
   if (!colorGrading) fields.push_back({"versions", "colorGrading.*"});
   return {Feature::developTools,
@@ -496,6 +497,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "vignette.highlights",
                             "colorGrading.*",
                             "blackAndWhite.mix",
+                            "blackAndWhite.strength",
+                            "blackAndWhite.tone",
                             "local.*",
                             "redEye.*",
                             "gradients.*",
@@ -926,10 +929,27 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             "not raw has a white balance relative to the shot, so a temperature in kelvin is carried as its "
             "distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture One's white "
             "point has no temperature without trained models, which do not ship",
-            versionFields({"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture",
-                           "curves.luma", "hsl.*", "colorGrading.*", "levels.*", "blackAndWhite.mix", "vignette.*",
-                           "devignette.*", "redEye.*", "local.*", "gradients.*", "radialGradients.*", "brushes.*",
-                           "unsupportedAdjustments", "whiteBalance.*"}),
+            versionFields({"light.brightness",
+                           "light.midcontrast",
+                           "details.*",
+                           "structure.*",
+                           "effects.texture",
+                           "curves.luma",
+                           "hsl.*",
+                           "colorGrading.*",
+                           "levels.*",
+                           "blackAndWhite.mix",
+                           "blackAndWhite.strength",
+                           "blackAndWhite.tone",
+                           "vignette.*",
+                           "devignette.*",
+                           "redEye.*",
+                           "local.*",
+                           "gradients.*",
+                           "radialGradients.*",
+                           "brushes.*",
+                           "unsupportedAdjustments",
+                           "whiteBalance.*"}),
             hasDevelopLuminarLacks, true});
   } else {
     auto fields = developFields();
