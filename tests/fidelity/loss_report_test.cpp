@@ -44,6 +44,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
+#include "support/kit/lightroom/lightroom_stacked_copies.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -478,6 +479,66 @@ TEST_F(LossReport, AListTestedWhileWritingNamesWhatAListMadeBeforeNames) {
     });
     EXPECT_EQ(names(found), expected);
   }
+}
+
+// The lists a loss names by the run's photos (stacks, faces, labels, pairs, keywords) name the same
+// once the run holds none of its versions, as a writer holds them only a part at a time: they ask
+// the run's registry and the reader, never the map of the versions held.
+TEST_F(LossReport, ItemListsNameThePhotosAlsoWhileTheRunHoldsNoneOfThem) {
+  const auto prepared = [](ConversionCoordinator& coordinator) {
+    std::exception_ptr error;
+    auto subscription =
+        coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+    ASSERT_FALSE(error);
+  };
+  // Each loss's items, as the list that tests its versions while they are written hands them on.
+  const auto itemsOf = [](ConversionCoordinator& coordinator, const DestinationCapabilities& row) {
+    DestinationLossList list(coordinator, row);
+    list.testWhileWriting();
+    std::vector<std::string> lines;
+    list.forEachItem([&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+      lines.push_back(loss.what + " / " + item.displayName());
+    });
+    return lines;
+  };
+  // Only the losses named by lists of their own: a version's own test needs the version, and so
+  // does Capture One's image time (the latest of its versions'), which refuses such a run.
+  const auto listed = [](const DestinationCapabilities& row) {
+    auto only = row;
+    std::erase_if(only.losses, [](const DestinationLoss& loss) {
+      const bool own = loss.feature == Feature::faces || loss.feature == Feature::stacks ||
+                       loss.feature == Feature::peopleWithoutPhotos;
+      return loss.ofVersions || loss.concerns || !(loss.itemsOf || own) || loss.feature == Feature::captureTimes;
+    });
+    return only;
+  };
+  const std::vector<std::pair<CatalogType, std::string>> destinations = {{CatalogType::lightroom(), ""},
+                                                                         {CatalogType::captureOne(), "v23"},
+                                                                         {CatalogType::captureOne(), "v20"},
+                                                                         {CatalogType::newApplePhotos(), ""},
+                                                                         {CatalogType::luminarNeo(), ""}};
+  const std::vector<std::string> sources = {source,
+                                            testing::buildStackedCopiesLightroomCatalog(folder.path() / "copies")};
+  for (const auto& catalog : sources)
+    for (const auto& [kind, generation] : destinations) {
+      const auto* row = DestinationCapabilities::of(kind, generation);
+      ASSERT_TRUE(row);
+      SCOPED_TRACE(row->name + " from " + catalog);
+      const auto only = listed(*row);
+      ConversionCoordinator held(lightroomReader(catalog), nullptr);
+      prepared(held);
+      const auto expected = itemsOf(held, only);
+
+      ConversionCoordinator none(lightroomReader(catalog), nullptr);
+      prepared(none);
+      std::vector<std::string> masters;
+      for (const auto& [uuid, master] : none.masterPhotoUuids())
+        if (master) masters.push_back(master->uuid());
+      none.releaseWrittenPhotos(masters);
+      none.setRegistersPhotosByPart(true);
+      EXPECT_THROW(none.versionPhotoUuids(), std::logic_error);
+      EXPECT_EQ(itemsOf(none, only), expected);
+    }
 }
 
 TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {

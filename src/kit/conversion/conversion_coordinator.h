@@ -245,7 +245,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   VersionDefinitionPtr version(const PackedUuidText& uuid) const;
 
   const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
-  const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const { return versionPhotoUuids_; }
+  /// Every version of the run; refused (std::logic_error) in a run that registers its versions a
+  /// part at a time, where only the registry and `version` know them.
+  const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const;
+  /// Whether the run's versions are made and registered a part at a time, as the writer holds them.
+  bool registersPhotosByPart() const { return registersPhotosByPart_; }
+  void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
   const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
   const std::map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return albumUuids_; }
@@ -384,6 +389,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   bool gatheredAtRelease_ = false;
   std::optional<std::vector<StackDefinitionPtr>> stacksAtRelease_;
   bool forgetsWrittenVersions_ = true;
+  bool registersPhotosByPart_ = false;
   DestinationLossList* lossesTestedWhileWriting_ = nullptr;
 
   mutable std::once_flag namesakeNamesOnce_;

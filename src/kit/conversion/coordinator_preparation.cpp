@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <stdexcept>
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -63,6 +64,13 @@ void ConversionCoordinator::forgetPhotoRegistry() {
 
 const PhotoRegistry& ConversionCoordinator::photoRegistry() const { return madePhotoRegistry(); }
 
+const UuidKeyedMap<VersionDefinitionPtr>& ConversionCoordinator::versionPhotoUuids() const {
+  // Read as the whole run's versions, a map that holds only the parts held would list too few.
+  if (registersPhotosByPart_)
+    throw std::logic_error("the run's versions are held a part at a time: ask the registry, or one version");
+  return versionPhotoUuids_;
+}
+
 PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   if (auto* made = photoRegistryMade_.load(std::memory_order_acquire)) return *made;
   const std::lock_guard lock(photoRegistryMutex_);
@@ -75,8 +83,11 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
     if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
       if (const auto alternate = paired->alternateMasterUuid()) registry->nameAsPair(*alternate);
   for (auto at = versionPhotoUuids_.begin(); at != versionPhotoUuids_.end(); ++at)
-    if (const auto& version = at.value())
-      registry->addVersion(at.packedKey(), version->masterUuid(), version->colorTag(), version->isMasterVersion());
+    if (const auto& version = at.value()) {
+      const auto copyName = version->isMasterVersion() ? std::nullopt : version->versionName();
+      registry->addVersion(at.packedKey(), version->masterUuid(), version->colorTag(), version->isMasterVersion(),
+                           copyName.value_or(""));
+    }
   registry->seal();
   photoRegistry_ = std::move(registry);
   photoRegistryMade_.store(photoRegistry_.get(), std::memory_order_release);

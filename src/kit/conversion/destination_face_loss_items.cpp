@@ -1,10 +1,13 @@
 // Which people and faces of a run a destination loses, for the report.
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -27,13 +30,21 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   if (!keywords) return items;
   std::set<std::string> names;
-  for (const auto& version : coordinator.versionPhotoUuids().values()) {
-    if (!version) continue;
-    const auto found = keywords->keywords(version.get());
-    if (!found) continue;
-    for (const auto& keyword : *found)
+  const auto take = [&](const std::vector<CatalogKeyword>& found) {
+    for (const auto& keyword : found)
       if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
-  }
+  };
+  // Read at once where the reader can: the run's versions need not be held.
+  const auto& photos = coordinator.photoRegistry();
+  const bool read =
+      keywords->forEachPhotoVersionKeywords([&](std::string_view uuid, const std::vector<CatalogKeyword>& found) {
+        if (photos.versionRank(uuid)) take(found);
+      });
+  if (!read)
+    for (const auto& version : coordinator.versionPhotoUuids().values()) {
+      if (!version) continue;
+      if (const auto found = keywords->keywords(version.get())) take(*found);
+    }
   for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
   return items;
 }
@@ -87,10 +98,18 @@ std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& co
     }
   }
   if (versions.empty() && masters.empty()) return items;
-  for (const auto& version : coordinator.versionPhotoUuids().values())
-    if (version && (versions.count(version->uuid()) || masters.count(version->masterUuid())))
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
+  // By the registry's ranks, in the run's order: the versions need not be held.
+  const auto& photos = coordinator.photoRegistry();
+  std::vector<std::uint32_t> ranks;
+  for (const auto& uuid : versions)
+    if (const auto rank = photos.versionRank(uuid)) ranks.push_back(*rank);
+  for (const auto& uuid : masters)
+    if (const auto rank = photos.masterRank(uuid))
+      for (const auto v : photos.versionsOf(*rank)) ranks.push_back(v);
+  std::sort(ranks.begin(), ranks.end());
+  ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());
+  for (const auto v : ranks)
+    items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator)));
   return items;
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -584,19 +585,31 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
       for (const auto& keyword : *found) paths.push_back(manager->path(keyword));
     return paths;
   };
-  // The photos' keywords are read on every processor, a slice at a time, as their other tests are;
-  // most photos carry the same few paths, kept once.
-  const auto versions = photoVersionsOf(coordinator);
   std::unordered_set<std::string> paths;
-  std::mutex pathsMutex;
-  inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
-    std::unordered_set<std::string> ofSlice;
-    for (std::size_t i = from; i < to; ++i)
-      if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
-        for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
-    const std::lock_guard lock(pathsMutex);
-    paths.merge(ofSlice);
-  });
+  // Read at once where the reader can, the versions by the registry: they need not be held.
+  const auto& photos = coordinator.photoRegistry();
+  const bool read =
+      keywords->forEachPhotoVersionKeywords([&](std::string_view uuid, const std::vector<CatalogKeyword>& found) {
+        const auto rank = photos.versionRank(uuid);
+        if (!rank || !(copiesCarry || photos.isMasterVersion(*rank)) ||
+            withoutFile.count(photos.masterUuid(photos.masterOf(*rank)).text()))
+          return;
+        for (const auto& keyword : found) paths.insert(manager->path(keyword));
+      });
+  // Else the photos' keywords are read on every processor, a slice at a time, as their other tests
+  // are; most photos carry the same few paths, kept once.
+  if (!read) {
+    const auto versions = photoVersionsOf(coordinator);
+    std::mutex pathsMutex;
+    inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
+      std::unordered_set<std::string> ofSlice;
+      for (std::size_t i = from; i < to; ++i)
+        if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
+          for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
+      const std::lock_guard lock(pathsMutex);
+      paths.merge(ofSlice);
+    });
+  }
   if (videosCarry)
     for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
       if (!video) continue;
@@ -712,8 +725,8 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
   const auto& photos = coordinator.photoRegistry();
   for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
     if (const auto label = labelWithoutPlace(photos.colorTag(v)))
-      if (const auto version = coordinator.version(photos.versionUuid(v)))
-        items.push_back(versionItem(*version, coordinator, *label));
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator) + ": " + *label));
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
       if (const auto label = labelWithoutPlace(video->colorTag()))
@@ -749,6 +762,9 @@ std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coor
 
 std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
+  // An image's time is the latest of its versions': each version is looked at, so all must be held.
+  if (coordinator.registersPhotosByPart())
+    throw std::logic_error("the images' times need every version, which the run holds a part at a time");
   // The masters in the order of their uuids, each with its versions in theirs.
   const auto& photos = coordinator.photoRegistry();
   std::vector<VersionDefinitionPtr> versions;
@@ -992,6 +1008,7 @@ std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoord
   auto* videos = capability<HasVideoVersions>(&coordinator.reader());
   const auto ids = coordinator.albumIds();
   if (!videos || !ids) return items;
+  const auto& photos = coordinator.photoRegistry();
   const auto stillOf = [&](const std::string& member) -> std::optional<std::string> {
     const auto clip = videos->videoVersion(member);
     const auto video = clip ? videos->video(clip->masterUuid()) : nullptr;
@@ -1004,11 +1021,10 @@ std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoord
     const auto members = album->versionsUuids();
     std::set<std::string> mastersHeld;
     for (const auto& uuid : members)
-      if (const auto found = coordinator.versionPhotoUuids().find(uuid);
-          found != coordinator.versionPhotoUuids().end() && found.value())
-        mastersHeld.insert(found.value()->masterUuid());
+      if (const auto rank = photos.versionRank(uuid))
+        mastersHeld.insert(photos.masterUuid(photos.masterOf(*rank)).text());
     const auto apart = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
-      if (coordinator.versionPhotoUuids().find(uuid) != coordinator.versionPhotoUuids().end()) return false;
+      if (photos.versionRank(uuid)) return false;
       const auto still = stillOf(uuid);
       return still && !mastersHeld.count(*still);
     });
@@ -1034,19 +1050,23 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
   auto* stacks = capability<HasStacks>(&coordinator.reader());
   if (!stacks) return items;
   const auto options = coordinator.creatorOptions();
+  const auto& registry = coordinator.photoRegistry();
   for (const auto& stack : stacks->stacks()) {
     if (!stack) continue;
     std::set<std::string> folders;  // as the files lie in the new catalog
     std::set<std::string> photos;   // a Capture One stack holds images, not one image's variants
     std::size_t members = 0;
     for (const auto& uuid : stack->versionUuids()) {
-      const auto found = coordinator.versionPhotoUuids().find(uuid);
-      if (found == coordinator.versionPhotoUuids().end() || !found.value()) continue;
-      const auto& version = found.value();
-      photos.insert(version->masterUuid());
+      const auto rank = registry.versionRank(uuid);
+      if (!rank) continue;
+      const auto masterUuid = registry.masterUuid(registry.masterOf(*rank)).text();
+      photos.insert(masterUuid);
       ++members;
-      const auto path = version->masterPath();
-      const auto m = path && options ? coordinator.master(version->masterUuid()) : nullptr;
+      // The version's file is its master's; one held may still say otherwise.
+      const auto held = coordinator.version(uuid);
+      const auto master = coordinator.master(masterUuid);
+      const auto path = held ? held->masterPath() : master ? master->masterPath() : std::nullopt;
+      const auto m = path && options ? master : nullptr;
       const auto placed = m ? options->folderInDestination(*m, m->fileIsReference(), *path) : std::nullopt;
       if (path) folders.insert(placed ? *placed : path->substr(0, path->find_last_of('/')));
     }
@@ -1069,12 +1089,11 @@ void addVersionModelShortfallIssue(
     const ConversionCoordinator& coordinator,
     const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
     const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
-  const auto& versions = coordinator.versionPhotoUuids();
-  const auto version = versions.find(uuid);
-  const auto forgotten = version == versions.end() && forgottenName ? forgottenName(uuid) : std::nullopt;
-  const auto item = version != versions.end() && version.value()
-                        ? versionIssueItem(*version.value(), coordinator)
-                        : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
+  // The version is held while its part is written; one let go is named as the writer recorded it.
+  const auto version = coordinator.version(uuid);
+  const auto forgotten = !version && forgottenName ? forgottenName(uuid) : std::nullopt;
+  const auto item = version ? versionIssueItem(*version, coordinator)
+                            : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
   for (const auto& line : texts(members))
     result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
 }
@@ -1134,10 +1153,10 @@ struct DestinationLossList::State {
 
   // Tests version v against every loss of the pass, once.
   void test(std::size_t v) {
-    if (done[v].exchange(true)) return;
-    // Every version registered is held until its master's part is let go, and tested before.
+    if (done[v].load()) return;
+    // A version is tested while its part is held; one not held now is left for when it is.
     const auto version = coordinator.version(photos.versionUuid(static_cast<std::uint32_t>(v)));
-    if (!version) return;
+    if (!version || done[v].exchange(true)) return;
     bool any = false;
     for (std::size_t t = 0; t < tested.size(); ++t) {
       if (tests[tested[t]](*version)) {

@@ -195,6 +195,26 @@ std::string lossItemName(const VersionDefinition& version, const ConversionCoord
   return name;
 }
 
+std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator& coordinator) {
+  const auto& photos = coordinator.photoRegistry();
+  if (const auto version = coordinator.version(photos.versionUuid(versionRank)))
+    return lossItemName(*version, coordinator);
+  // Not held: named as its object would be, from its master and the registry.
+  std::string name;
+  const auto masterUuid = photos.masterUuid(photos.masterOf(versionRank)).text();
+  const auto master = coordinator.master(masterUuid);
+  if (master) {
+    name = importedName(master->originalFileName(), master->masterFileName());
+    if (!name.empty()) name = distinctName(&coordinator, masterUuid, name, false);
+    if (name.empty())
+      if (auto path = master->masterPath()) name = path->substr(path->find_last_of('/') + 1);
+  }
+  if (name.empty()) name = photos.versionUuid(versionRank).text();
+  if (!photos.isMasterVersion(versionRank))
+    if (const auto own = photos.copyName(versionRank); !own.empty()) name += " (" + std::string(own) + ")";
+  return name;
+}
+
 void findNamesakes(const ConversionCoordinator& coordinator) {
   coordinator.namesakeNames([&coordinator] { return namesakes(coordinator); });
 }
@@ -202,10 +222,10 @@ void findNamesakes(const ConversionCoordinator& coordinator) {
 // A stack as the report names it: by its photos, in its order (its uuid names nothing anyone knows).
 CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator) {
   std::string name;
+  const auto& photos = coordinator.photoRegistry();
   for (const auto& uuid : stack.versionUuids()) {
-    const auto found = coordinator.versionPhotoUuids().find(uuid);
-    const bool known = found != coordinator.versionPhotoUuids().end() && found.value();
-    name += (name.empty() ? "" : ", ") + (known ? lossItemName(*found.value(), coordinator) : uuid);
+    const auto rank = photos.versionRank(uuid);
+    name += (name.empty() ? "" : ", ") + (rank ? lossItemName(*rank, coordinator) : uuid);
   }
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, name.empty() ? stack.uuid() : name);
 }

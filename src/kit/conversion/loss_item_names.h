@@ -2,6 +2,7 @@
 
 // How a run's report names the items of its losses: by the names their owners know them by.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ class VideoVersionDefinition;
 
 /// A version by its master's file name, and its own name when it is not the master's version.
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator);
+/// The registry's version of this rank, named as its object is, also once it is let go (or before
+/// its part is held).
+std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator& coordinator);
 /// A master or video by the file name it was imported under (a master without a file by its name in
 /// the catalog); `uuid` where it has none. With the run's coordinator, a name other items of the run
 /// share comes with the folders that tell them apart.

@@ -24,14 +24,21 @@ bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator
   return master.uuid() > *alternateUuid;
 }
 
+namespace {
+// By the run's registry, which knows every version also while they are made a part at a time.
+bool hasVersions(const ConversionCoordinator& coordinator, const std::string& masterUuid) {
+  const auto& photos = coordinator.photoRegistry();
+  const auto rank = photos.masterRank(masterUuid);
+  return rank && !photos.versionsOf(*rank).empty();
+}
+}  // namespace
+
 std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   const auto& masters = coordinator.masterPhotoUuids();
   for (auto at = masters.begin(); at != masters.end(); ++at) {
     const auto& master = at.value();
-    if (!master || !isPairCompanion(*master, coordinator)) continue;
-    const auto versions = coordinator.versions(*master);
-    if (versions && !versions->empty()) continue;
+    if (!master || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, at.key())) continue;
     items.push_back(
         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, at.key(), &coordinator)));
   }
@@ -48,9 +55,9 @@ std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordi
   const auto& masters = coordinator.masterPhotoUuids();
   for (auto at = masters.begin(); at != masters.end(); ++at) {
     const auto& master = at.value();
-    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator)) continue;
-    const auto versions = coordinator.versions(*master);
-    if (versions && !versions->empty()) continue;
+    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator) ||
+        hasVersions(coordinator, at.key()))
+      continue;
     dated.push_back({lossItemName(*master, at.key(), &coordinator), master->masterPath()});
   }
   std::vector<std::size_t> indexes(dated.size());

@@ -27,19 +27,21 @@ void permute(std::vector<T>& values, const std::vector<std::uint32_t>& order) {
 
 }  // namespace
 
-void PhotoRegistry::addMaster(const PackedUuidText& uuid, bool namedAsPair) {
+void PhotoRegistry::addMaster(const PackedUuidText& uuid) {
   if (sealed_ || !versions_.empty()) throw std::logic_error("masters are registered before their versions");
   masters_.push_back(uuid);
-  masterFacts_.push_back(static_cast<std::uint8_t>(kRegistered | (namedAsPair ? kNamedAsPair : 0)));
+  masterFacts_.push_back(kRegistered);
   ++registeredMasters_;
 }
 
 void PhotoRegistry::nameAsPair(std::string_view uuid) { namedPairs_.emplace_back(uuid); }
 
 void PhotoRegistry::addVersion(const PackedUuidText& uuid, std::string_view masterUuid, PhotoColorTag colorTag,
-                               bool isMasterVersion) {
+                               bool isMasterVersion, std::string_view copyName) {
   if (sealed_) throw std::logic_error("a sealed registry takes no more versions");
   if (versions_.empty()) sortMasters();
+  if (!isMasterVersion && !copyName.empty())
+    copyNames_.emplace_back(static_cast<std::uint32_t>(versions_.size()), std::string(copyName));
   versions_.push_back(uuid);
   const PackedUuidText master(masterUuid);
   const auto rank = rankIn(masters_, master);
@@ -113,7 +115,14 @@ void PhotoRegistry::seal() {
     permute(versions_, order);
     permute(versionMasters_, order);
     permute(versionFacts_, order);
+    if (!copyNames_.empty()) {
+      std::vector<std::uint32_t> rankOf(order.size());
+      for (std::uint32_t rank = 0; rank < order.size(); ++rank) rankOf[order[rank]] = rank;
+      for (auto& [rank, name] : copyNames_) rank = rankOf[rank];
+    }
   }
+  std::sort(copyNames_.begin(), copyNames_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  copyNames_.shrink_to_fit();
   for (const auto& pair : namedPairs_)
     if (const auto rank = rankIn(masters_, pair)) masterFacts_[*rank] |= kNamedAsPair;
   // What names no master stays as text: a reader may still ask for it.
@@ -139,6 +148,12 @@ std::optional<std::uint32_t> PhotoRegistry::masterRank(std::string_view uuid) co
 }
 std::optional<std::uint32_t> PhotoRegistry::masterRank(const PackedUuidText& uuid) const {
   return rankIn(masters_, uuid);
+}
+
+std::string_view PhotoRegistry::copyName(std::uint32_t versionRank) const {
+  const auto at = std::lower_bound(copyNames_.begin(), copyNames_.end(), versionRank,
+                                   [](const auto& entry, std::uint32_t rank) { return entry.first < rank; });
+  return at != copyNames_.end() && at->first == versionRank ? std::string_view(at->second) : std::string_view();
 }
 
 bool PhotoRegistry::isNamedAsPair(std::string_view masterUuid) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -27,17 +28,18 @@ class PhotoRegistry {
 
   /// Room for this many, for a registry filled from lists of known sizes.
   void reserve(std::size_t masters, std::size_t versions);
-  void addMaster(std::string_view uuid, bool namedAsPair = false) { addMaster(PackedUuidText(uuid), namedAsPair); }
-  void addMaster(const PackedUuidText& uuid, bool namedAsPair = false);
+  void addMaster(std::string_view uuid) { addMaster(PackedUuidText(uuid)); }
+  void addMaster(const PackedUuidText& uuid);
   /// Another master names `uuid` as its pair; one not added is only kept among the named texts.
   void nameAsPair(std::string_view uuid);
-  void addVersion(std::string_view uuid, std::string_view masterUuid, PhotoColorTag colorTag, bool isMasterVersion) {
-    addVersion(PackedUuidText(uuid), masterUuid, colorTag, isMasterVersion);
+  /// `copyName`: a copy's own name (none for the master's version), which the report names it by.
+  void addVersion(std::string_view uuid, std::string_view masterUuid, PhotoColorTag colorTag, bool isMasterVersion,
+                  std::string_view copyName = {}) {
+    addVersion(PackedUuidText(uuid), masterUuid, colorTag, isMasterVersion, copyName);
   }
-  void addVersion(const PackedUuidText& uuid, std::string_view masterUuid, PhotoColorTag colorTag,
-                  bool isMasterVersion);
+  void addVersion(const PackedUuidText& uuid, std::string_view masterUuid, PhotoColorTag colorTag, bool isMasterVersion,
+                  std::string_view copyName = {});
   void seal();
-  bool isSealed() const { return sealed_; }
 
   std::size_t versionCount() const { return versions_.size(); }
   /// The masters added (not those only named by a version).
@@ -56,6 +58,8 @@ class PhotoRegistry {
     return static_cast<PhotoColorTag>(versionFacts_[versionRank] & kColorMask);
   }
   bool isMasterVersion(std::uint32_t versionRank) const { return versionFacts_[versionRank] & kMasterVersion; }
+  /// A copy's own name; empty for a master's version and a copy without one.
+  std::string_view copyName(std::uint32_t versionRank) const;
   bool isStackMember(std::uint32_t versionRank) const { return versionFacts_[versionRank] & kStackMember; }
   void markStackMember(std::uint32_t versionRank) { versionFacts_[versionRank] |= kStackMember; }
   bool isRegistered(std::uint32_t masterRank) const { return masterFacts_[masterRank] & kRegistered; }
@@ -84,6 +88,8 @@ class PhotoRegistry {
   // Until `seal`: each version's master uuid, and the pairs named before their masters were added.
   std::vector<PackedUuidText> pendingMasterUuids_;
   std::vector<PackedUuidText> namedPairs_;
+  // The copies' names by version rank (by the order of adding until `seal`): few versions are copies.
+  std::vector<std::pair<std::uint32_t, std::string>> copyNames_;
   std::size_t registeredMasters_ = 0;
   bool sealed_ = false;
 };

@@ -241,6 +241,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Keywords.
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
+  bool forEachPhotoVersionKeywords(const PhotoKeywordsVisit& visit) override;
 
   // Stacks.
   std::set<std::string> stackIds() override;

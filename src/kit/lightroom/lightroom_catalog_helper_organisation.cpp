@@ -346,6 +346,37 @@ std::optional<std::vector<CatalogKeyword>> LightroomCatalogHelper::keywords(cons
   return keywordsOf(*ids);
 }
 
+bool LightroomCatalogHelper::forEachPhotoVersionKeywords(const PhotoKeywordsVisit& visit) {
+  if (!dbQueue()) return false;
+  std::string uuid;
+  std::vector<CatalogKeyword> carried;
+  const auto flush = [&] {
+    if (!uuid.empty() && !carried.empty()) visit(uuid, carried);
+    carried.clear();
+  };
+  try {
+    read([&](Database& db) {
+      db.forEachRow(q::kPhotoKeywordLinksQuery, {}, [&](const Row& row) {
+        const auto image = row.get<std::string>(0);
+        const auto tag = row.get<std::int64_t>(1);
+        if (!image || !tag) return;
+        if (*image != uuid) {
+          flush();
+          uuid = *image;
+        }
+        if (auto keyword = kwm_->keyword(*tag)) carried.push_back(std::move(*keyword));
+      });
+    });
+  } catch (const std::exception& error) {
+    // What was visited is a part of what each photo's keywords give: the caller asks them instead.
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : the photos' keywords cannot be read at once: " + error.what());
+    return false;
+  }
+  flush();
+  return true;
+}
+
 // ---- Stacks --------------------------------------------------------------------------------
 
 void LightroomCatalogHelper::buildStacksIfNeeded() {

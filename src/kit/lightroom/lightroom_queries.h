@@ -141,6 +141,10 @@ inline constexpr std::string_view kKeywordRootQuery =
 inline constexpr std::string_view kKeywordTreeQuery =
     "SELECT kw.id_local, kw.id_global, kw.name, kw.lc_name, kw.parent, kw.keywordType, kwi.tag\nFROM "
     "AgLibraryKeyword kw\nLEFT JOIN (SELECT DISTINCT tag FROM AgLibraryKeywordImage) kwi\nON (kw.id_local = kwi.tag)";
+/// Every photo's keyword links, a photo's together.
+inline constexpr std::string_view kPhotoKeywordLinksQuery =
+    "SELECT ai.id_global, kwi.tag\nFROM AgLibraryKeywordImage kwi\nJOIN Adobe_images ai ON ai.id_local = kwi.image\n"
+    "WHERE ai.fileformat <> 'VIDEO'\nORDER BY kwi.image, kwi.id_local";
 /// The export choices of every keyword.
 inline constexpr std::string_view kKeywordExportQuery =
     "SELECT id_local, includeOnExport, includeParents, includeSynonyms FROM AgLibraryKeyword";

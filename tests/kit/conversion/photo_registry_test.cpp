@@ -82,7 +82,10 @@ TEST(PhotoRegistry, RanksAMasterOnlyAVersionNamesWithoutCountingIt) {
   registry.addVersion("V4", "C0000000-0000-4000-8000-000000000003", PhotoColorTag::red, true);
   registry.addVersion("V2", "B0000000-0000-4000-8000-000000000002", PhotoColorTag::clear, true);
   registry.addVersion("V1", "A0000000-0000-4000-8000-000000000001", PhotoColorTag::brown, true);
-  registry.addVersion("V3", "B0000000-0000-4000-8000-000000000002", PhotoColorTag::clear, false);
+  registry.addVersion("V3", "B0000000-0000-4000-8000-000000000002", PhotoColorTag::clear, false,
+                      "\xE5\x89\xAF\xE6\x9C\xAC 1");
+  // A master's version keeps no name of its own: the report names it by its file alone.
+  registry.addVersion("V5", "C0000000-0000-4000-8000-000000000003", PhotoColorTag::clear, true, "ignored");
   registry.seal();
 
   EXPECT_EQ(registry.masterCount(), 2u);
@@ -92,8 +95,11 @@ TEST(PhotoRegistry, RanksAMasterOnlyAVersionNamesWithoutCountingIt) {
   EXPECT_FALSE(registry.isRegistered(*unlisted));
   EXPECT_TRUE(registry.isRegistered(0));
   EXPECT_TRUE(registry.isRegistered(2));
-  const std::vector<std::string> expected{"V1", "V2", "V3", "V4"};
+  const std::vector<std::string> expected{"V1", "V2", "V3", "V4", "V5"};
   EXPECT_EQ(ranked(registry), expected);
+  // A copy's name follows it to its rank.
+  EXPECT_EQ(registry.copyName(2), "\xE5\x89\xAF\xE6\x9C\xAC 1");
+  for (const std::uint32_t other : {0u, 1u, 3u, 4u}) EXPECT_TRUE(registry.copyName(other).empty()) << other;
   const std::vector<std::uint32_t> masters{0, 1, 1, 2};
   for (std::uint32_t v = 0; v < 4; ++v) EXPECT_EQ(registry.masterOf(v), masters[v]) << expected[v];
   EXPECT_EQ(registry.versionsOf(1).size(), 2u);
@@ -116,7 +122,8 @@ TEST(PhotoRegistry, KnowsTheMastersNamedAsPairs) {
   PhotoRegistry registry;
   registry.addMaster("5D2C1A00-0000-4000-8000-00000000000A");
   registry.addMaster("5D2C1A00-0000-4000-8000-00000000000B");
-  registry.addMaster("5D2C1A00-0000-4000-8000-00000000000C", true);
+  registry.addMaster("5D2C1A00-0000-4000-8000-00000000000C");
+  registry.nameAsPair("5D2C1A00-0000-4000-8000-00000000000C");
   registry.nameAsPair("5D2C1A00-0000-4000-8000-00000000000B");
   registry.nameAsPair("absent-master");
   registry.addVersion("V1", "5D2C1A00-0000-4000-8000-00000000000A", PhotoColorTag::clear, true);

@@ -16,14 +16,14 @@ LRVersionXMPComputeTask::LRVersionXMPComputeTask(std::string version) : versionU
 
 std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext& context,
                                                          ConversionCoordinator& coordinator) {
-  const auto found = coordinator.versionPhotoUuids().find(versionUuid);
-  if (found == coordinator.versionPhotoUuids().end() || !found.value())
+  const auto held = coordinator.version(versionUuid);
+  if (!held)
     throw CatalogCreatorError(CatalogCreatorError::Case::cannotCreateXMP,
                               "versionDefinition cannot be retrieved from " + versionUuid);
   // The develop text is the larger part of a version's rows: made here, it is made in parallel.
   // The models are loaded once under a lock and only read after; their usage record takes a lock.
   if (const auto* lightroom = dynamic_cast<const LRTaskContext*>(&context); makesDevelopSettings && lightroom) {
-    const auto& version = *found.value();
+    const auto& version = *held;
     if (const auto adjustments = version.adjustments()) {
       if (const auto master = coordinator.master(version.masterUuid())) {
         try {
@@ -36,8 +36,7 @@ std::unique_ptr<TaskResult> LRVersionXMPComputeTask::run(CoordinatorTaskContext&
     }
   }
 
-  std::shared_ptr<MetaContainer> container =
-      MetaUtilities::makeMetaContainer(*found.value(), false, std::nullopt, std::nullopt);
+  std::shared_ptr<MetaContainer> container = MetaUtilities::makeMetaContainer(*held, false, std::nullopt, std::nullopt);
   // Only the values the rows hold stay until the write, not the whole container.
   coordinator.setData(LRHarvestedValues::of(container), dataKey(ConversionCoordinatorCategory::Meta, versionUuid));
   if (container) {
