@@ -33,9 +33,10 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/folder_fixture.h"
-#include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -523,7 +524,7 @@ std::vector<std::string> namedUnderFeature(const CatalogCreatorResult& result, c
 }
 
 // The Photos sample library whose edited photo is Photos' own black and white: a strength, a tone,
-// a neutral gamma and a grain, no channel mix.
+// a neutral gamma, a grain and a colour, no channel mix.
 tremoline::testing::PhotosSampleLibrary photosBlackAndWhiteLibrary(const fs::path& folder) {
   auto sample =
       tremoline::testing::buildPhotosSampleLibrary(folder, tremoline::testing::currentPhotosGenerations().back());
@@ -531,7 +532,8 @@ tremoline::testing::PhotosSampleLibrary photosBlackAndWhiteLibrary(const fs::pat
       sample.package / "resources" / "renders" / sample.edited.substr(0, 1) / (sample.edited + ".plist"),
       R"({"metadata":{"masterWidth":16,"masterHeight":12,"orientation":1},"versionInfo":{},"formatVersion":1,)"
       R"("adjustments":[{"formatVersion":1,"enabled":true,"settings":{"offsetStrength":0.6,"offsetTone":0.3,)"
-      R"("offsetNeutralGamma":0.1,"offsetGrain":0.2,"auto":false},"identifier":"SmartBlackAndWhite"}]})");
+      R"("offsetNeutralGamma":0.1,"offsetGrain":0.2,"inputBlackAndWhite":0.45,"auto":false},)"
+      R"("identifier":"SmartBlackAndWhite"}]})");
   return sample;
 }
 
@@ -549,6 +551,20 @@ CatalogListing blackAndWhiteOf(const CatalogHelperPtr& reader, const std::vector
   CatalogListing out;
   out.sections = {{"versions", {edited}}};
   return out;
+}
+
+// The name of the file a catalog stores the master imported as `original` under (Photos names its
+// copy by a uuid of its own); `original` itself where the catalog records no original name.
+std::string storedFileOf(const std::string& catalog, const std::string& original) {
+  const auto reader = CatalogHelperFactory::getCatalogHelper(catalog, {});
+  if (!reader) return original;
+  reader->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(reader, {"masters"});
+  if (const auto* masters = listing.section("masters"))
+    for (const auto& row : masters->rows)
+      if (testing::textOf(row, "originalName") == original)
+        if (const auto path = testing::textOf(row, "path")) return fs::path(*path).filename().string();
+  return original;
 }
 
 // Photos' own black and white: Lightroom and Luminar turn the photo grey with untouched channels, and
@@ -578,12 +594,11 @@ TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMi
     DestinationFeature feature;
     std::string words;
   };
+  const std::string lost = "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white";
   const std::vector<Case> cases{
-      {lightroom(LRLibraryVersion::v12, ""), DestinationFeature::developTools,
-       "the strength and tone of Apple Photos' black and white"},
-      {lightroom(LRLibraryVersion::v9, "v9"), DestinationFeature::developTools,
-       "the strength and tone of Apple Photos' black and white"},
-      {captureOne23(), DestinationFeature::developSettings, "the strength and tone of Apple Photos' black and white"},
+      {lightroom(LRLibraryVersion::v12, ""), DestinationFeature::developTools, lost},
+      {lightroom(LRLibraryVersion::v9, "v9"), DestinationFeature::developTools, lost},
+      {captureOne23(), DestinationFeature::developSettings, lost},
       {luminarAI(), DestinationFeature::developSettings, ""},
   };
   int index = 0;
@@ -596,9 +611,9 @@ TEST(DevelopLossReport, PhotosOwnBlackAndWhiteIsNamedWhereItBecomesAnUntouchedMi
   }
 }
 
-// Photos' strength and tone show in the listing; each destination that reads them back otherwise
-// declares them in its row of the capability table.
-TEST(DevelopLossReport, PhotosStrengthAndToneAreDeclaredWhereTheyReadBackOtherwise) {
+// Each value of Photos' own black and white shows in the listing; Photos keeps them all, and each
+// destination that reads them back otherwise declares them in its row of the capability table.
+TEST(DevelopLossReport, PhotosBlackAndWhiteValuesAreKeptOrDeclaredWhereTheyReadBackOtherwise) {
   tests::TemporaryFolder folder;
   tests::ScopedTimeZone zone{"UTC"};
   const auto sample = photosBlackAndWhiteLibrary(folder.path());
@@ -608,7 +623,8 @@ TEST(DevelopLossReport, PhotosStrengthAndToneAreDeclaredWhereTheyReadBackOtherwi
   const auto source = blackAndWhiteOf(reader(), {sample.edited + ".jpeg"});
   EXPECT_EQ(listingText(source),
             "versions (1)\n  blackAndWhite.mix=\"untouched channels\" blackAndWhite.strength=0.6 "
-            "blackAndWhite.tone=0.3\n");
+            "blackAndWhite.tone=0.3 blackAndWhite.neutralGamma=0.1 blackAndWhite.grain=0.2 "
+            "blackAndWhite.color=0.45\n");
   // The writers copy the file under the name it was imported as.
   std::string copy;
   {
@@ -625,6 +641,7 @@ TEST(DevelopLossReport, PhotosStrengthAndToneAreDeclaredWhereTheyReadBackOtherwi
     std::string generation;
     // Converts into the folder; the path the written catalog opens at.
     std::function<std::string(const fs::path&)> convert;
+    bool keeps = false;
   };
   const std::vector<Case> cases{
       {"Lightroom", CatalogType::lightroom(), "",
@@ -644,15 +661,26 @@ TEST(DevelopLossReport, PhotosStrengthAndToneAreDeclaredWhereTheyReadBackOtherwi
          options.appVersion = LuminarAppVersion::luminarAI;
          return convertIntoLuminar(reader(), options).catalogPath.value_or("");
        }},
+      {"Apple Photos", CatalogType::newApplePhotos(), "",
+       [&](const fs::path& out) {
+         if (!applePhotos().convert(reader(), out)) return std::string();
+         return (out / "Converted" / "Converted.photoslibrary").string();
+       },
+       true},
   };
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto path = c.convert(folder.path() / ("back" + std::to_string(index++)));
     ASSERT_FALSE(path.empty());
-    const auto written = blackAndWhiteOf(CatalogHelperFactory::getCatalogHelper(path, {}), {copy});
+    const auto written =
+        blackAndWhiteOf(CatalogHelperFactory::getCatalogHelper(path, {}), {copy, storedFileOf(path, copy)});
     const auto differences = testing::listingDifferences(source, written);
-    EXPECT_FALSE(differences.empty()) << "the strength and tone read back as they were";
+    if (c.keeps) {
+      EXPECT_EQ(listingText(written), listingText(source));
+      continue;
+    }
+    EXPECT_FALSE(differences.empty()) << "the black and white read back as it was";
     for (const auto& difference :
          testing::unexpectedDifferences(differences, testing::capabilityLosses(c.kind, c.generation)))
       ADD_FAILURE() << difference.text();

@@ -95,7 +95,8 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
   const auto& bw = develop->bwChannelMixer;
   if (bw.isEnabled && bw.bwColorMix && (bw.bwColorMix->orangeValue != 0 || bw.bwColorMix->purpleValue != 0))
     lost.emplace_back("the orange and purple of the black-and-white mix");
-  if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) lost.emplace_back("the strength and tone of Apple Photos' black and white");
+  if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix)
+    lost.emplace_back(develop_loss_words::photosBlackAndWhiteValues);
   if (develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount))
     lost.emplace_back("lens vignetting correction");
   // Capture One's vignette is an amount on a circle: the writer carries the amount alone.

@@ -25,6 +25,10 @@ inline void named(std::vector<std::string>& lost, const char* name, const std::o
   if (given(value)) lost.push_back(std::string(name) + " " + numberWords(*value));
 }
 
+/// What a destination whose black and white is a mix of channels loses of Photos' own.
+inline constexpr const char* photosBlackAndWhiteValues =
+    "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white";
+
 /// A white balance set by picking a grey or a skin tone (Aperture) or kept as a white point (Capture
 /// One): a destination that holds a temperature and tint gets nothing of it without the trained
 /// models, which do not ship. None for every other white balance.

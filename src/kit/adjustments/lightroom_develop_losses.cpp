@@ -18,10 +18,10 @@ std::vector<std::string> lightroomDevelopLosses(const ImageAdjustmentStack& stac
   // The writer puts such a white balance back to as shot.
   if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
   named(lost, "midtone contrast", d.light.midcontrast);
-  // Photos' own black and white (a strength and a tone) touches no channel: the photo turns grey
-  // with Lightroom's untouched mix.
+  // Photos' own black and white touches no channel: the photo turns grey with Lightroom's untouched
+  // mix.
   if (const auto& bw = d.bwChannelMixer; bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix)
-    lost.emplace_back("the strength and tone of Apple Photos' black and white");
+    lost.emplace_back(develop_loss_words::photosBlackAndWhiteValues);
   named(lost, "definition", d.structure.definition);
   if (d.levels && d.levels->hasValues()) lost.emplace_back("levels");
   if (d.curves.lumaCurve && d.curves.hasCustomCurves()) {

@@ -38,6 +38,14 @@ std::vector<LossField> developFields() {
   return fields;
 }
 
+// The values of Photos' own black and white, which a mix of channels has no place for.
+std::vector<LossField> photosBlackAndWhiteFields() {
+  std::vector<LossField> fields;
+  for (const char* field : {"strength", "tone", "neutralGamma", "grain", "color"})
+    fields.push_back({"versions", std::string("blackAndWhite.") + field});
+  return fields;
+}
+
 DestinationLoss facesLoss(std::string reason) {
   return {Feature::faces,
           "Face regions and people",
@@ -364,23 +372,24 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
 // generations that have split toning only.
 DestinationLoss lightroomToolsLoss(bool colorGrading) {
   std::vector<LossField> fields;
-  for (const char* field :
-       {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*", "local.*",
-        "gradients.*", "radialGradients.*", "brushes.*", "blackAndWhite.strength", "blackAndWhite.tone"})
+  for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*",
+                            "local.*", "gradients.*", "radialGradients.*", "brushes.*"})
     fields.push_back({"versions", field});
+  for (const auto& field : photosBlackAndWhiteFields()) fields.push_back(field);
   if (!colorGrading) fields.push_back({"versions", "colorGrading.*"});
   return {Feature::developTools,
           colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
-                         "the strength and tone of Apple Photos' black and white, and white balances picked from a "
-                         "grey or skin tone or kept as a white point"
+                         "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, and "
+                         "white balances picked from a grey or skin tone or kept as a white point"
                        : "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
-                         "the strength and tone of Apple Photos' black and white, white balances picked from a grey "
-                         "or skin tone or kept as a white point, and colour grading beyond split toning",
+                         "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, white "
+                         "balances picked from a grey or skin tone or kept as a white point, and colour grading "
+                         "beyond split toning",
           std::string("the Lightroom writer writes no local correction or red-eye fix, nor a setting for midtone "
-                      "contrast, definition, levels, a luminance curve or the strength and tone of Photos' black and "
-                      "white (the photo turns grey with untouched channels); a white balance of Aperture's grey or "
-                      "skin-tone picker or of Capture One's white point has no temperature without trained models, "
-                      "which do not ship, and stays as shot") +
+                      "contrast, definition, levels, a luminance curve or the strength, tone, neutral gamma, grain and "
+                      "colour of Photos' black and white (the photo turns grey with untouched channels); a white "
+                      "balance of Aperture's grey or skin-tone picker or of Capture One's white point has no "
+                      "temperature without trained models, which do not ship, and stays as shot") +
               (colorGrading ? ""
                             : "; Lightroom Classic 8 and 9 tone the shadows and highlights, without the "
                               "midtones, the global wheel or the zones' luminance") +
@@ -497,8 +506,6 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "vignette.highlights",
                             "colorGrading.*",
                             "blackAndWhite.mix",
-                            "blackAndWhite.strength",
-                            "blackAndWhite.tone",
                             "local.*",
                             "redEye.*",
                             "gradients.*",
@@ -506,6 +513,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "brushes.*",
                             "unsupportedAdjustments"})
     develop.push_back({"versions", field});
+  for (const auto& field : photosBlackAndWhiteFields()) develop.push_back(field);
   DestinationCapabilities row{
       CatalogType::captureOne(),
       generation,
@@ -515,8 +523,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Develop values Capture One has no setting for",
            "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no curve of a single "
            "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
-           "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels) and no "
-           "other application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
+           "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels), no "
+           "strength, tone, neutral gamma, grain or colour of Apple Photos' black and white and no other "
+           "application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
            "models that do not ship: the rest of each edit comes across",
            develop,
            {},
@@ -794,7 +803,7 @@ bool hasDevelopLuminarLacks(const VersionDefinition& version) {
   const auto& wb = d.color.wb;
   const bool kelvin = !stack->originalImageIsRaw() && wb.isEnabled && wb.wbModel() == WBModel::TemperatureAndTint &&
                       wb.temperature().has_value();
-  // Photos' own black and white becomes Luminar's of untouched channels, without its strength and tone.
+  // Photos' own black and white becomes Luminar's of untouched channels, without its own values.
   const auto& bw = d.bwChannelMixer;
   const bool photosGrey = bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix;
   // Luminar's mix has six channels: an orange or purple of an eight-channel mix is dropped.
@@ -916,6 +925,11 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
                                 true, false),
       }};
   if (keepsEdits) {
+    auto develop = versionFields(
+        {"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture", "curves.luma", "hsl.*",
+         "colorGrading.*", "levels.*", "blackAndWhite.mix", "vignette.*", "devignette.*", "redEye.*", "local.*",
+         "gradients.*", "radialGradients.*", "brushes.*", "unsupportedAdjustments", "whiteBalance.*"});
+    for (const auto& field : photosBlackAndWhiteFields()) develop.push_back(field);
     row.losses.insert(
         row.losses.begin(),
         DestinationLoss{
@@ -924,33 +938,12 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             "white balances picked from a grey or skin tone or kept as a white point",
             "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
             "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor the "
-            "strength and tone of Apple Photos' black and white, the orange and purple of a black-and-white mix "
-            "(its mix has six channels) or another application's own tools; a photo that is "
-            "not raw has a white balance relative to the shot, so a temperature in kelvin is carried as its "
-            "distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture One's white "
-            "point has no temperature without trained models, which do not ship",
-            versionFields({"light.brightness",
-                           "light.midcontrast",
-                           "details.*",
-                           "structure.*",
-                           "effects.texture",
-                           "curves.luma",
-                           "hsl.*",
-                           "colorGrading.*",
-                           "levels.*",
-                           "blackAndWhite.mix",
-                           "blackAndWhite.strength",
-                           "blackAndWhite.tone",
-                           "vignette.*",
-                           "devignette.*",
-                           "redEye.*",
-                           "local.*",
-                           "gradients.*",
-                           "radialGradients.*",
-                           "brushes.*",
-                           "unsupportedAdjustments",
-                           "whiteBalance.*"}),
-            hasDevelopLuminarLacks, true});
+            "strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, the orange and "
+            "purple of a black-and-white mix (its mix has six channels) or another application's own tools; a "
+            "photo that is not raw has a white balance relative to the shot, so a temperature in kelvin is carried "
+            "as its distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture "
+            "One's white point has no temperature without trained models, which do not ship",
+            std::move(develop), hasDevelopLuminarLacks, true});
   } else {
     auto fields = developFields();
     for (const char* field : {"rotation", "width", "height"}) fields.push_back({"versions", field});

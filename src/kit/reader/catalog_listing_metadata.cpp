@@ -187,8 +187,8 @@ ListingField originalNameField(const VideoMasterDefinition& video) {
 }
 
 std::vector<ListingField> blackAndWhiteFields(const PhotoDevelopmentAdjustment::BWChannelMixer& mixer) {
-  // A black and white of untouched channels is one in every model of channels; Photos' own (a
-  // strength and a tone) and a Camera Raw sidecar's (no mix) touch none.
+  // A black and white of untouched channels is one in every model of channels; Photos' own (its
+  // strength, tone, neutral gamma, grain and colour) and a Camera Raw sidecar's (no mix) touch none.
   const auto& mix = mixer.bwColorMix;
   const auto& photos = mixer.applePhotoColorMix;
   // An offset Photos was not given reads as 0, which moves nothing.
@@ -197,7 +197,10 @@ std::vector<ListingField> blackAndWhiteFields(const PhotoDevelopmentAdjustment::
   };
   return {{"mix", mix && mix->isActive ? mix->description() : std::string("untouched channels"), {}},
           {"strength", offset(&ApplePhotosColorMix::offsetStrength), {}},
-          {"tone", offset(&ApplePhotosColorMix::offsetTone), {}}};
+          {"tone", offset(&ApplePhotosColorMix::offsetTone), {}},
+          {"neutralGamma", offset(&ApplePhotosColorMix::offetNeutralGamma), {}},
+          {"grain", offset(&ApplePhotosColorMix::offsetGrain), {}},
+          {"color", offset(&ApplePhotosColorMix::inputBlackAndWhite), {}}};
 }
 
 std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword) {

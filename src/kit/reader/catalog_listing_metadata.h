@@ -45,8 +45,8 @@ std::vector<ListingField> videoOwnFields(const VideoMasterDefinition& video);
 ListingField originalNameField(const MasterDefinition& master);
 /// A video's "originalName", null where it is the video's file name or its name.
 ListingField originalNameField(const VideoMasterDefinition& video);
-/// A black and white's "mix" (the channels it moves, or "untouched channels"), and the "strength" and
-/// "tone" of Photos' own, null where they are 0.
+/// A black and white's "mix" (the channels it moves, or "untouched channels"), and the "strength",
+/// "tone", "neutralGamma", "grain" and "color" of Photos' own, null where they are 0.
 std::vector<ListingField> blackAndWhiteFields(const PhotoDevelopmentAdjustment::BWChannelMixer& mixer);
 /// A keyword's export choices beside "includeOnExport": "includeParents" and "includeSynonyms".
 std::vector<ListingField> keywordExportFields(const CatalogKeyword& keyword);

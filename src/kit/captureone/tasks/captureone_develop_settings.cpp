@@ -475,8 +475,8 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     settings.bwMagenta = bw.bwColorMix->magentaValue;
     settings.bwYellow = bw.bwColorMix->yellowValue;
   }
-  // Photos' own black and white (a strength and a tone) has no Capture One mix: the photo stays black
-  // and white, its channels untouched (the strength and tone are reported lost).
+  // Photos' own black and white (a strength, a tone and more) has no Capture One mix: the photo stays black
+  // and white, its channels untouched (its own values are reported lost).
   if (bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix) {
     settings.bwRed = settings.bwGreen = settings.bwBlue = 0.0;
     settings.bwCyan = settings.bwMagenta = settings.bwYellow = 0.0;
