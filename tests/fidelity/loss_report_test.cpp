@@ -144,6 +144,8 @@ TEST_F(LossReport, AFolderTreeRunReportsEditsVersionsAlbumsStacksAndKeywordDetai
   // The sidecars hold Anna's region; the region nobody is named for does not read back.
   EXPECT_EQ(reported(result, tree, Feature::faces, "xmp"), std::vector<std::string>{"IMG_0003.jpg"});
   EXPECT_TRUE(reported(result, tree, Feature::favourites, "xmp").empty()) << "Lightroom has no favourites to lose";
+  // Ribeira's date created, hours before it was shot, gives way to its capture time in the sidecar.
+  EXPECT_EQ(reported(result, tree, Feature::catalogMetadata, "xmp"), std::vector<std::string>{"Ribeira.jpg"});
   // "Places|Japan|Tokyo" has the synonym "Edo" and is exported without it, "Secret" is kept out of
   // exports, "Places|Harbour" is exported without its parent.
   EXPECT_EQ(reported(result, tree, Feature::keywordSynonyms, "xmp"),
@@ -1131,7 +1133,8 @@ TEST_F(LossReport, AFolderTreeReportsTheVideosValuesItCannotHold) {
     const auto lost =
         reported(*outcome.result, CatalogType::fileSystem(), Feature::catalogMetadata, sidecars ? "xmp" : "");
     if (sidecars) {
-      EXPECT_EQ(lost, std::vector<std::string>{"(the destination keeps it)"});
+      // The video holds no date created of its own, the one value a sidecar does not keep.
+      EXPECT_EQ(lost, std::vector<std::string>{});
       const auto sidecar = out / "Tree/Videos/Undated/clip.xmp";
       ASSERT_TRUE(fs::exists(sidecar));
       EXPECT_NE(tests::readText(sidecar).find("xmp:Label=\"Brown\""), std::string::npos);

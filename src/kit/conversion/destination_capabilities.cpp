@@ -333,6 +333,12 @@ DestinationCapabilities folderTree(bool sidecars) {
                             {},
                             holdsControlCharacterInSidecarText});
     }
+    row.losses.push_back({Feature::catalogMetadata,
+                          "IPTC dates created apart from the capture time",
+                          "a sidecar records a photo's capture time as its date created",
+                          {{"versions", "dateCreated"}},
+                          hasDateCreatedApartFromCapture,
+                          true});
     row.losses.push_back({Feature::peopleWithoutPhotos,
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",
@@ -610,18 +616,20 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs and events, and scene capture types",
+           "IPTC credit lines, copyright URLs and events, scene capture types, and the times of dates created",
            "the Capture One writer keeps no credit line, copyright URL or event in the catalog, and a Capture One "
-           "catalog has no column for the scene capture type",
+           "catalog has no column for the scene capture type and keeps a date created as its day alone",
            {{"versions", "creditLine"},
             {"versions", "copyrightUrl"},
             {"versions", "event"},
             {"versions", "sceneCaptureType"},
+            {"versions", "dateCreated"},
             {"videos", "creditLine"},
             {"videos", "copyrightUrl"},
             {"videos", "event"}},
            [](const VersionDefinition& version) {
-             return holdsIptcBeyondCaptureOneColumns(version) || hasSceneCaptureType(version);
+             return holdsIptcBeyondCaptureOneColumns(version) || hasSceneCaptureType(version) ||
+                    hasDateCreatedTimeApartFromCapture(version);
            },
            true,
            {},
@@ -1057,11 +1065,13 @@ DestinationCapabilities applePhotos() {
                photosDevelopTest},
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
-               "titles, caption writers, copyright URLs and events, and exposure programs, exposure modes and scene "
-               "capture types",
+               "titles, caption writers, copyright URLs, events and dates created apart from the capture time, and "
+               "exposure programs, exposure modes and scene capture types",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
-               "sources only, and Apple Photos keeps no exposure program, exposure mode or scene capture type",
+               "sources only (a date created a photo's file holds stays in the file), and Apple Photos keeps no "
+               "exposure program, exposure mode or scene capture type",
                {{"versions", "creditLine"},
+                {"versions", "dateCreated"},
                 {"versions", "category"},
                 {"versions", "supplementalCategories"},
                 {"versions", "intellectualGenre"},
@@ -1086,7 +1096,8 @@ DestinationCapabilities applePhotos() {
                 {"videos", "copyrightUrl"},
                 {"videos", "event"}},
                [](const VersionDefinition& version) {
-                 return holdsIptcBeyondPhotosColumns(version) || hasExposureChoicesPhotosLacks(version);
+                 return holdsIptcBeyondPhotosColumns(version) || hasExposureChoicesPhotosLacks(version) ||
+                        hasDateCreatedApartFromCapture(version);
                },
                true,
                {},

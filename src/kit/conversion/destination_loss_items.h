@@ -65,9 +65,12 @@ bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
 /// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line,
 /// a copyright URL or an event (the texts the Capture One writer gives no column).
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version);
-/// An IPTC date created more than a day and 14 hours from the version's capture time (or without
-/// one): the listing's own date, which a writer that records the capture as it loses.
+/// An IPTC date created that is not the capture's own value (or a version without a capture time):
+/// the listing's own date, which a writer that records the capture as it loses.
 bool hasDateCreatedApartFromCapture(const VersionDefinition& version);
+/// Such a date with a time of day (not a day alone at local midnight), which a writer that keeps the
+/// day alone loses.
+bool hasDateCreatedTimeApartFromCapture(const VersionDefinition& version);
 /// Whether that record holds a credit line, categories, genres, scenes, subject codes, a part of
 /// the creator's contact info, the creator's job title, caption writers, a copyright URL or an
 /// event (the texts the Photos writer gives no column).

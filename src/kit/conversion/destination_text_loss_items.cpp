@@ -112,10 +112,26 @@ bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
          givenText(iptc.extended.event);
 }
 
-bool hasDateCreatedApartFromCapture(const VersionDefinition& version) {
+namespace {
+// The version's date created where it is not the capture's own value.
+std::optional<MetaDate> dateCreatedApartFromCapture(const VersionDefinition& version) {
   const auto container = plainContainerOf(version);
-  if (!container || !container->iptc || !container->iptc->image.dateCreated) return false;
-  return !isTheCapturesDate(*container->iptc->image.dateCreated, version.captureDate());
+  if (!container || !container->iptc || !container->iptc->image.dateCreated) return std::nullopt;
+  const auto created = *container->iptc->image.dateCreated;
+  const auto offset = version.captureDateOffset() ? version.captureDateOffset()
+                                                  : (container->exif ? container->exif->utcOffset : std::nullopt);
+  if (isTheCapturesDate(created, version.captureDate(), offset)) return std::nullopt;
+  return created;
+}
+}  // namespace
+
+bool hasDateCreatedApartFromCapture(const VersionDefinition& version) {
+  return dateCreatedApartFromCapture(version).has_value();
+}
+
+bool hasDateCreatedTimeApartFromCapture(const VersionDefinition& version) {
+  const auto created = dateCreatedApartFromCapture(version);
+  return created && wallClockText(*created, std::nullopt, true).substr(10) != "T00:00:00";
 }
 
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {

@@ -22,8 +22,28 @@
 
 namespace tremoline::kit {
 
-bool isTheCapturesDate(MetaDate created, const std::optional<MetaDate>& capture) {
-  return capture && std::chrono::abs(created - *capture) <= std::chrono::hours(38);
+bool isTheCapturesDate(MetaDate created, const std::optional<MetaDate>& capture, std::optional<int> captureUtcOffset) {
+  if (!capture) return false;
+  using std::chrono::milliseconds;
+  // Writers that keep whole seconds drop the capture's fraction.
+  constexpr milliseconds kSecond(1000);
+  const auto apart = std::chrono::duration_cast<milliseconds>(created - *capture);
+  if (std::chrono::abs(apart) < kSecond) return true;
+  if (captureUtcOffset) {
+    const auto instant = instantOfFloatingDate(*capture, *captureUtcOffset);
+    if (std::chrono::abs(std::chrono::duration_cast<milliseconds>(created - instant)) < kSecond) return true;
+  }
+  // Without the capture's offset, its wall clock kept as an instant at any zone's offset, or the
+  // reverse: offsets are whole quarter hours, at most 14 hours from UTC.
+  constexpr std::int64_t kQuarter = 15 * 60 * 1000;
+  if (!captureUtcOffset && std::chrono::abs(apart) <= std::chrono::hours(14)) {
+    const std::int64_t rest = ((apart.count() % kQuarter) + kQuarter) % kQuarter;
+    if (rest < kSecond.count() || rest > kQuarter - kSecond.count()) return true;
+  }
+  // A day without a time, read at the local midnight of the capture's own day.
+  const std::string wallClock = wallClockText(created, std::nullopt, true);
+  return wallClock.size() == 19 && wallClock.compare(11, 8, "00:00:00") == 0 &&
+         wallClockText(*capture, std::nullopt, false).compare(0, 10, wallClock, 0, 10) == 0;
 }
 
 namespace {

@@ -13,9 +13,12 @@ using MetaDate = std::chrono::system_clock::time_point;
 
 /// Seconds since 1970-01-01 UTC, with fraction.
 double metaDateToUnixSeconds(MetaDate date);
-/// Whether an IPTC date created is the capture's own: readers keep it as a wall clock or an instant,
-/// up to 14 hours apart, and some as a day alone, so one within a day and 14 hours of the capture is.
-bool isTheCapturesDate(MetaDate created, const std::optional<MetaDate>& capture);
+/// Whether an IPTC date created is the capture's own value: the same wall clock (to the second); the
+/// capture's instant, which with `captureUtcOffset` unknown may be any zone's reading of its wall
+/// clock (whole quarter hours, at most 14 hours apart); or a day alone at the local midnight of the
+/// capture's own day. Any other date, even an hour away, is a date of its own.
+bool isTheCapturesDate(MetaDate created, const std::optional<MetaDate>& capture,
+                       std::optional<int> captureUtcOffset = std::nullopt);
 /// The instant `seconds` after 1970-01-01 UTC; seconds outside what a MetaDate holds (about the
 /// years 1678 to 2261) give the nearest end of that range, NaN the epoch.
 MetaDate metaDateFromUnixSeconds(double seconds);

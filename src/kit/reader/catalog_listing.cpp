@@ -785,8 +785,8 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   moveFields(row, fields);
   listing_detail::insertFieldsAfter(row.fields, "creatorUrl", listing_detail::iptcDetailFields(iptc));
   listing_detail::insertFieldsAfter(row.fields, "flash", listing_detail::exifDetailFields(exif));
-  listing_detail::insertFieldsAfter(row.fields, "event",
-                                    {listing_detail::dateCreatedField(iptc, version->captureDate())});
+  auto created = listing_detail::dateCreatedField(iptc, exif, version->captureDate(), version->captureDateOffset());
+  listing_detail::insertFieldsAfter(row.fields, "event", {std::move(created)});
   if (const auto stack = version->adjustments())
     addAdjustments(row.fields, *stack, version->masterFileWidth(), version->masterFileHeight());
   return row;

@@ -87,11 +87,17 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
   };
 }
 
-ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate) {
+ListingField dateCreatedField(const IPTC* iptc, const EXIF* exif, const std::optional<MetaDate>& captureDate,
+                              std::optional<int> captureDateOffset) {
   if (!iptc || !iptc->image.dateCreated) return {"dateCreated", none(), {}};
   const auto& created = *iptc->image.dateCreated;
-  if (isTheCapturesDate(created, captureDate)) return {"dateCreated", none(), {}};
-  return {"dateCreated", wallClockDay(created), {}};
+  // Readers without an offset of the version's own give the one recorded beside the file's date.
+  if (!captureDateOffset && exif) captureDateOffset = exif->utcOffset;
+  if (isTheCapturesDate(created, captureDate, captureDateOffset)) return {"dateCreated", none(), {}};
+  // A day alone reads at local midnight; any other time is shown, so a shifted or dropped one differs.
+  const auto wallClock = wallClockText(created, std::nullopt, false);
+  const bool dayAlone = wallClock.size() == 19 && wallClock.compare(11, 8, "00:00:00") == 0;
+  return {"dateCreated", dayAlone ? wallClockDay(created) : wallClock, {}};
 }
 
 std::vector<ListingField> videoIptcFields(const MetaContainer* container) {

@@ -23,9 +23,11 @@ std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
 /// "exposureBias", "focalLength35mm", "serialNumber", "direction", "exposureProgram",
 /// "meteringMode", "whiteBalanceMode", "exposureMode" and "sceneCaptureType", null without a record.
 std::vector<ListingField> exifDetailFields(const EXIF* exif);
-/// "dateCreated": the day of the IPTC date created, null within a day and 14 hours of the capture
-/// (readers without one of their own give the capture date).
-ListingField dateCreatedField(const IPTC* iptc, const std::optional<MetaDate>& captureDate);
+/// "dateCreated": the IPTC date created as its local wall clock ("yyyy-MM-ddTHH:mm:ss", the day alone
+/// at midnight), null when it is the capture's own value (readers without one give the capture date);
+/// the capture's offset is the version's, else the EXIF record's.
+ListingField dateCreatedField(const IPTC* iptc, const EXIF* exif, const std::optional<MetaDate>& captureDate,
+                              std::optional<int> captureDateOffset);
 /// A video's "jobIdentifier", "instructions", "source", "creditLine", "copyrightUrl" and "event"
 /// from the container writers make of it.
 std::vector<ListingField> videoIptcFields(const MetaContainer* container);

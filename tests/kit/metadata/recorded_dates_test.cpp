@@ -12,6 +12,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
+#include "kit/reader/catalog_listing_metadata.h"
 #include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
@@ -304,6 +305,63 @@ TEST(RecordedDates, WallClocksTheZoneSkipsAreToldApart) {
        {"2021-06-01T12:00:00", "2021-03-28T01:30:00", "2021-03-28T05:00:00", "2021-10-31T02:30:00"}) {
     EXPECT_FALSE(mayStandForSkippedWallClock(recordedDateFromText(text)->date)) << text;
   }
+}
+
+// A date created hides behind the capture only when it is the capture's own value as some reader
+// keeps it; a photographer's own date hours or a day away is a date of its own.
+TEST(DatesCreated, OnlyTheCapturesOwnValueIsTheCapturesDate) {
+  enum class Read { floating, instant, dayAlone };
+  struct Case {
+    const char* created;
+    Read read;
+    std::optional<int> captureOffset;
+    bool capturesOwn;
+  };
+  const Case cases[] = {
+      // The capture's wall clock, its fraction dropped by a writer of whole seconds.
+      {"2019-06-23T09:12:45", Read::floating, std::nullopt, true},
+      // Its wall clock with its offset, read as an instant: the capture's own instant.
+      {"2019-06-23T09:12:45.5+01:00", Read::instant, std::nullopt, true},
+      {"2019-06-23T09:12:45.5+01:00", Read::instant, 3600, true},
+      // The capture's offset is known: the same digits at another offset are an hour away.
+      {"2019-06-23T09:12:45.5+02:00", Read::instant, 3600, false},
+      {"2019-06-23T07:12:45", Read::floating, 3600, false},
+      // A photographer's own dates: hours before the shot, and the next day.
+      {"2019-06-23T01:30:00+01:00", Read::instant, std::nullopt, false},
+      {"2019-06-23T01:30:00+01:00", Read::instant, 3600, false},
+      {"2019-06-24T09:12:45", Read::floating, std::nullopt, false},
+      // A day alone: the capture's own day, or another.
+      {"2019-06-23", Read::dayAlone, std::nullopt, true},
+      {"2019-06-23", Read::dayAlone, 3600, true},
+      {"2019-06-22", Read::dayAlone, std::nullopt, false},
+  };
+  for (const char* zone : kZones) {
+    tests::ScopedTimeZone scope(zone);
+    const auto capture = recordedDateFromText("2019-06-23T09:12:45.5+01:00")->date;
+    for (const auto& c : cases) {
+      const auto created =
+          c.read == Read::instant ? parseMetadataDate(c.created) : std::optional(recordedDateFromText(c.created)->date);
+      ASSERT_TRUE(created) << c.created;
+      EXPECT_EQ(isTheCapturesDate(*created, capture, c.captureOffset), c.capturesOwn)
+          << c.created << " offset " << std::to_string(c.captureOffset.value_or(-1)) << " in " << zone;
+    }
+    EXPECT_FALSE(isTheCapturesDate(capture, std::nullopt));
+  }
+}
+
+TEST(DatesCreated, TheListingShowsTheTimeOfADateThatHasOne) {
+  tests::ScopedTimeZone scope("America/New_York");
+  IPTC iptc;
+  const auto capture = recordedDateFromText("2019-06-23T09:12:45")->date;
+  const auto shown = [&](const char* created, bool instant) {
+    iptc.image.dateCreated = instant ? parseMetadataDate(created) : recordedDateFromText(created)->date;
+    const auto field = listing_detail::dateCreatedField(&iptc, nullptr, capture, std::nullopt);
+    return std::holds_alternative<std::string>(field.value) ? std::get<std::string>(field.value) : "null";
+  };
+  EXPECT_EQ(shown("2019-06-23T01:30:00+01:00", true), "2019-06-22T20:30:00");
+  EXPECT_EQ(shown("2019-06-20", false), "2019-06-20");
+  EXPECT_EQ(shown("2019-06-23", false), "null");
+  EXPECT_EQ(shown("2019-06-23T09:12:45", false), "null");
 }
 
 }  // namespace

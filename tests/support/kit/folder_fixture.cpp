@@ -437,9 +437,10 @@ void writeOtherToolsFiles(const fs::path& root) {
             "Unit=normalized},Name=Ana Sousa,Type=Face},{Area={X=0.2,Y=0.3,W=0.1,H=0.2,Unit=normalized},"
             "Name=Rui Brand\u00e3o,Type=Face}]}",
             jpeg(root / "exiftool" / "Lisboa.jpg", "2021:04:05 10:11:12")});
-  // IPTC alone, in exiftool's default Latin-1.
+  // IPTC alone, in exiftool's default Latin-1, dated the evening before the morning it was shot.
   exiftool({"-overwrite_original", "-IPTC:Caption-Abstract=Ribeira ao anoitecer, S\u00e3o Jo\u00e3o",
-            "-IPTC:CopyrightNotice=Jo\u00e3o Br\u00e1s", jpeg(root / "exiftool" / "Porto.jpg", "2021:04:06 08:00:00")});
+            "-IPTC:CopyrightNotice=Jo\u00e3o Br\u00e1s", "-IPTC:DateCreated=2021:04:05",
+            "-IPTC:TimeCreated=21:40:00+01:00", jpeg(root / "exiftool" / "Porto.jpg", "2021:04:06 08:00:00")});
   exiftool({"-overwrite_original", "-XMP-xmp:Rating=-1", "-XMP-dc:Title=Tremida",
             jpeg(root / "exiftool" / "Rejeitada.jpg", "2021:04:06 08:05:00")});
 

@@ -72,11 +72,14 @@ TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
   const auto outcome = convertIntoLightroom(lightroomReader(sourcePath), intoLightroom(folder.path() / "out"));
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
-  // Lightroom keeps a copy name for a virtual copy only: the run reports the master's as lost.
+  // Lightroom keeps a copy name for a virtual copy only, and writes the capture time as the date
+  // created: the run reports the master's name and Ribeira's date as lost.
   testing::expectSameContent(
       lightroomReader(sourcePath), lightroomReader(*outcome.catalogPath),
       with(testing::newLightroomCatalogAdditions(),
-           {{"versions", "name", "a master's copy name is not kept", "\u6771\u4eac \u591c.jpg|master"}}),
+           {{"versions", "name", "a master's copy name is not kept", "\u6771\u4eac \u591c.jpg|master"},
+            {"versions", "dateCreated", "the Lightroom writer records a photo's capture time as its date created",
+             "Ribeira.jpg|master"}}),
       testing::fileNameMatchKey);
 }
 
@@ -187,6 +190,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"versions", "details.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "effects.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
       {"versions", "hsl.*", "a tree's sidecars hold no develop settings: the folder writer writes none"},
+      {"versions", "dateCreated", "a sidecar records a photo's capture time as its date created", "Ribeira.jpg|master"},
       {"versions", "width", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
       {"versions", "height", "without its crop the tree's version has its file's size", "Ribeira.jpg|master"},
       {"versions", "", "a tree holds the JPEG of a RAW+JPEG pair beside its raw file, as a photo of its own",

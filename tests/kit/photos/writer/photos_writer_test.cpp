@@ -455,6 +455,7 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "name", "Photos names an asset without a title Untitled"},
       {"versions", "people", "Photos' people are faces, which the writer does not write"},
       {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
+      {"versions", "dateCreated", "a Photos library keeps no date created beside the capture time", "Ribeira.jpg|master"},
       {"versions", "captureDateOffset",
        "Photos records an offset for every date: the machine's where the source has none"},
       {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},

@@ -30,11 +30,13 @@ std::string titlePacket(const std::string& title) {
          title + "</rdf:li></rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
 }
 
-// The place of Ribeira.jpg with its height, and how the camera chose its white balance, exposure
-// and scene, as Lightroom keeps them in the image's XMP.
+// The place of Ribeira.jpg with its height, how the camera chose its white balance, exposure and
+// scene, and the date the photographer gave the scene (hours before the morning it was shot),
+// as Lightroom keeps them in the image's XMP.
 std::string placePacket() {
   return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+         "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" photoshop:DateCreated=\"2019-06-23T01:30:00+01:00\" "
          "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" exif:GPSLatitude=\"38,42.426N\" "
          "exif:GPSLongitude=\"9,8.736W\" exif:GPSAltitude=\"125/10\" exif:GPSAltitudeRef=\"0\" "
          "exif:WhiteBalance=\"1\" exif:ExposureMode=\"1\" exif:SceneCaptureType=\"1\"/></rdf:RDF>"
