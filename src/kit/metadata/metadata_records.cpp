@@ -129,9 +129,17 @@ IPTC iptcFromImageProperties(const PropertyDictionary* iptcProperties, const Pro
   iptc.image.countryIsoCode = findText(d, kCGImagePropertyIPTCCountryPrimaryLocationCode);
   auto dateText = findText(d, kCGImagePropertyIPTCDateCreated);
   auto timeText = findText(d, kCGImagePropertyIPTCTimeCreated);
-  if (dateText && timeText) iptc.image.dateCreated = MetaUtilities::compactISODate(*dateText + "T" + *timeText);
-  if (auto tiffDate = findText(tiffProperties, kCGImagePropertyTIFFDateTime)) {
-    iptc.image.dateCreated = MetaUtilities::exifDate(*tiffDate);
+  if (dateText && timeText) {
+    iptc.image.dateCreated = MetaUtilities::compactISODate(*dateText + "T" + *timeText);
+  } else if (dateText) {
+    // The time is optional in IPTC; scans often record the day alone, read at local midnight.
+    iptc.image.dateCreated = md::parseDate(*dateText, "yyyyMMdd", std::nullopt);
+  }
+  // TIFF DateTime is the file's last change: only a stand-in where IPTC records no date created.
+  if (!iptc.image.dateCreated) {
+    if (auto tiffDate = findText(tiffProperties, kCGImagePropertyTIFFDateTime)) {
+      iptc.image.dateCreated = MetaUtilities::exifDate(*tiffDate);
+    }
   }
   if (const PropertyDictionary* contact = findDictionary(d, kCGImagePropertyIPTCCreatorContactInfo)) {
     iptc.contact.address = findText(contact, kCGImagePropertyIPTCContactInfoAddress);

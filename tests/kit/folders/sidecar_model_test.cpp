@@ -8,6 +8,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "support/image_fixtures.h"
@@ -134,8 +135,8 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
   auto versions = versionsByFile(*reader);
-  // One photo per sidecar kind, and the five photos whose metadata exiftool wrote.
-  ASSERT_EQ(versions.size(), 9u);
+  // One photo per sidecar kind, and the six photos whose metadata exiftool wrote.
+  ASSERT_EQ(versions.size(), 10u);
 
   struct Case {
     std::string file, kind;
@@ -204,6 +205,13 @@ TEST(SideCarModel, ATreeOfEveryKindReadsBackEveryIPTCKeyAndItsEdits) {
   const auto* on1 = dynamic_cast<const FinderFileMetadata*>(versions["IMG_4.jpg"]->metadata().get());
   ASSERT_TRUE(on1->exif && on1->exif->gps.signedLatitude());
   EXPECT_NEAR(*on1->exif->gps.signedLatitude(), 48 + (51 + 24.12 / 60) / 60, 1e-9);
+
+  // The scan's IPTC day is its date created, not the scan's time nor its later edit's.
+  const auto* scan = dynamic_cast<const FinderFileMetadata*>(versions["Nazare_1965.jpg"]->metadata().get());
+  ASSERT_TRUE(scan && scan->iptc && scan->iptc->image.dateCreated);
+  EXPECT_EQ(wallClockText(*scan->iptc->image.dateCreated, std::nullopt, false), "1965-07-04T00:00:00");
+  ASSERT_TRUE(scan->exif && scan->exif->captureDate());
+  EXPECT_EQ(wallClockText(*scan->exif->captureDate(), std::nullopt, false), "2019-03-02T10:00:00");
 
   // Lightroom's sidecar: its develop settings are the version's edits, its reject marker the flag.
   const auto& lightroom = versions["IMG_2.jpg"];

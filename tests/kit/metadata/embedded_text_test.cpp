@@ -8,7 +8,10 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/reader/catalog_listing_metadata.h"
 #include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -32,6 +35,58 @@ TEST(EmbeddedText, LatinOneIPTCEntersTheModelAsUTF8) {
     const std::string xmp = container.buildXMPString(compact);
     EXPECT_TRUE(core::isValidUTF8(xmp));
     EXPECT_NE(xmp.find("Caf\xC3\xA9 Z\xC3\xBCrich"), std::string::npos) << xmp;
+  }
+}
+
+// A file's IPTC date created is the photo's own: a day alone (a scan's, decades before the file)
+// reads at local midnight, and the TIFF DateTime, the file's last change, stands in only where IPTC
+// records none and only when it reads.
+TEST(EmbeddedText, IPTCDateCreatedIsReadWithoutATimeAndNotReplacedByTheFilesChange) {
+  tests::ScopedTimeZone zone("America/New_York");
+  testing::ImagingTempDir folder;
+  struct Case {
+    const char* what;
+    std::optional<std::string> tiffDateTime;
+    std::vector<testing::IptcDataset> datasets;
+    const char* listed;  // the listing's dateCreated; "null" for none
+  };
+  const Case cases[] = {
+      {"day alone", std::nullopt, {{2, 55, "19650704"}, {2, 120, "Kirmes in M\xFCnster"}}, "1965-07-04"},
+      {"day alone beside the change",
+       "2023:01:05 08:00:00",
+       {{2, 55, "19650704"}, {2, 120, "Kirmes in M\xFCnster"}},
+       "1965-07-04"},
+      {"day and time beside the change",
+       "2023:01:05 08:00:00",
+       {{2, 55, "19650704"}, {2, 60, "091500+0200"}},
+       "1965-07-04T03:15:00"},
+      // Cameras without a clock write zeros.
+      {"day alone beside an unread change", "0000:00:00 00:00:00", {{2, 55, "19650704"}}, "1965-07-04"},
+      {"the change alone", "2023:01:05 08:00:00", {{2, 120, "Kirmes"}}, "2023-01-05T08:00:00"},
+      {"an unread change alone", "0000:00:00 00:00:00", {{2, 120, "Kirmes"}}, "null"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::CameraExif camera;
+    camera.make = "EPSON";
+    camera.model = "Perfection V850";
+    camera.dateTimeOriginal = "2019:03:02 10:00:00";
+    const std::string path = folder.file(std::string(c.what) + ".jpg");
+    testing::writeBytes(path, testing::withIptc(testing::cameraJpeg(camera), c.datasets));
+    if (c.tiffDateTime) {
+      auto image = Exiv2::ImageFactory::open(path);
+      image->readMetadata();
+      image->exifData()["Exif.Image.DateTime"] = *c.tiffDateTime;
+      image->writeMetadata();
+    }
+
+    MetaContainer container(path);
+    container._loadFromFile();
+    ASSERT_TRUE(container.iptc && container.exif);
+    const auto field = listing_detail::dateCreatedField(&*container.iptc, &*container.exif,
+                                                        container.exif->captureDate(), std::nullopt);
+    const auto* listed = std::get_if<std::string>(&field.value);
+    EXPECT_EQ(listed ? *listed : "null", c.listed);
   }
 }
 

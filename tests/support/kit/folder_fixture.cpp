@@ -441,6 +441,11 @@ void writeOtherToolsFiles(const fs::path& root) {
   exiftool({"-overwrite_original", "-IPTC:Caption-Abstract=Ribeira ao anoitecer, S\u00e3o Jo\u00e3o",
             "-IPTC:CopyrightNotice=Jo\u00e3o Br\u00e1s", "-IPTC:DateCreated=2021:04:05",
             "-IPTC:TimeCreated=21:40:00+01:00", jpeg(root / "exiftool" / "Porto.jpg", "2021:04:06 08:00:00")});
+  // A print scanned decades after it was taken: its IPTC date created a day alone, the scan's time
+  // in EXIF, and a later edit's in the TIFF DateTime.
+  exiftool({"-overwrite_original", "-IPTC:Caption-Abstract=Av\u00f3 na praia da Nazar\u00e9",
+            "-IPTC:DateCreated=1965:07:04", "-EXIF:ModifyDate=2023:01:05 18:20:00",
+            jpeg(root / "exiftool" / "Nazare_1965.jpg", "2019:03:02 10:00:00")});
   exiftool({"-overwrite_original", "-XMP-xmp:Rating=-1", "-XMP-dc:Title=Tremida",
             jpeg(root / "exiftool" / "Rejeitada.jpg", "2021:04:06 08:05:00")});
 

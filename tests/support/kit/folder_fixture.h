@@ -77,6 +77,8 @@ std::string sideCarKindsText(const std::string& kind, const std::string& key);
 ///   exiftool/Lisboa.jpg  its own XMP: keyword path, caption, copyright, subseconds, rating 3 and
 ///                        two named MWG face regions
 ///   exiftool/Porto.jpg   its own IPTC alone (Latin-1): caption and copyright notice
+///   exiftool/Nazare_1965.jpg  a scanned print: IPTC caption (Latin-1) and date created a day alone,
+///                        the scan's EXIF date and a later TIFF DateTime
 ///   exiftool/Rejeitada.jpg  its own XMP: rating -1 (the reject) and a title
 ///   develop/IMG_6.jpg    IMG_6.xmp: camera-raw values as elements (tone, presence, HSL, sharpening,
 ///                        noise reduction), rating 2
