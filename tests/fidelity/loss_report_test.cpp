@@ -45,6 +45,7 @@
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
 #include "support/kit/lightroom/lightroom_stacked_copies.h"
+#include "support/kit/lightroom/lightroom_xmp_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/kit/metadata/metadata_fixtures.h"
@@ -1740,26 +1741,14 @@ TEST_F(LossReport, JobTitlesCaptionWritersCopyrightUrlsAndEventsAreNamedWhereNoC
        "</Iptc4xmpExt:Event>"},
       {"IMG_none", "<photoshop:Headline>Street</photoshop:Headline>"},
   };
-  {
-    tests::LightroomFixture f(catalog);
-    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
-    const auto sub = f.addFolder(root, "");
-    for (const auto& [name, inside] : texts) {
-      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
-                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
-      const auto image = f.addMaster(std::string("M-") + name, sub, name, tests::LightroomImageRow{});
-      const std::string xmp =
-          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
-          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-          "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
-          "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" "
-          "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\">" +
-          inside + "</rdf:Description></rdf:RDF></x:xmpmeta>";
-      f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
-                     {std::string("AM-") + name, image, 0, core::db::Blob(xmp.begin(), xmp.end())});
-    }
-    f.close();
-  }
+  std::vector<testing::LightroomXmpPhoto> withXmp;
+  for (const auto& [name, inside] : texts)
+    withXmp.push_back({name,
+                       "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+                       "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" "
+                       "xmlns:Iptc4xmpExt=\"http://iptc.org/std/Iptc4xmpExt/2008-02-29/\">" +
+                           inside + "</rdf:Description>"});
+  testing::writeLightroomXmpCatalog(catalog, photos, withXmp);
 
   NewApplePhotosCatalogCreatorOptions options("Converted", (here.path() / "photos").string());
   const auto intoPhotos =

@@ -29,6 +29,7 @@
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/metadata/metadata_fixtures.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -53,6 +54,24 @@ CatalogListing videosOf(const std::string& path) { return videosOf(CatalogHelper
 // records "false" and 0 where another records nothing.
 bool neutral(const std::string& text) { return text == "null" || text == "false" || text == "0"; }
 
+// The clip's row among a listing's videos, or none.
+const ListingRow* clipIn(const CatalogListing& listing, const std::string& clip) {
+  const auto* videos = listing.section("videos");
+  if (!videos) return nullptr;
+  const auto row = std::find_if(videos->rows.begin(), videos->rows.end(),
+                                [&](const ListingRow& candidate) { return candidate.matchKey == clip; });
+  return row == videos->rows.end() ? nullptr : &*row;
+}
+
+std::string fieldText(const ListingRow& row, const std::string& field) {
+  return row.field(field) ? listingValueText(row.field(field)->value) : "(no field)";
+}
+
+// The source's clip carries what a test compares, or the test compares nothing.
+void expectFields(const ListingRow& clip, const std::vector<std::pair<std::string, std::string>>& fields) {
+  for (const auto& [field, text] : fields) EXPECT_EQ(fieldText(clip, field), text) << clip.matchKey << ": " << field;
+}
+
 struct Written {
   std::optional<std::string> path;
   std::optional<CatalogCreatorResult> result;
@@ -73,10 +92,8 @@ std::vector<DestinationRun> videoDestinations(const std::function<std::shared_pt
          NewApplePhotosCatalogCreatorOptions options("Out", out.string());
          options._copyReferencedMasterFiles = true;
          options._ignoreVideos = false;
-         auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-         const auto outcome = runConversion(reader(), creator);
-         EXPECT_FALSE(outcome.error);
-         return {creator->bundleURL(), outcome.result};
+         const auto run = testing::convertIntoPhotos(reader(), options);
+         return {run.creator->bundleURL(), run.outcome.result};
        }},
       {"Capture One 23", CatalogType::captureOne(), "v23",
        [reader](const fs::path& out) -> Written {
@@ -113,10 +130,7 @@ void expectArrivedOrNamed(const CatalogListing& source, const CatalogListing& re
                           const CatalogCreatorResult& result, const std::set<std::string>& fields,
                           const std::string& clip = "IMG_0002.MOV") {
   // A clip that did not arrive differs in no field.
-  const auto* videos = read.section("videos");
-  EXPECT_TRUE(videos && std::any_of(videos->rows.begin(), videos->rows.end(),
-                                    [&](const ListingRow& row) { return row.matchKey == clip; }))
-      << clip << " is not among the videos written";
+  EXPECT_TRUE(clipIn(read, clip)) << clip << " is not among the videos written";
   const auto allowed = testing::capabilityLosses(run.kind, run.generation);
   for (const auto& difference : testing::listingDifferences(source, read)) {
     // The clip carries what is compared; its copy and the Live Photo's motion have others' tests.
@@ -141,6 +155,20 @@ void expectArrivedOrNamed(const CatalogListing& source, const CatalogListing& re
   }
 }
 
+// Converts into each destination in a folder of its own under `folder`, and hands `check` what each
+// wrote, read back.
+void forEachWritten(
+    const std::vector<DestinationRun>& runs, const fs::path& folder,
+    const std::function<void(const DestinationRun&, const CatalogListing&, const CatalogCreatorResult&)>& check) {
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.destination);
+    const auto written = run.convert(folder / run.destination);
+    ASSERT_TRUE(written.path);
+    ASSERT_TRUE(written.result);
+    check(run, videosOf(*written.path), *written.result);
+  }
+}
+
 TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
   tests::TemporaryFolder folder;
   const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
@@ -157,22 +185,15 @@ TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
   }
   const auto runs = videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); });
   const auto source = videosOf(catalog);
-  // The clip carries its marks, or the test compares nothing.
-  const auto* videos = source.section("videos");
-  ASSERT_TRUE(videos);
-  const auto clip = std::find_if(videos->rows.begin(), videos->rows.end(),
-                                 [](const ListingRow& row) { return row.matchKey == "IMG_0002.MOV"; });
-  ASSERT_NE(clip, videos->rows.end());
-  for (const auto& [field, text] : std::vector<std::pair<std::string, std::string>>{
-           {"flag", "pick"}, {"label", "red"}, {"rating", "4"}, {"people", "[Anna]"}, {"caption", "\"Waves at noon\""}})
-    EXPECT_EQ(clip->field(field) ? listingValueText(clip->field(field)->value) : "(no field)", text) << field;
-  for (const auto& run : runs) {
-    SCOPED_TRACE(run.destination);
-    const auto written = run.convert(folder.path() / run.destination);
-    ASSERT_TRUE(written.path);
-    ASSERT_TRUE(written.result);
-    expectArrivedOrNamed(source, videosOf(*written.path), run, *written.result, kMarks);
-  }
+  const auto* clip = clipIn(source, "IMG_0002.MOV");
+  ASSERT_TRUE(clip) << "IMG_0002.MOV is not among the source's videos";
+  expectFields(
+      *clip,
+      {{"flag", "pick"}, {"label", "red"}, {"rating", "4"}, {"people", "[Anna]"}, {"caption", "\"Waves at noon\""}});
+  forEachWritten(runs, folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, kMarks);
+                 });
 }
 
 // A clip Lightroom shows turned (its image's orientation, a phone's portrait clip) is shown so in
@@ -190,34 +211,20 @@ TEST(VideoMarks, ATurnedVideoArrivesTurnedOrIsALossTheRunNames) {
         "'CLIP-COPY')");
   }
   const auto source = videosOf(catalog);
-  const auto* videos = source.section("videos");
-  ASSERT_TRUE(videos);
-  const auto clip = std::find_if(videos->rows.begin(), videos->rows.end(),
-                                 [](const ListingRow& row) { return row.matchKey == "IMG_0002.MOV"; });
-  ASSERT_NE(clip, videos->rows.end());
-  for (const auto& [field, text] :
-       std::vector<std::pair<std::string, std::string>>{{"rotation", "90"}, {"width", "32"}, {"height", "64"}})
-    EXPECT_EQ(clip->field(field) ? listingValueText(clip->field(field)->value) : "(no field)", text) << field;
-  for (const auto& run : videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); })) {
-    SCOPED_TRACE(run.destination);
-    const auto written = run.convert(folder.path() / run.destination);
-    ASSERT_TRUE(written.path);
-    ASSERT_TRUE(written.result);
-    const auto read = videosOf(*written.path);
-    expectArrivedOrNamed(source, read, run, *written.result, {"rotation"});
-    // Where the turn is lost the clip shows as its file does: its size exchanged, nothing else.
-    const auto* videos = read.section("videos");
-    if (!videos) continue;
-    const auto arrived = std::find_if(videos->rows.begin(), videos->rows.end(),
-                                      [](const ListingRow& row) { return row.matchKey == "IMG_0002.MOV"; });
-    if (arrived == videos->rows.end()) continue;
-    const auto text = [](const ListingRow& row, const char* field) {
-      return row.field(field) ? listingValueText(row.field(field)->value) : "(no field)";
-    };
-    const bool turned = text(*arrived, "rotation") == "90";
-    EXPECT_EQ(text(*arrived, "width"), turned ? "32" : "64");
-    EXPECT_EQ(text(*arrived, "height"), turned ? "64" : "32");
-  }
+  const auto* clip = clipIn(source, "IMG_0002.MOV");
+  ASSERT_TRUE(clip) << "IMG_0002.MOV is not among the source's videos";
+  expectFields(*clip, {{"rotation", "90"}, {"width", "32"}, {"height", "64"}});
+  forEachWritten(videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); }),
+                 folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, {"rotation"});
+                   // Where the turn is lost the clip shows as its file does: its size exchanged, nothing else.
+                   const auto* arrived = clipIn(read, "IMG_0002.MOV");
+                   if (!arrived) return;
+                   const bool turned = fieldText(*arrived, "rotation") == "90";
+                   EXPECT_EQ(fieldText(*arrived, "width"), turned ? "32" : "64");
+                   EXPECT_EQ(fieldText(*arrived, "height"), turned ? "64" : "32");
+                 });
 }
 
 // A phone's portrait clip holds its turn in its track's matrix: every reader shows it at the size
@@ -235,17 +242,11 @@ TEST(VideoMarks, AClipTurnedInItsFileArrivesAsItsFileShowsIt) {
   ASSERT_EQ(videos->rows.size(), 1u);
   const auto& clip = videos->rows.front();
   EXPECT_EQ(clip.matchKey, "IMG_0100.MOV");
-  for (const auto& [field, text] :
-       std::vector<std::pair<std::string, std::string>>{{"rotation", "null"}, {"width", "32"}, {"height", "64"}})
-    EXPECT_EQ(clip.field(field) ? listingValueText(clip.field(field)->value) : "(no field)", text) << field;
-  for (const auto& run : videoDestinations(reader)) {
-    SCOPED_TRACE(run.destination);
-    const auto written = run.convert(folder.path() / run.destination);
-    ASSERT_TRUE(written.path);
-    ASSERT_TRUE(written.result);
-    expectArrivedOrNamed(source, videosOf(*written.path), run, *written.result, {"rotation", "width", "height"},
-                         "IMG_0100.MOV");
-  }
+  expectFields(clip, {{"rotation", "null"}, {"width", "32"}, {"height", "64"}});
+  forEachWritten(videoDestinations(reader), folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, {"rotation", "width", "height"}, "IMG_0100.MOV");
+                 });
 }
 
 }  // namespace

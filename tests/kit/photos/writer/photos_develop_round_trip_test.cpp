@@ -18,8 +18,10 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
+#include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -59,9 +61,8 @@ fs::path lightroomCatalogWith(const fs::path& folder, const Edit& edit) {
                              edit.croppedHeight);
   fixture.db().execute("COMMIT");
   fixture.close();
-  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
-  std::ofstream(photos / (edit.raw ? "Harbour.CR2" : "Harbour.jpg"), std::ios::binary)
-      .write(reinterpret_cast<const char*>(jpeg.data()), static_cast<std::streamsize>(jpeg.size()));
+  tremoline::testing::writeBytes(photos / (edit.raw ? "Harbour.CR2" : "Harbour.jpg"),
+                                 tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt));
   return catalog;
 }
 
@@ -84,17 +85,15 @@ Converted throughPhotos(const fs::path& folder, const Edit& edit) {
   const auto catalog = lightroomCatalogWith(folder, edit);
   NewApplePhotosCatalogCreatorOptions options("Converted", (folder / "out").string());
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(catalog), creator);
-  EXPECT_FALSE(outcome.error);
-  if (!outcome.result || !creator->bundleURL()) return converted;
-  converted.log = outcome.result->csvData().value_or("");
-  converted.library = creator->bundleURL();
+  const auto run = testing::convertIntoPhotos(lightroomReader(catalog), options);
+  if (!run.written) return converted;
+  converted.log = run.outcome.result->csvData().value_or("");
+  converted.library = run.bundle.string();
   auto source = lightroomReader(catalog);
   source->load(CatalogLoadingHint::standard);
   const auto versions = source->versions(nullptr);
   if (versions.size() == 1) converted.before = versions.front()->adjustments();
-  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  auto photos = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
   photos->load(CatalogLoadingHint::standard);
   const auto written = photos->versions(nullptr);
   if (written.size() == 1) {

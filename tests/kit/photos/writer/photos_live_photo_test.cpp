@@ -9,8 +9,8 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <vector>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_run.h"
@@ -18,9 +18,11 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/new_apple_photos_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/file_text.h"
+#include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
-#include "support/file_text.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -50,12 +52,11 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
       NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
       options._ignoreVideos = ignoreVideos;
       options._embedMediaInLibrary = embed;
-      auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-      const auto outcome = runConversion(NewApplePhotosCatalogHelper::make(sample.package.string(), {}), creator);
-      ASSERT_FALSE(outcome.error);
-      ASSERT_TRUE(creator->bundleURL());
+      const auto run =
+          testing::convertIntoPhotos(NewApplePhotosCatalogHelper::make(sample.package.string(), {}), options);
+      ASSERT_TRUE(run.written);
 
-      auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+      auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
       ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
       std::map<std::string, std::string> stillUuids;
       for (const auto& master : written->masters(nullptr))
@@ -83,7 +84,7 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
       // The sample's own video and the rendering of its edit are written unless videos are left out;
       // the motion is none.
       EXPECT_EQ(ownVideos, ignoreVideos ? 0 : 2);
-      EXPECT_EQ(outcome.result->videoCount().actual, ignoreVideos ? 0 : 2) << "a Live Photo counts as its still";
+      EXPECT_EQ(run.outcome.result->videoCount().actual, ignoreVideos ? 0 : 2) << "a Live Photo counts as its still";
       // The sunset's album holds it as one asset with its motion, and counts it once.
       const auto holds = [](const AlbumDefinition& album, const std::string& member) {
         const auto members = album.orderedVersionsUuids();
@@ -94,7 +95,7 @@ TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
         if (holds(*album, stillUuids["IMG_1001.jpeg"] + "-MV")) trip = album->uuid();
       ASSERT_TRUE(trip);
       EXPECT_TRUE(holds(*written->album(*trip), stillUuids["IMG_1001.jpeg"] + "_LIVE-MV"));
-      core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string());
+      auto db = run.database();
       const auto& schema = written->schema();
       ASSERT_TRUE(schema.albumTable && schema.albumColumn);
       const auto counts = db.fetchOne("SELECT a.ZCACHEDCOUNT, (SELECT count(*) FROM " + *schema.albumTable + " WHERE " +
@@ -131,12 +132,10 @@ TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
     NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
     options._copyReferencedMasterFiles = true;
     options._ignoreVideos = false;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(catalog, {}), creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(outcome.result && creator->bundleURL());
+    const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(catalog, {}), options);
+    ASSERT_TRUE(run.written);
 
-    auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+    auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
     ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
     const auto masters = written->masters(nullptr);
     ASSERT_EQ(masters.size(), 1u);
@@ -154,9 +153,9 @@ TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
     }
     EXPECT_EQ(videos,
               (std::map<std::string, std::string>{{"IMG_0001.mov", masters.front()->uuid()}, {"IMG_0002.MOV", ""}}));
-    EXPECT_EQ(outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
+    EXPECT_EQ(run.outcome.result->videoCount().actual, 1) << "a Live Photo counts as its still";
     std::vector<std::string> motionIssues;
-    for (const auto& issue : outcome.result->issueRows())
+    for (const auto& issue : run.outcome.result->issueRows())
       if (issue.name == "IMG_0001.MOV" || issue.catalogObject == "IMG_0001.MOV") motionIssues.push_back(issue.details);
     EXPECT_EQ(motionIssues.size(), motionOnItsOwn ? 1u : 0u) << ::testing::PrintToString(motionIssues);
     const auto* albumLoss =
@@ -164,8 +163,8 @@ TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
     ASSERT_TRUE(albumLoss);
     std::vector<std::string> albumsNamed;
     for (const auto& object :
-         outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
-                                      CatalogCreatorIssueSubCategory::lossInDestination(albumLoss->text())))
+         run.outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                          CatalogCreatorIssueSubCategory::lossInDestination(albumLoss->text())))
       albumsNamed.push_back(object.displayName());
     EXPECT_EQ(albumsNamed,
               motionOnItsOwn ? std::vector<std::string>{"Clips \u52d5\u753b"} : std::vector<std::string>{});
@@ -181,21 +180,18 @@ TEST(PhotosWriterLivePhotos, MotionsOfNamesakeStillsEachKeepTheirOwnFile) {
   const auto source = folder.path() / "source";
   int seed = 0;
   for (const auto& [sub, still] : {std::pair{"iPhone", "IMG_1.heic"}, std::pair{"Kamera", "IMG_1.jpg"}}) {
-    fs::create_directories(source / sub);
-    const auto bytes = tremoline::testing::datedJpeg("2023:07:1" + std::to_string(++seed) + " 12:00:00", std::nullopt);
-    std::ofstream(source / sub / still, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    tremoline::testing::writeBytes(
+        source / sub / still,
+        tremoline::testing::datedJpeg("2023:07:1" + std::to_string(++seed) + " 12:00:00", std::nullopt));
     std::ofstream(source / sub / "IMG_1.MOV", std::ios::binary) << "motion of " << still;
   }
   NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options._copyReferencedMasterFiles = true;
   options._folderLayout = FolderLayoutType::Flat;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result && creator->bundleURL());
+  const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(source.string(), {}), options);
+  ASSERT_TRUE(run.written);
 
-  auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   std::map<std::string, std::pair<std::string, std::string>> stills;  // uuid: original name, file
   for (const auto& master : written->masters(nullptr))
@@ -218,14 +214,14 @@ TEST(PhotosWriterLivePhotos, MotionsOfNamesakeStillsEachKeepTheirOwnFile) {
                                                                 {"IMG_1.jpg", "motion of IMG_1.jpg"}}));
   EXPECT_EQ(motionFiles, (std::set<std::string>{"IMG_1.mov", "IMG_1-1.mov"}));
   std::set<std::string> renames;
-  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+  for (const auto& issue : run.outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
     if (issue.details.find("copied as") != std::string::npos) renames.insert(issue.catalogObject + ": " + issue.details);
   ASSERT_EQ(renames.size(), 2u);
   EXPECT_EQ(renames.count("IMG_1.mov: " + renamedCopyText("IMG_1-1.mov")), 1u);
   EXPECT_EQ(renames.count("IMG_1.heic: " + renamedCopyText("IMG_1-1.heic")) +
                 renames.count("IMG_1.jpg: " + renamedCopyText("IMG_1-1.jpg")),
             1u);
-  for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+  for (const auto& issue : run.outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
     EXPECT_EQ(issue.details.find("motion"), std::string::npos) << issue.details;
 }
 

@@ -14,6 +14,7 @@
 #include "kit/mlmodels/model_library.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -66,15 +67,13 @@ TEST(PhotosConversionModels, TheResultSaysWhetherModelsWereUsed) {
     const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
     NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
     options._adjustDevelopSettingsUsingML = asked;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome =
-        runConversion(LightroomCatalogHelper::make(
-                          sourcePath, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                          CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
-                      creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(outcome.result);
-    EXPECT_EQ(outcome.result->stateOfML(),
+    const auto run = testing::convertIntoPhotos(
+        LightroomCatalogHelper::make(sourcePath,
+                                     CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                         CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+        options);
+    ASSERT_TRUE(run.written);
+    EXPECT_EQ(run.outcome.result->stateOfML(),
               asked ? CatalogCreatorMLUsageState::disabledByCreator : CatalogCreatorMLUsageState::Off);
   }
 }

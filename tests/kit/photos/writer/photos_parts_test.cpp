@@ -25,6 +25,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -133,12 +134,10 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
       options._ignoreVideos = false;
       options._copyReferencedMasterFiles = true;
       options._mastersPerPart = mastersPerPart;
-      auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-      const auto outcome = runConversion(source.open(sourcePath), creator);
-      ASSERT_FALSE(outcome.error);
-      ASSERT_TRUE(outcome.result && creator->bundleURL());
-      written.push_back(maskedLibrary(out, *creator->bundleURL()));
-      reports.push_back(masked(outcome.result->issueLogCSV()));
+      const auto run = testing::convertIntoPhotos(source.open(sourcePath), options);
+      ASSERT_TRUE(run.written);
+      written.push_back(maskedLibrary(out, run.bundle.string()));
+      reports.push_back(masked(run.outcome.result->issueLogCSV()));
     }
     ASSERT_EQ(written.size(), 2U);
     EXPECT_GT(written[0].size(), 100U);
@@ -246,7 +245,6 @@ TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysT
     NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
     options._copyReferencedMasterFiles = true;
     options._mastersPerPart = 1;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
     std::shared_ptr<CatalogHelper> reader;
     if (name == "kept") {
       reader = std::make_shared<testing::FakeReader>(catalog);
@@ -254,11 +252,10 @@ TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysT
       forgetting = std::make_shared<ForgettingReader>(catalog, out);
       reader = forgetting;
     }
-    const auto outcome = runConversion(reader, creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(outcome.result && creator->bundleURL());
-    written.push_back(maskedLibrary(out, *creator->bundleURL()));
-    reports.push_back(masked(outcome.result->issueLogCSV()));
+    const auto run = testing::convertIntoPhotos(reader, options);
+    ASSERT_TRUE(run.written);
+    written.push_back(maskedLibrary(out, run.bundle.string()));
+    reports.push_back(masked(run.outcome.result->issueLogCSV()));
   }
   EXPECT_EQ(forgetting->events(),
             (std::vector<std::string>{"go M1 with 1 copies written", "go M2 with 2 copies written",

@@ -21,6 +21,7 @@
 #include "support/kit/listing/held_files.h"
 #include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -174,13 +175,11 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   NewApplePhotosCatalogCreatorOptions intoPhotos("Back", (folder.path() / "photos").string());
   intoPhotos._ignoreVideos = false;
   intoPhotos._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos));
-  const auto back = runConversion(LightroomCatalogHelper::make(*middle.catalogPath, {}), creator);
-  ASSERT_FALSE(back.error);
-  ASSERT_TRUE(creator->bundleURL());
+  const auto back = testing::convertIntoPhotos(LightroomCatalogHelper::make(*middle.catalogPath, {}), intoPhotos);
+  ASSERT_TRUE(back.written);
 
   const auto expected = pairedByContent(catalogListing(photosReader(sample.package.string())));
-  const auto written = catalogListing(photosReader(*creator->bundleURL()));
+  const auto written = catalogListing(photosReader(back.bundle.string()));
   const auto actual = pairedByContent(written);
   const auto differences = testing::listingDifferences(expected, actual);
   // Names, sizes and the timeline may differ only where they are the new library's own files and
@@ -226,9 +225,7 @@ TEST(PhotosWriterRoundTrip, PhotosThroughLightroomIntoPhotosKeepsItsContent) {
   for (const auto& video : source->videos(nullptr))
     if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()); !ofStill || !ofStill->stillMasterUuid())
       sourceNames.insert(video->originalFileName().value_or("-"));
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readOnly;
-  core::db::Database db((fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite").string(), configuration);
+  auto db = back.database();
   db.forEachRow("SELECT ZORIGINALFILENAME FROM ZADDITIONALASSETATTRIBUTES", {},
                 [&](const core::db::Row& row) { backNames.insert(row.get<std::string>(0).value_or("-")); });
   EXPECT_EQ(backNames, sourceNames);

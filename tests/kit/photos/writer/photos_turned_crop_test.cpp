@@ -11,6 +11,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/lightroom/lightroom_turned_crops.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -31,16 +32,15 @@ TEST(PhotosTurnedCrops, ATurnedOrMirroredPhotoKeepsItsCropAndItsOrientation) {
 
   NewApplePhotosCatalogCreatorOptions intoPhotos("Turned", (folder.path() / "photos").string());
   intoPhotos._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos));
-  const auto photos = runConversion(CatalogHelperFactory::getCatalogHelper(source, withoutFileMetadata()), creator);
-  ASSERT_FALSE(photos.error);
-  ASSERT_TRUE(creator->bundleURL());
-  for (const auto& [name, geometry] : testing::shownGeometryByFile(*creator->bundleURL(), {}))
+  const auto photos =
+      testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(source, withoutFileMetadata()), intoPhotos);
+  ASSERT_TRUE(photos.written);
+  for (const auto& [name, geometry] : testing::shownGeometryByFile(photos.bundle.string(), {}))
     EXPECT_EQ(geometry.orientation, testing::shownInLightroom(name)) << name << " in Photos";
 
   LightroomCatalogCreatorOptions back("Back", LRLibraryVersion::v12, (folder.path() / "back").string());
   back._copyReferencedMasterFiles = true;
-  const auto lightroom = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(*creator->bundleURL(), {}), back);
+  const auto lightroom = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(photos.bundle.string(), {}), back);
   ASSERT_FALSE(lightroom.error);
   ASSERT_TRUE(lightroom.catalogPath);
   EXPECT_EQ(testing::shownGeometryByFile(*lightroom.catalogPath, withoutFileMetadata()), expected);

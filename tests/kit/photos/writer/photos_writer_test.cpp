@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -34,8 +35,10 @@
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
+#include "support/kit/lightroom/lightroom_xmp_catalog.h"
 #include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
+#include "support/kit/photos/into_photos_run.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -343,11 +346,9 @@ TEST(PhotosWriterConversion, ATurnedVideoIsLaidOutAtItsShownSize) {
     }
     auto options = intoPhotos(folder.path() / "out");
     options._copyReferencedMasterFiles = true;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(creator->bundleURL());
-    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+    ASSERT_TRUE(run.written);
+    auto db = run.database();
     std::vector<std::int64_t> sizes;
     db.forEachRow(
         "SELECT a.ZWIDTH, a.ZHEIGHT, x.ZORIGINALWIDTH, x.ZORIGINALHEIGHT FROM ZASSET a JOIN "
@@ -365,12 +366,10 @@ TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   const auto templateBundle = buildTemplate(folder.path());
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  ASSERT_TRUE(creator->bundleURL());
-  const fs::path bundle = *creator->bundleURL();
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
+  const auto& creator = run.creator;
+  const fs::path bundle = run.bundle;
   expectCompleteLibrary(bundle, templateBundle);
   // The keys of rows no later row looks up are counted, not kept for the whole run.
   ASSERT_TRUE(creator->entityGenerator());
@@ -500,10 +499,9 @@ TEST(PhotosWriterConversion, StepsAreLoggedInTheWritersWords) {
   buildTemplate(folder.path());
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
   ::tremoline::testing::CapturedKitLog log;
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
   for (const char* text : {"Processing version '", "RegisterCopy '", "' to  '", "RegisterPreview  '",
                            "Inserting generic album #1 named ", " with Z_PK: ", "Inserting generic volume named "})
     EXPECT_TRUE(log.has(platform::LogLevel::debug, text)) << text << "\n" << log.all();
@@ -536,12 +534,11 @@ TEST(PhotosWriterConversion, TheJpegBesideADngIsThePairsSecondFile) {
   }
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(catalogPath), creator);
-  ASSERT_FALSE(outcome.error);
+  const auto run = testing::convertIntoPhotos(lightroomReader(catalogPath), options);
+  ASSERT_TRUE(run.written);
   const auto* loss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::pairedJpegs);
   ASSERT_TRUE(loss);
-  const auto log = outcome.result->csvData().value_or("");
+  const auto log = run.outcome.result->csvData().value_or("");
   std::set<std::string> named;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);)
@@ -549,7 +546,7 @@ TEST(PhotosWriterConversion, TheJpegBesideADngIsThePairsSecondFile) {
       for (const std::string file : {"IMG_0.JPG", "IMG_0.dng", "IMG_F.JPG", "IMG_F.dng"})
         if (line.find(file) != std::string::npos) named.insert(file);
   EXPECT_EQ(named, (std::set<std::string>{"IMG_0.JPG", "IMG_F.JPG"})) << log;
-  auto written = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
   ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
   std::set<std::string> arrived;
   for (const auto& master : written->masters(nullptr))
@@ -562,12 +559,11 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
   auto source = lightroomReader(sourcePath);
   source->load(CatalogLoadingHint::standard);
-  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  auto photos = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
   ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
   const auto expected = testing::rewrittenMatchKeys(
       testing::rewrittenMatchKeys(catalogListing(source), testing::fileNameMatchKey), asWrittenCopy);
@@ -580,12 +576,12 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
   // The JPEG Lightroom keeps with its raw file is named under its loss.
   const auto* loss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::pairedJpegs);
   ASSERT_TRUE(loss);
-  const auto log = outcome.result->csvData().value_or("");
+  const auto log = run.outcome.result->csvData().value_or("");
   bool named = false;
   std::istringstream lines(log);
   for (std::string line; std::getline(lines, line);)
     named = named || (line.find(loss->text()) != std::string::npos && line.find("IMG_0010.JPG") != std::string::npos);
-  EXPECT_TRUE(named) << outcome.result->csvData().value_or("");
+  EXPECT_TRUE(named) << run.outcome.result->csvData().value_or("");
 }
 
 }  // namespace
@@ -594,17 +590,31 @@ TEST(PhotosWriterRoundTrip, LightroomIntoPhotosKeepsWhatPhotosHolds) {
 namespace tremoline::kit {
 namespace {
 
+// A run of the catalog into Photos that its observer cancels once `reached` holds for a state it saw.
+struct CancelledRun {
+  std::shared_ptr<NewApplePhotosCatalogCreator> creator;
+  ConversionRunOutcome outcome;
+};
+
+CancelledRun cancelledRun(const std::string& sourcePath, const fs::path& out,
+                          const std::function<bool(const CatalogCreationState&)>& reached) {
+  CancelledRun run;
+  run.creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(out)));
+  bool cancel = false;
+  run.outcome = runConversion(
+      lightroomReader(sourcePath), run.creator,
+      [&](const CatalogCreationState& state) { cancel = cancel || reached(state); }, [&] { return cancel; });
+  return run;
+}
+
 TEST(PhotosWriterConversion, ACancelReachesTheObserverAndTheCompletionAndLeavesAWholeLibrary) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
   const auto templateBundle = buildTemplate(folder.path());
-  auto creator =
-      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
-  bool exporting = false;
-  const auto outcome = runConversion(
-      lightroomReader(sourcePath), creator,
-      [&](const CatalogCreationState& state) { exporting = exporting || state.message.has_value(); },
-      [&] { return exporting; });
+  const auto [creator, outcome] =
+      cancelledRun(sourcePath, folder.path() / "out", [](const CatalogCreationState& state) {
+        return state.message.has_value();  // exporting
+      });
   // The completion got the cancelled result and the observer the cancel.
   ASSERT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.result->isCancelled());
@@ -636,11 +646,10 @@ TEST(PhotosWriterConversion, EmbeddedAndReferencedMastersAreFoundByTheReader) {
     const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
     auto options = intoPhotos(folder.path() / "out");
     options._embedMediaInLibrary = embed;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-    ASSERT_FALSE(outcome.error);
-    const fs::path bundle = *creator->bundleURL();
-    auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
+    const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+    ASSERT_TRUE(run.written);
+    const fs::path bundle = run.bundle;
+    auto db = run.database();
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZSAVEDASSETTYPE = ?", {embed ? 3 : 10}),
               8);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZFILESYSTEMBOOKMARK"), embed ? 0 : 8);
@@ -728,15 +737,10 @@ TEST(PhotosWriterConversion, ACancelWhileWritingStillCompletesTheLibrary) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
   const auto templateBundle = buildTemplate(folder.path());
-  auto creator =
-      NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
-  bool writing = false;
-  const auto outcome = runConversion(
-      lightroomReader(sourcePath), creator,
-      [&](const CatalogCreationState& state) {
-        writing = writing || (state.mainProgress && *state.mainProgress > 0.50 && *state.mainProgress < 1.0);
-      },
-      [&] { return writing; });
+  const auto [creator, outcome] =
+      cancelledRun(sourcePath, folder.path() / "out", [](const CatalogCreationState& state) {
+        return state.mainProgress && *state.mainProgress > 0.50 && *state.mainProgress < 1.0;  // writing
+      });
   ASSERT_TRUE(outcome.result);
   EXPECT_TRUE(outcome.result->isCancelled());
   expectCompleteLibrary(*creator->bundleURL(), templateBundle);
@@ -774,20 +778,16 @@ TEST(PhotosWriterConversion, ACopyRenamedBesideItsNamesakeKeepsItsOriginalName) 
     const auto source = folder.path() / "source";
     int seed = 0;
     for (const auto& [sub, name] : {std::pair{"2023", first}, std::pair{"trip", second}}) {
-      fs::create_directories(source / sub);
-      const auto bytes =
-          tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt);
-      std::ofstream(source / sub / name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      tremoline::testing::writeBytes(
+          source / sub / name,
+          tremoline::testing::datedJpeg("2023:12:0" + std::to_string(++seed) + " 21:30:00", std::nullopt));
     }
     auto options = intoPhotos(folder.path() / "out");
     options._copyReferencedMasterFiles = true;
     options._folderLayout = FolderLayoutType::Flat;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(source.string(), {}), creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(outcome.result && creator->bundleURL());
-    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(source.string(), {}), options);
+    ASSERT_TRUE(run.written);
+    auto db = run.database();
     std::multiset<std::string> files;
     db.forEachRow(
         "SELECT a.ZFILENAME, aa.ZORIGINALFILENAME FROM ZASSET a JOIN ZADDITIONALASSETATTRIBUTES aa ON "
@@ -797,7 +797,7 @@ TEST(PhotosWriterConversion, ACopyRenamedBesideItsNamesakeKeepsItsOriginalName) 
         });
     EXPECT_EQ(files, (std::multiset<std::string>{first + " <- " + first, renamedSecond + " <- " + second}));
     std::vector<std::string> renames;
-    for (const auto& issue : outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    for (const auto& issue : run.outcome.result->issueRows(CatalogCreatorResult::issueLogCategories()))
       if (issue.details.find("copied as") != std::string::npos)
         renames.push_back(issue.catalogObject + ": " + issue.details);
     EXPECT_EQ(renames, (std::vector<std::string>{second + ": " + renamedCopyText(renamedSecond)}));
@@ -811,10 +811,9 @@ TEST(PhotosWriterConversion, CopiedMastersFollowTheFolderLayout) {
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
   options._folderLayout = FolderLayoutType::YearMonth;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
-  auto photos = NewApplePhotosCatalogHelper::make(*creator->bundleURL(), {});
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
+  auto photos = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
   ASSERT_TRUE(photos->load(CatalogLoadingHint::standard));
   std::set<std::string> paths;
   for (const auto& master : photos->masters(nullptr)) {
@@ -895,14 +894,12 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   const auto templateBundle = buildTemplate(folder.path());
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  const fs::path bundle = *creator->bundleURL();
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
+  const fs::path bundle = run.bundle;
   expectCompleteLibrary(bundle, templateBundle);
-  auto db = openReadOnly(bundle / "database" / "Photos.sqlite");
-  const auto csv = outcome.result->csvData().value_or("");
+  auto db = run.database();
+  const auto csv = run.outcome.result->csvData().value_or("");
 
   // Photos keywords are flat: each version has its own keywords by their names, not the parents
   // that make their paths, and the run says so once for each version concerned.
@@ -979,11 +976,9 @@ TEST(PhotosWriterConversion, AnAlbumCountsThePhotosAndVideosItHolds) {
   }
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(lightroomReader(sourcePath), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(creator->bundleURL());
-  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
+  auto db = run.database();
   std::map<std::string, std::string> counts;
   db.forEachRow(
       "SELECT g.ZTITLE, g.ZCACHEDCOUNT, g.ZCACHEDPHOTOSCOUNT, g.ZCACHEDVIDEOSCOUNT, (SELECT count(*) FROM Z_28ASSETS j "
@@ -1010,17 +1005,15 @@ TEST(PhotosWriterConversion, KeywordPathsEndingInOneNameBecomeOneKeyword) {
   catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media" / "Photos").string());
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), creator);
+  const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), options);
   catalogVolumeService().setVolumeMap({});
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  const auto csv = outcome.result->csvData().value_or("");
-  EXPECT_TRUE(
-      outcome.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
-          .empty())
+  ASSERT_TRUE(run.written);
+  const auto csv = run.outcome.result->csvData().value_or("");
+  EXPECT_TRUE(run.outcome.result
+                  ->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+                  .empty())
       << csv;
-  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  auto db = run.database();
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD WHERE ZTITLE = 'London'"), 1);
   EXPECT_EQ(textsOf(db,
                     "SELECT a.ZORIGINALFILENAME FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
@@ -1045,19 +1038,17 @@ TEST(PhotosWriterConversion, ACaptureTimesZoneNameLeftOutIsReported) {
   catalogVolumeService().addVolumeMapping("Photo Disk", disk.string());
   auto options = intoPhotos(folder.path() / "out");
   options._copyReferencedMasterFiles = true;
-  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-  const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(library, {}), creator);
+  const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(library, {}), options);
   catalogVolumeService().setVolumeMap({});
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(outcome.result);
-  const auto csv = outcome.result->csvData().value_or("");
+  ASSERT_TRUE(run.written);
+  const auto csv = run.outcome.result->csvData().value_or("");
   const auto* loss =
       DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::timeZoneNames);
   ASSERT_TRUE(loss) << "the table names no loss of zone names";
   EXPECT_NE(csv.find("Cafe\xCC\x81_0002.CR2\t" + loss->text()), std::string::npos) << csv;
   // The photos dated without a zone's name are not named.
   EXPECT_EQ(csv.find("IMG_0001.JPG\t" + loss->text()), std::string::npos) << csv;
-  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  auto db = run.database();
   bool found = false;
   db.forEachRow(
       "SELECT a.ZDATECREATED, x.ZEXIFTIMESTAMPSTRING, x.ZTIMEZONEOFFSET FROM ZASSET a JOIN "
@@ -1077,34 +1068,14 @@ TEST(PhotosWriterConversion, MeteringAndWhiteBalanceModesReachTheExtendedAttribu
   tests::TemporaryFolder folder;
   const auto photos = folder.path() / "Photos";
   const std::string catalog = (folder.path() / "Modes.lrcat").string();
-  const std::pair<const char*, const char*> packets[] = {
-      {"IMG_spot", R"(exif:MeteringMode="3" exif:WhiteBalance="1")"},
-      {"IMG_plain", ""},
+  const auto exif = [](const std::string& attributes) {
+    return R"(<rdf:Description rdf:about="" xmlns:exif="http://ns.adobe.com/exif/1.0/" )" + attributes + "/>";
   };
-  {
-    tests::LightroomFixture f(catalog);
-    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
-    const auto sub = f.addFolder(root, "");
-    for (const auto& [name, attributes] : packets) {
-      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
-                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
-      const auto image = f.addMaster(std::string("M-") + name, sub, name, tests::LightroomImageRow{});
-      const std::string xmp =
-          "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
-          "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
-          "xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" " +
-          std::string(attributes) + "/></rdf:RDF></x:xmpmeta>";
-      f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, ?, ?)",
-                     {std::string("AM-") + name, image, 0, core::db::Blob(xmp.begin(), xmp.end())});
-    }
-    f.close();
-  }
-  auto creator = NewApplePhotosCatalogCreator::make(
-      &static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out")));
-  const auto outcome = runConversion(lightroomReader(catalog), creator);
-  ASSERT_FALSE(outcome.error);
-  ASSERT_TRUE(creator->bundleURL());
-  auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+  testing::writeLightroomXmpCatalog(
+      catalog, photos, {{"IMG_spot", exif(R"(exif:MeteringMode="3" exif:WhiteBalance="1")")}, {"IMG_plain", exif("")}});
+  const auto run = testing::convertIntoPhotos(lightroomReader(catalog), intoPhotos(folder.path() / "out"));
+  ASSERT_TRUE(run.written);
+  auto db = run.database();
   std::map<std::string, std::string> modes;
   db.forEachRow(
       "SELECT a.ZFILENAME, e.ZMETERINGMODE, e.ZWHITEBALANCE FROM ZASSET a JOIN ZEXTENDEDATTRIBUTES e ON "
@@ -1133,11 +1104,9 @@ TEST(PhotosWriterConversion, AHandGivenNameIsTheTitleOfAPhotoWithout) {
     SCOPED_TRACE(library);
     auto options = intoPhotos(folder.path() / fs::path(library).stem());
     options._copyReferencedMasterFiles = true;
-    auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(library, {}), creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(creator->bundleURL());
-    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+    ASSERT_TRUE(run.written);
+    auto db = run.database();
     std::map<std::string, std::string> titles;
     db.forEachRow("SELECT ZORIGINALFILENAME, ZTITLE FROM ZADDITIONALASSETATTRIBUTES", {},
                   [&](const core::db::Row& row) {
@@ -1185,12 +1154,10 @@ TEST(PhotosWriterConversion, TheSourcesProjectsLieInOneAllProjectsFolder) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto creator = NewApplePhotosCatalogCreator::make(
-        &static_cast<const CatalogCreatorOptions&>(intoPhotos(folder.path() / "out" / c.name)));
-    const auto outcome = runConversion(CatalogHelperFactory::getCatalogHelper(c.library, {}), creator);
-    ASSERT_FALSE(outcome.error);
-    ASSERT_TRUE(creator->bundleURL());
-    auto db = openReadOnly(fs::path(*creator->bundleURL()) / "database" / "Photos.sqlite");
+    const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(c.library, {}),
+                                                intoPhotos(folder.path() / "out" / c.name));
+    ASSERT_TRUE(run.written);
+    auto db = run.database();
     const std::string top = "(SELECT Z_PK FROM ZGENERICALBUM WHERE ZKIND = 3999)";
     const auto count = [&](const std::string& where) {
       return db.fetchValue<std::int64_t>("SELECT count(*) FROM ZGENERICALBUM WHERE " + where).value_or(-1);
