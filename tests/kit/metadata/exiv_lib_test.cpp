@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "core/module/kesp_core_module.h"
+#include "kit/metadata/meta_utilities.h"
 #include "support/kit/metadata/metadata_fixtures.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -28,6 +30,25 @@ std::string taggedJPEG(test::MetadataTempFolder& folder, const std::string& name
   image->setExifData(data);
   image->writeMetadata();
   return path;
+}
+
+// A user comment is stored behind a character-set header; Exiv2 hands its raw bytes on.
+TEST(ExivBridge, UserCommentReadsInEveryCharacterSet) {
+  test::MetadataTempFolder folder;
+  const std::pair<const char*, const char*> cases[] = {
+      {"charset=Ascii Vom Stativ", "Vom Stativ"},
+      {"charset=Unicode Grüße aus 東京", "Grüße aus 東京"},
+      {"charset=Undefined Aus der Hand", "Aus der Hand"},
+  };
+  int n = 0;
+  for (const auto& [stored, expected] : cases) {
+    SCOPED_TRACE(stored);
+    const auto path = taggedJPEG(folder, "comment" + std::to_string(n++) + ".jpg",
+                                 [&](Exiv2::ExifData& data) { data["Exif.Photo.UserComment"] = std::string(stored); });
+    const auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container && container->exif);
+    EXPECT_EQ(container->exif->photo.userComment, expected);
+  }
 }
 
 TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {
@@ -210,6 +231,7 @@ TEST(ExivBridge, TableDumpLinesAreAligned) {
 
 #include "core/imaging/cg_image.h"
 #include "core/imaging/image_source.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_utilities.h"
 
 namespace tremoline::kit {
@@ -300,6 +322,96 @@ TEST(ImageWriter, EncodesWithTheContainersProperties) {
   EXPECT_THROW(
       MetaUtilities::write(image, folder.file("no/such/folder/x.jpg"), core::uti::jpeg, &container, true, true),
       std::system_error);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+std::optional<std::string> iptcText(const PropertyDictionary& top, std::string_view key) {
+  const auto* iptc = top.find(std::string(imageio::kCGImagePropertyIPTCDictionary)) != top.end()
+                         ? top.at(std::string(imageio::kCGImagePropertyIPTCDictionary)).dictionaryValue()
+                         : nullptr;
+  if (iptc == nullptr || iptc->find(std::string(key)) == iptc->end()) return std::nullopt;
+  const auto* text = iptc->at(std::string(key)).stringValue();
+  return text ? std::optional<std::string>(*text) : std::nullopt;
+}
+
+// IPTC keeps the day and the time apart; the combined text of the dictionary must reach both,
+// on the wall clock the file's EXIF dates use, or the date created is dropped from the file.
+TEST(ImageWriter, DateCreatedIsWrittenAsTheDayAndTheTimeWithItsOffset) {
+  struct Case {
+    const char* zone;
+    const char* date;
+    std::optional<std::string> time;
+    const char* day;
+    std::optional<std::string> clock;
+  };
+  const Case cases[] = {
+      // Half past eleven UTC is the next morning in Paris: the day follows the wall clock.
+      {"Europe/Paris", "20210601T233000+0000", std::nullopt, "20210602", "013000+0200"},
+      {"America/New_York", "20210601T023000+0000", std::nullopt, "20210531", "223000-0400"},
+      {"Asia/Tokyo", "20210314T101500+0100", std::nullopt, "20210314", "181500+0900"},
+      {"Asia/Kolkata", "20210314", std::string("101500+0100"), "20210314", "144500+0530"},
+      {"Europe/Paris", "20210601T120000", std::nullopt, "20210601", "120000+0200"},
+      {"Europe/Paris", "20210601", std::nullopt, "20210601", std::nullopt},
+  };
+  test::MetadataTempFolder folder;
+  const std::string plain = folder.file("plain.jpg");
+  test::writeTestImage(plain, 32, 24);
+  const auto encoded = MetaUtilities::data(plain);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.zone) + " " + c.date);
+    tests::ScopedTimeZone zone(c.zone);
+    PropertyDictionary iptc{{std::string(imageio::kCGImagePropertyIPTCDateCreated), PropertyValue(c.date)},
+                            {std::string(imageio::kCGImagePropertyIPTCHeadline), PropertyValue("Sunset")}};
+    if (c.time) iptc[std::string(imageio::kCGImagePropertyIPTCTimeCreated)] = PropertyValue(*c.time);
+    const auto tagged =
+        ExivLib::withProperties(encoded, {{std::string(imageio::kCGImagePropertyIPTCDictionary), iptc}});
+    ASSERT_TRUE(tagged);
+    const std::string path = folder.file("tagged.jpg");
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(tagged->data()), static_cast<std::streamsize>(tagged->size()));
+    const auto read = ExivLib::imageProperties(path);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(iptcText(*read, imageio::kCGImagePropertyIPTCDateCreated), c.day);
+    EXPECT_EQ(iptcText(*read, imageio::kCGImagePropertyIPTCTimeCreated), c.clock);
+    EXPECT_EQ(iptcText(*read, imageio::kCGImagePropertyIPTCHeadline), "Sunset");
+  }
+}
+
+TEST(ImageWriter, DateCreatedNearMidnightReadsBackAsTheSameInstant) {
+  tests::ScopedTimeZone zone("Europe/Paris");
+  test::MetadataTempFolder folder;
+  auto image = decodedTestImage(folder);
+  MetaContainer container;
+  IPTC iptc;
+  // 00:20 on 1 January in Paris is still New Year's Eve in UTC.
+  iptc.image.dateCreated = MetaUtilities::compactISODate("20201231T232000+0000");
+  ASSERT_TRUE(iptc.image.dateCreated);
+  container.iptc = iptc;
+  const std::string path = folder.file("newyear.jpg");
+  MetaUtilities::write(image, path, core::uti::jpeg, &container, true, false);
+  auto written = Exiv2::ImageFactory::open(path);
+  written->readMetadata();
+  auto& data = written->iptcData();
+  const auto day = data.findKey(Exiv2::IptcKey("Iptc.Application2.DateCreated"));
+  const auto time = data.findKey(Exiv2::IptcKey("Iptc.Application2.TimeCreated"));
+  ASSERT_NE(day, data.end());
+  ASSERT_NE(time, data.end());
+  const auto* dayValue = dynamic_cast<const Exiv2::DateValue*>(&day->value());
+  const auto* timeValue = dynamic_cast<const Exiv2::TimeValue*>(&time->value());
+  ASSERT_TRUE(dayValue && timeValue);
+  EXPECT_EQ(dayValue->getDate().year, 2021);
+  EXPECT_EQ(dayValue->getDate().day, 1);
+  EXPECT_EQ(timeValue->getTime().hour, 0);
+  EXPECT_EQ(timeValue->getTime().minute, 20);
+  EXPECT_EQ(timeValue->getTime().tzHour, 1);
+  const auto back = MetaUtilities::metaContainer(path);
+  ASSERT_TRUE(back && back->iptc);
+  EXPECT_EQ(back->iptc->image.dateCreated, iptc.image.dateCreated);
 }
 
 }  // namespace

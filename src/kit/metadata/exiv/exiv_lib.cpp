@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -79,7 +80,8 @@ std::optional<std::string> textOf(const Exiv2::ExifData& data, const char* key) 
 
 // A value of an EXIF or IPTC entry as the image reader gives it: numbers (rationals as reals),
 // texts, and lists for several components.
-std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool forceList = false) {
+std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool forceList = false,
+                                           Exiv2::ByteOrder order = Exiv2::littleEndian) {
   Exiv2::TypeId type = datum.typeId();
   long count = datum.count();
   if (count <= 0) return std::nullopt;
@@ -113,6 +115,18 @@ std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool f
     text = core::utf8Text(text);
     if (forceList) return PropertyValue(PropertyArray{PropertyValue(text)});
     return PropertyValue(text);
+  }
+  // Exiv2 0.27 gives the user comment as the bytes of the file: its character-set header, then the
+  // text, whose UCS-2 follows the file's byte order.
+  if (type == Exiv2::undefined && datum.tag() == 0x9286 && datum.groupName() == "Photo") {
+    std::vector<Exiv2::byte> bytes(static_cast<std::size_t>(datum.size()));
+    datum.copy(bytes.data(), order);
+    Exiv2::CommentValue comment;
+    if (comment.read(bytes.data(), static_cast<long>(bytes.size()), order) != 0) return std::nullopt;
+    std::string text = comment.comment();
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) return std::nullopt;
+    return PropertyValue(core::utf8Text(text));
   }
   if (type == Exiv2::undefined && count > 8) return std::nullopt;
   if (count == 1 && !forceList) return component(0);
@@ -367,6 +381,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
     if (image->pixelWidth() > 0) top[std::string(kCGImagePropertyPixelWidth)] = int64_t{image->pixelWidth()};
     if (image->pixelHeight() > 0) top[std::string(kCGImagePropertyPixelHeight)] = int64_t{image->pixelHeight()};
     const Exiv2::ExifData& exifData = image->exifData();
+    const auto order = image->byteOrder() == Exiv2::bigEndian ? Exiv2::bigEndian : Exiv2::littleEndian;
     for (const auto& datum : exifData) {
       const std::string group = datum.groupName();
       const std::string tag = datum.tagName();
@@ -376,7 +391,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
       } else if (group == "Photo") {
         auto renamed = exifNames().find(tag);
         std::string key = renamed == exifNames().end() ? tag : std::string(renamed->second);
-        if (auto value = propertyValue(datum, tag == "ISOSpeedRatings")) exif[key] = *value;
+        if (auto value = propertyValue(datum, tag == "ISOSpeedRatings", order)) exif[key] = *value;
       } else if (group == "GPSInfo") {
         if (tag == "GPSLatitude" && datum.typeId() == Exiv2::unsignedRational) {
           gps[std::string(kCGImagePropertyGPSLatitude)] = angleOf(datum);
@@ -498,6 +513,60 @@ void putIptc(Exiv2::IptcData& data, const std::string& key, const PropertyValue&
   }
 }
 
+// The dictionary holds IPTC's date created as one text, a day with an optional time and offset
+// ("20210601T120000+0000"); the file keeps the day (2:55) and the time with its offset (2:60)
+// apart, and Exiv2 reads neither from that text. The instant is written as the machine's wall
+// clock, the clock the file's EXIF dates are written in.
+void putIptcDateCreated(Exiv2::IptcData& data, const PropertyDictionary& iptc) {
+  const auto textOf = [&](std::string_view key) -> std::optional<std::string> {
+    auto it = iptc.find(std::string(key));
+    const std::string* text = it == iptc.end() ? nullptr : it->second.stringValue();
+    if (text == nullptr) return std::nullopt;
+    std::string digits = *text;
+    digits.erase(std::remove(digits.begin(), digits.end(), ':'), digits.end());
+    return digits;
+  };
+  auto day = textOf(kCGImagePropertyIPTCDateCreated);
+  if (!day) return;
+  day->erase(std::remove(day->begin(), day->end(), '-'), day->end());
+  std::optional<std::string> time;
+  if (const auto at = day->find('T'); at != std::string::npos) {
+    time = day->substr(at + 1);
+    day->resize(at);
+  }
+  if (auto own = textOf(kCGImagePropertyIPTCTimeCreated)) time = std::move(own);
+  const auto dayAlone = md::parseDate(*day, "yyyyMMdd", std::nullopt);
+  if (!dayAlone) return;
+  std::optional<MetaDate> instant;
+  if (time) {
+    const bool hasOffset = time->size() > 6;
+    instant = md::parseDate(*day + "T" + *time, hasOffset ? "yyyyMMdd'T'HHmmssZ" : "yyyyMMdd'T'HHmmss", std::nullopt);
+  }
+  const MetaDate date = instant.value_or(*dayAlone);
+  // The fields as digits; a text of another form (a year beyond four digits) writes nothing.
+  const auto digits = [](const std::string& text) -> std::optional<int> {
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isdigit(c) != 0; }))
+      return std::nullopt;
+    return std::stoi(text);
+  };
+  const auto field = [&](const char* pattern) { return digits(md::formatDate(date, pattern, std::nullopt)); };
+  const auto year = field("yyyy"), month = field("MM"), dayOfMonth = field("dd");
+  if (!year || !month || !dayOfMonth) return;
+  Exiv2::DateValue dayValue(*year, *month, *dayOfMonth);
+  data.add(Exiv2::IptcKey("Iptc.Application2.DateCreated"), &dayValue);
+  if (!instant) return;
+  // "Z" gives "+0200": the sign belongs to both the hours and the minutes of the offset.
+  const std::string offset = md::formatDate(date, "Z", std::nullopt);
+  const auto hour = field("HH"), minute = field("mm"), second = field("ss");
+  const auto offsetHours = offset.size() == 5 ? digits(offset.substr(1, 2)) : std::nullopt;
+  const auto offsetMinutes = offset.size() == 5 ? digits(offset.substr(3, 2)) : std::nullopt;
+  if (!hour || !minute || !second || !offsetHours || !offsetMinutes) return;
+  const int sign = offset.front() == '-' ? -1 : 1;
+  Exiv2::TimeValue timeValue(*hour, *minute, *second, *offsetHours * sign, *offsetMinutes * sign);
+  data.add(Exiv2::IptcKey("Iptc.Application2.TimeCreated"), &timeValue);
+}
+
 const PropertyDictionary* subDictionary(const PropertyDictionary& properties, std::string_view key) {
   auto it = properties.find(std::string(key));
   return it == properties.end() ? nullptr : it->second.dictionaryValue();
@@ -555,7 +624,9 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
       }
     }
     if (const auto* iptc = subDictionary(properties, kCGImagePropertyIPTCDictionary)) {
+      putIptcDateCreated(image->iptcData(), *iptc);
       for (const auto& [exivName, name] : iptcNames()) {
+        if (exivName == "DateCreated" || exivName == "TimeCreated") continue;
         auto it = iptc->find(std::string(name.key));
         if (it != iptc->end()) putIptc(image->iptcData(), "Iptc.Application2." + exivName, it->second);
       }
