@@ -162,7 +162,7 @@ std::vector<LossField> catalogMetadataFields() {
                             "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
                             "captionWriter", "copyrightUrl", "event", "dateCreated", "exposureBias", "focalLength35mm",
                             "serialNumber", "direction", "exposureProgram", "meteringMode", "whiteBalanceMode",
-                            "exposureMode", "sceneCaptureType"})
+                            "exposureMode", "sceneCaptureType", "lensRange", "userComment"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
@@ -483,6 +483,16 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
           }};
 }
 
+// A lens's range or a user comment: neither Capture One nor Photos has a column for them.
+bool hasLensRangeOrUserComment(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  if (!exif) return false;
+  const auto& p = exif->photo;
+  const auto known = [](const std::optional<double>& v) { return v && *v > 0; };
+  return known(p.minFocalLength) || known(p.maxFocalLength) || known(p.minFocalAperture) ||
+         known(p.maxFocalAperture) || (p.userComment && !p.userComment->empty());
+}
+
 bool hasSceneCaptureType(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   return exif && exif->photo.sceneCaptureType;
@@ -616,20 +626,24 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs and events, scene capture types, and the times of dates created",
+           "IPTC credit lines, copyright URLs and events, scene capture types, lens ranges, user comments, and the "
+           "times of dates created",
            "the Capture One writer keeps no credit line, copyright URL or event in the catalog, and a Capture One "
-           "catalog has no column for the scene capture type and keeps a date created as its day alone",
+           "catalog has no column for the scene capture type, the lens range or the user comment and keeps a date "
+           "created as its day alone",
            {{"versions", "creditLine"},
             {"versions", "copyrightUrl"},
             {"versions", "event"},
             {"versions", "sceneCaptureType"},
+            {"versions", "lensRange"},
+            {"versions", "userComment"},
             {"versions", "dateCreated"},
             {"videos", "creditLine"},
             {"videos", "copyrightUrl"},
             {"videos", "event"}},
            [](const VersionDefinition& version) {
              return holdsIptcBeyondCaptureOneColumns(version) || hasSceneCaptureType(version) ||
-                    hasDateCreatedTimeApartFromCapture(version);
+                    hasLensRangeOrUserComment(version) || hasDateCreatedTimeApartFromCapture(version);
            },
            true,
            {},
@@ -748,6 +762,21 @@ VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) 
     check("white balance mode", [&](const EXIF& e) { return anyCode(e.exposure.whiteBalance); });
     check("exposure mode", [&](const EXIF& e) { return anyCode(e.exposure.exposureMode); });
     check("scene capture type", [&](const EXIF& e) { return anyCode(e.photo.sceneCaptureType); });
+    // The range as one value: a file that records it otherwise loses the source's.
+    check("lens range", [](const EXIF& e) -> std::optional<std::string> {
+      std::string range;
+      bool any = false;
+      for (const auto& v : {e.photo.minFocalLength, e.photo.maxFocalLength, e.photo.minFocalAperture,
+                            e.photo.maxFocalAperture}) {
+        const bool known = v && *v > 0;
+        any = any || known;
+        range += known ? std::to_string(*v) + " " : std::string("- ");
+      }
+      return any ? std::optional<std::string>(range) : std::nullopt;
+    });
+    check("user comment", [](const EXIF& e) {
+      return e.photo.userComment && !e.photo.userComment->empty() ? e.photo.userComment : std::nullopt;
+    });
     if (lost.empty()) return std::nullopt;
     std::string text;
     for (const auto& word : lost) text += (text.empty() ? "" : ", ") + word;
@@ -858,8 +887,8 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
           {Feature::catalogMetadata,
            "Camera values the files do not hold",
            "Luminar reads a photo's camera values from its file when it opens the catalog: a make, camera, lens, "
-           "exposure, focal length, exposure program, metering mode, white balance mode, exposure mode or scene "
-           "capture type only the source catalog records is not kept",
+           "exposure, focal length, exposure program, metering mode, white balance mode, exposure mode, scene "
+           "capture type, lens range or user comment only the source catalog records is not kept",
            {{"versions", "make"},
             {"versions", "camera"},
             {"versions", "lens"},
@@ -873,7 +902,9 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             {"versions", "meteringMode"},
             {"versions", "whiteBalanceMode"},
             {"versions", "exposureMode"},
-            {"versions", "sceneCaptureType"}},
+            {"versions", "sceneCaptureType"},
+            {"versions", "lensRange"},
+            {"versions", "userComment"}},
            {},
            true,
            {},
@@ -1066,10 +1097,10 @@ DestinationCapabilities applePhotos() {
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
                "titles, caption writers, copyright URLs, events and dates created apart from the capture time, and "
-               "exposure programs, exposure modes and scene capture types",
+               "exposure programs, exposure modes, scene capture types, lens ranges and user comments",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
                "sources only (a date created a photo's file holds stays in the file), and Apple Photos keeps no "
-               "exposure program, exposure mode or scene capture type",
+               "exposure program, exposure mode, scene capture type, lens range or user comment",
                {{"versions", "creditLine"},
                 {"versions", "dateCreated"},
                 {"versions", "category"},
@@ -1092,12 +1123,14 @@ DestinationCapabilities applePhotos() {
                 {"versions", "exposureProgram"},
                 {"versions", "exposureMode"},
                 {"versions", "sceneCaptureType"},
+                {"versions", "lensRange"},
+                {"versions", "userComment"},
                 {"videos", "creditLine"},
                 {"videos", "copyrightUrl"},
                 {"videos", "event"}},
                [](const VersionDefinition& version) {
                  return holdsIptcBeyondPhotosColumns(version) || hasExposureChoicesPhotosLacks(version) ||
-                        hasDateCreatedApartFromCapture(version);
+                        hasLensRangeOrUserComment(version) || hasDateCreatedApartFromCapture(version);
                },
                true,
                {},

@@ -10,6 +10,7 @@
 
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/catalog_listing_sink.h"
 
 namespace tremoline::kit::listing_detail {
 
@@ -55,6 +56,20 @@ ListingValue anyCode(const std::optional<E>& value) {
 
 std::string wallClockDay(const MetaDate& date) { return wallClockText(date, std::nullopt, false).substr(0, 10); }
 
+// A zoom's range as the lens records it: shortest and longest focal length, then the widest
+// aperture at each. EXIF writes an unknown one as 0/0, which readers give as 0 or none.
+ListingValue lensRange(const EXIF::ExifPhoto& p) {
+  const std::optional<double> values[] = {p.minFocalLength, p.maxFocalLength, p.minFocalAperture, p.maxFocalAperture};
+  std::string out;
+  bool any = false;
+  for (const auto& v : values) {
+    const bool known = v && *v > 0;
+    any = any || known;
+    out += (out.empty() ? "" : " ") + (known ? listingNumberText(*v) : std::string("-"));
+  }
+  return any ? ListingValue(out) : none();
+}
+
 }  // namespace
 
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc) {
@@ -77,6 +92,7 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
       field("exposureBias", [](const EXIF& e) { return number(e.exposure.exposureBiasValue); }),
       field("focalLength35mm", [](const EXIF& e) { return number(e.photo.focalLengthIn35mmFilm); }),
       field("serialNumber", [](const EXIF& e) { return text(e.photo.serialNumber); }),
+      field("lensRange", [](const EXIF& e) { return lensRange(e.photo); }),
       field("direction", [](const EXIF& e) { return number(e.gps.imgDirection()); }),
       field("exposureProgram", [](const EXIF& e) { return code(e.exposure.exposureProgram); }),
       field("meteringMode", [](const EXIF& e) { return code(e.exposure.meteringMode); }),
@@ -84,6 +100,7 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
       field("whiteBalanceMode", [](const EXIF& e) { return anyCode(e.exposure.whiteBalance); }),
       field("exposureMode", [](const EXIF& e) { return anyCode(e.exposure.exposureMode); }),
       field("sceneCaptureType", [](const EXIF& e) { return anyCode(e.photo.sceneCaptureType); }),
+      field("userComment", [](const EXIF& e) { return text(e.photo.userComment); }),
   };
 }
 

@@ -20,8 +20,9 @@ namespace tremoline::kit::listing_detail {
 
 /// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
-/// "exposureBias", "focalLength35mm", "serialNumber", "direction", "exposureProgram",
-/// "meteringMode", "whiteBalanceMode", "exposureMode" and "sceneCaptureType", null without a record.
+/// "exposureBias", "focalLength35mm", "serialNumber", "lensRange", "direction", "exposureProgram",
+/// "meteringMode", "whiteBalanceMode", "exposureMode", "sceneCaptureType" and "userComment",
+/// null without a record.
 std::vector<ListingField> exifDetailFields(const EXIF* exif);
 /// "dateCreated": the IPTC date created as its local wall clock ("yyyy-MM-ddTHH:mm:ss", the day alone
 /// at midnight), null when it is the capture's own value (readers without one give the capture date);

@@ -161,6 +161,15 @@ void fillGaps(EXIF& exif, const EXIF& sidecar) {
   fill(exif.exposure.exposureMode, sidecar.exposure.exposureMode);
   fill(exif.photo.sceneCaptureType, sidecar.photo.sceneCaptureType);
   fill(exif.gps.altitude, sidecar.gps.altitude);
+  fill(exif.photo.userComment, sidecar.photo.userComment);
+  // A lens's range is one record: a file that holds part of it keeps its own.
+  if (!exif.photo.minFocalLength && !exif.photo.maxFocalLength && !exif.photo.minFocalAperture &&
+      !exif.photo.maxFocalAperture) {
+    exif.photo.minFocalLength = sidecar.photo.minFocalLength;
+    exif.photo.maxFocalLength = sidecar.photo.maxFocalLength;
+    exif.photo.minFocalAperture = sidecar.photo.minFocalAperture;
+    exif.photo.maxFocalAperture = sidecar.photo.maxFocalAperture;
+  }
   // The flash has no absent value: a sidecar that records one that fired or did something fills a
   // file's that records nothing.
   if (exif.flash.flashCode() == 0 && sidecar.flash.flashCode() != 0) exif.flash = sidecar.flash;

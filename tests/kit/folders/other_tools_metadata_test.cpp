@@ -347,16 +347,18 @@ TEST(OtherToolsMetadata, ARegionIsThePersonKeywordThePhotoCarriesBelowAParent) {
 
 // Camera values exiftool wrote into sidecars fill what a file does not record and leave what it
 // does, as the make and lens are. A white balance, exposure mode or scene type of 0 is a choice.
+// A lens's range is taken whole, from the file where it records one.
 TEST(OtherToolsMetadata, ASidecarsExposureValuesFillWhatTheFileLacks) {
   tests::TemporaryFolder folder;
   for (const char* name : {"bare.jpg", "metered.jpg"})
     testing::writeBytes(folder.path() / name, testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
   exiftool({"-overwrite_original", "-EXIF:ExposureProgram#=1", "-EXIF:MeteringMode#=2", "-EXIF:WhiteBalance#=1",
-            "-EXIF:ExposureMode#=1", "-EXIF:SceneCaptureType#=2", (folder.path() / "metered.jpg").string()});
+            "-EXIF:ExposureMode#=1", "-EXIF:SceneCaptureType#=2", "-EXIF:LensInfo=70 200 2.8 2.8",
+            "-EXIF:UserComment=Vom Stativ", (folder.path() / "metered.jpg").string()});
   for (const char* stem : {"bare", "metered"})
     exiftool({"-o", (folder.path() / (std::string(stem) + ".xmp")).string(), "-XMP-exif:ExposureProgram#=3",
               "-XMP-exif:MeteringMode#=5", "-XMP-exif:WhiteBalance#=0", "-XMP-exif:ExposureMode#=2",
-              "-XMP-exif:SceneCaptureType#=0"});
+              "-XMP-exif:SceneCaptureType#=0", "-XMP-aux:LensInfo=24 105 4 4", "-XMP-exif:UserComment=Aus der Hand"});
 
   const auto listing = catalogListing(CatalogHelperPtr(loadedTree(folder.path())), {"versions"});
   const auto* versions = listing.section("versions");
@@ -364,12 +366,35 @@ TEST(OtherToolsMetadata, ASidecarsExposureValuesFillWhatTheFileLacks) {
   std::map<std::string, std::string> values;
   for (const auto& row : versions->rows) {
     std::string text;
-    for (const char* field :
-         {"exposureProgram", "meteringMode", "whiteBalanceMode", "exposureMode", "sceneCaptureType"})
-      text += (text.empty() ? "" : " ") + listingValueText(row.field(field)->value);
+    for (const char* field : {"exposureProgram", "meteringMode", "whiteBalanceMode", "exposureMode", "sceneCaptureType",
+                              "lensRange", "userComment"})
+      text += (text.empty() ? "" : " | ") + listingValueText(row.field(field)->value);
     values[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] = text;
   }
-  EXPECT_EQ(values, (std::map<std::string, std::string>{{"bare.jpg", "3 5 0 2 0"}, {"metered.jpg", "1 2 1 1 2"}}));
+  EXPECT_EQ(values, (std::map<std::string, std::string>{
+                        {"bare.jpg", R"(3 | 5 | 0 | 2 | 0 | "24 105 4 4" | "Aus der Hand")"},
+                        {"metered.jpg", R"(1 | 2 | 1 | 1 | 2 | "70 200 2.8 2.8" | "Vom Stativ")"}}));
+}
+
+// A user comment outside ASCII is UCS-2 in the byte order of the file's EXIF, which cameras of
+// either kind write.
+TEST(OtherToolsMetadata, AUnicodeUserCommentReadsInTheFilesByteOrder) {
+  tests::TemporaryFolder folder;
+  for (const char* order : {"II", "MM"}) {
+    const auto path = (folder.path() / (std::string(order) + ".jpg")).string();
+    testing::writeBytes(path, testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
+    exiftool({"-overwrite_original", "-EXIF:all=", path});
+    exiftool({"-overwrite_original", std::string("-ExifByteOrder=") + order, "-EXIF:UserComment=Grüße aus 東京", path});
+  }
+  const auto listing = catalogListing(CatalogHelperPtr(loadedTree(folder.path())), {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::map<std::string, std::string> comments;
+  for (const auto& row : versions->rows)
+    comments[fs::path(row.matchKey.substr(0, row.matchKey.find('|'))).filename().string()] =
+        listingValueText(row.field("userComment")->value);
+  EXPECT_EQ(comments,
+            (std::map<std::string, std::string>{{"II.jpg", "\"Grüße aus 東京\""}, {"MM.jpg", "\"Grüße aus 東京\""}}));
 }
 
 }  // namespace

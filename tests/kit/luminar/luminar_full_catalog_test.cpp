@@ -93,6 +93,7 @@ TEST_P(LuminarFullCatalog, ReadsEveryPhotoWithItsMarksEditsAlbumsAndPreviews) {
         {"camera", "\"Canon EOS R5\""},
         {"aperture", "5.6"},
         {"iso", "200"},
+        {"lensRange", "\"24 105 - -\""},
         {"light.exposure", "0.7"},
         {"light.whites", "8"},
         {"color.vibrance", "10"},

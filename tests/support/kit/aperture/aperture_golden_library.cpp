@@ -82,6 +82,9 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
     f.addExifText(version, std::string(kCGImagePropertyTIFFMake), "Canon");
     f.addExifText(version, std::string(kCGImagePropertyTIFFModel), "Canon EOS 5D Mark III");
     f.addExifText(version, "LensModel", "EF24-105mm f/4L IS USM");
+    f.addExifNumber(version, "LensMinMM", 24);
+    f.addExifNumber(version, "LensMaxMM", 105);
+    f.addExifText(version, std::string(kCGImagePropertyExifUserComment), "Stativ, Fernauslöser");
     f.addExifNumber(version, "ISOSpeedRating", 200);
     f.addExifNumber(version, "ShutterSpeed", 0.008);
     f.addExifNumber(version, std::string(kCGImagePropertyExifApertureValue), 8);

@@ -217,6 +217,8 @@ std::string buildFullLuminarCatalog(const fs::path& folder, LuminarAppVersion ge
   tram.exif->shutter_speed = 0.004;
   tram.exif->iso_speed = 200;
   tram.exif->focal_len = 35;
+  tram.exif->focal_len_min = 24;
+  tram.exif->focal_len_max = 105;
   tram.exif->date_time_int_64 = 1624370731;  // 2021-06-22 14:05:31
   const auto tramId = fixture.addImage(tram);
 
