@@ -99,8 +99,12 @@ const std::vector<std::string> kBulkTables = {
     "AgInternedIptcLocation",
     "AgInternedIptcState",
 };
-// The keyword links of an image are read back while its keywords are written.
-const std::vector<std::string> kLiveIndexes = {"index_AgLibraryKeywordImage_image"};
+// The keyword links of an image are read back while its keywords are written. The develop and
+// XMP tables hold most of the catalog's bytes: made at the end, each of their indexes read the
+// whole table again, while kept as the rows arrive (in image order, or a small key) they cost little.
+const std::vector<std::string> kLiveIndexes = {
+    "index_AgLibraryKeywordImage_image", "index_Adobe_imageDevelopSettings_image",
+    "index_Adobe_imageDevelopSettings_digest", "index_Adobe_AdditionalMetadata_imageAndStatus"};
 // Triggers that fire on every row of a bulk table but change nothing the export writes: each new
 // file's fresh uuid marks its DNG proxy rows, and a new file has none. Made again when the output closes.
 const std::vector<std::string> kDeferredTriggers = {"trigger_AgDNGProxyInfo_fileInserted"};
