@@ -40,6 +40,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_copy_times.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
@@ -504,14 +505,14 @@ TEST_F(LossReport, ItemListsNameThePhotosAlsoWhileTheRunHoldsNoneOfThem) {
     });
     return lines;
   };
-  // Only the losses named by lists of their own: a version's own test needs the version, and so
-  // does Capture One's image time (the latest of its versions'), which refuses such a run.
+  // Only the losses named by lists of their own: a version's own test needs the version, and
+  // Capture One's image time (the latest of its versions') needs its master's versions held.
   const auto listed = [](const DestinationCapabilities& row) {
     auto only = row;
     std::erase_if(only.losses, [](const DestinationLoss& loss) {
       const bool own = loss.feature == Feature::faces || loss.feature == Feature::stacks ||
                        loss.feature == Feature::peopleWithoutPhotos;
-      return loss.ofVersions || loss.concerns || !(loss.itemsOf || own) || loss.feature == Feature::captureTimes;
+      return loss.ofVersions || loss.concerns || !(loss.itemsOf || own);
     });
     return only;
   };
@@ -542,6 +543,57 @@ TEST_F(LossReport, ItemListsNameThePhotosAlsoWhileTheRunHoldsNoneOfThem) {
       EXPECT_THROW(none.versionPhotoUuids(), std::logic_error);
       EXPECT_EQ(itemsOf(none, only), expected);
     }
+}
+
+// Capture One keeps one time per image, the latest of its versions': the masters whose versions
+// show another time are found while the writer holds each master's versions, part by part and in
+// any order of parts, and named in the order of the masters, as a list made before the export
+// names them. Also in a run that holds its versions only a part at a time.
+TEST_F(LossReport, CaptureOneImageTimesAreFoundWhileEachMastersVersionsAreHeld) {
+  const auto prepared = [](ConversionCoordinator& coordinator) {
+    std::exception_ptr error;
+    auto subscription =
+        coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
+    ASSERT_FALSE(error);
+  };
+  const auto lines = [](DestinationLossList& list) {
+    std::vector<std::string> named;
+    list.forEachItem([&](const DestinationLoss& loss, CatalogObjectProxy&& item) {
+      named.push_back(loss.what + " / " + item.displayName());
+    });
+    return named;
+  };
+  const auto* row = DestinationCapabilities::of(CatalogType::captureOne(), "v23");
+  ASSERT_TRUE(row);
+  auto times = *row;
+  std::erase_if(times.losses, [](const DestinationLoss& loss) { return loss.feature != Feature::captureTimes; });
+  ASSERT_EQ(times.losses.size(), 1u);
+  const auto catalog = testing::buildCopyTimesLightroomCatalog(folder.path() / "times");
+  const std::string what = "Capture times of single versions, and unknown ones / ";
+  const std::vector<std::string> expected = {
+      what + "Cafe\xCC\x81.jpg (Earlier): its image's time", what + "IMG_2001.JPG: its image's time",
+      what + "IMG_2001.JPG (Undated): no capture time of its own", what + "IMG_2001.JPG: its version's time"};
+  ConversionCoordinator before(lightroomReader(catalog), nullptr);
+  prepared(before);
+  DestinationLossList whole(before, times);
+  EXPECT_EQ(lines(whole), expected);
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "registered by part" : "registered whole");
+    ConversionCoordinator coordinator(lightroomReader(catalog), nullptr);
+    prepared(coordinator);
+    coordinator.setRegistersPhotosByPart(byPart);
+    DestinationLossList list(coordinator, times);
+    list.testWhileWriting();
+    coordinator.setLossesTestedWhileWriting(&list);
+    std::vector<std::string> masters;
+    for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+      if (master) masters.push_back(master->uuid());
+    // A part a master, the last first: each is tested as it is let go.
+    for (auto master = masters.rbegin(); master != masters.rend(); ++master)
+      coordinator.releaseWrittenPhotos({*master});
+    coordinator.setLossesTestedWhileWriting(nullptr);
+    EXPECT_EQ(lines(list), expected);
+  }
 }
 
 TEST_F(LossReport, PhotosNeverEditedStayUneditedThroughLightroom) {

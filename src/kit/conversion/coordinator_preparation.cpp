@@ -75,19 +75,32 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   if (auto* made = photoRegistryMade_.load(std::memory_order_acquire)) return *made;
   const std::lock_guard lock(photoRegistryMutex_);
   if (auto* made = photoRegistryMade_.load(std::memory_order_relaxed)) return *made;
-  auto registry = std::make_unique<PhotoRegistry>();
-  registry->reserve(masterPhotoUuids_.size(), versionPhotoUuids_.size());
-  // The maps walk in the order of their uuids: the registry's ranks need no sorting.
-  for (auto at = masterPhotoUuids_.begin(); at != masterPhotoUuids_.end(); ++at) registry->addMaster(at.packedKey());
-  for (const auto& master : masterPhotoUuids_.values())
-    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
-      if (const auto alternate = paired->alternateMasterUuid()) registry->nameAsPair(*alternate);
-  for (auto at = versionPhotoUuids_.begin(); at != versionPhotoUuids_.end(); ++at)
-    if (const auto& version = at.value()) {
-      const auto copyName = version->isMasterVersion() ? std::nullopt : version->versionName();
-      registry->addVersion(at.packedKey(), version->masterUuid(), version->colorTag(), version->isMasterVersion(),
-                           copyName.value_or(""));
-    }
+  const auto withMasters = [this] {
+    auto registry = std::make_unique<PhotoRegistry>();
+    registry->reserve(masterPhotoUuids_.size(), versionPhotoUuids_.size());
+    // The maps walk in the order of their uuids: the registry's ranks need no sorting.
+    for (auto at = masterPhotoUuids_.begin(); at != masterPhotoUuids_.end(); ++at) registry->addMaster(at.packedKey());
+    for (const auto& master : masterPhotoUuids_.values())
+      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto alternate = paired->alternateMasterUuid()) registry->nameAsPair(*alternate);
+    return registry;
+  };
+  auto registry = withMasters();
+  // A run that makes its versions a part at a time knows them from the reader's facts; where the
+  // reader cannot give them all, from the versions registered.
+  auto* facts = registersPhotosByPart_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
+  const bool fromFacts = facts && facts->forEachPhotoVersionFacts([&registry](const PhotoVersionFacts& version) {
+    registry->addVersion(version.uuid, version.masterUuid, version.colorTag, version.isMasterVersion, version.copyName);
+  });
+  if (!fromFacts) {
+    if (facts) registry = withMasters();
+    for (auto at = versionPhotoUuids_.begin(); at != versionPhotoUuids_.end(); ++at)
+      if (const auto& version = at.value()) {
+        const auto copyName = version->isMasterVersion() ? std::nullopt : version->versionName();
+        registry->addVersion(at.packedKey(), version->masterUuid(), version->colorTag(), version->isMasterVersion(),
+                             copyName.value_or(""));
+      }
+  }
   registry->seal();
   photoRegistry_ = std::move(registry);
   photoRegistryMade_.store(photoRegistry_.get(), std::memory_order_release);

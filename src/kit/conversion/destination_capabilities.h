@@ -103,6 +103,10 @@ struct LossField {
 /// What of one version a loss takes: "" the version as a whole, else what of it ("clarity 30");
 /// none where the version keeps it.
 using VersionLossTest = std::function<std::optional<std::string>(const VersionDefinition&)>;
+/// The items of one master a loss takes, where its versions decide it together (an image's one
+/// time): given the master's uuid and its versions in the registry's order, all held at once.
+using MasterLossTest = std::function<std::vector<CatalogObjectProxy>(
+    const std::string& masterUuid, const std::vector<std::shared_ptr<VersionDefinition>>&)>;
 
 /// One thing a destination cannot hold.
 struct DestinationLoss {
@@ -130,6 +134,10 @@ struct DestinationLoss {
   /// The videos it concerns, beside the versions `concerns` finds, where the destination keeps a
   /// video's texts as it keeps a photo's.
   std::function<bool(const VideoVersionDefinition&)> concernsVideos = {};
+  /// The masters it concerns, where a master's versions decide it together: made once for the run,
+  /// the test runs while the writer holds the master's versions, and its items are handed on in
+  /// the order of the masters' uuids.
+  std::function<MasterLossTest(const ConversionCoordinator&)> ofMasters = {};
 
   /// "<what> — <reason>": the report's loss line.
   std::string text() const;

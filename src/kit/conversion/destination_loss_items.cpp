@@ -15,7 +15,6 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string_view>
 #include <tuple>
 #include <unordered_set>
@@ -668,7 +667,7 @@ std::string joinedWords(const std::vector<std::string>& words) {
 }
 
 CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
-                               const std::string& what = {}) {
+                               const std::string& what) {
   const auto name = versionName(version, coordinator);
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
 }
@@ -706,95 +705,12 @@ std::function<VersionLossTest(const ConversionCoordinator&)> lightroomDevelopTes
   };
 }
 
-std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
-  switch (tag) {
-    case PhotoColorTag::grey:
-      return "grey";
-    case PhotoColorTag::cyan:
-      return "cyan";
-    case PhotoColorTag::brown:
-      return "brown";
-    default:
-      return std::nullopt;
-  }
-}
-
-std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
-  // The registry knows each version's label: only the labelled versions are looked up.
-  const auto& photos = coordinator.photoRegistry();
-  for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
-    if (const auto label = labelWithoutPlace(photos.colorTag(v)))
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator) + ": " + *label));
-  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-    if (video)
-      if (const auto label = labelWithoutPlace(video->colorTag()))
-        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                                  lossItemName(*video, uuid, coordinator) + ": " + *label));
-  return items;
-}
-
-VersionLossTest captureOneOffsetTest(const ConversionCoordinator& /*coordinator*/) {
-  return [](const VersionDefinition& version) -> std::optional<std::string> {
-    if (hasTimeZone(version)) return std::string();
-    return std::nullopt;
-  };
-}
-
-std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
-  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-    if (video && video->captureDateOffset())
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
-  return items;
-}
-
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video && !video->isMasterVersion())
       items.push_back(
           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion, lossItemName(*video, uuid, coordinator)));
-  return items;
-}
-
-std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
-  // An image's time is the latest of its versions': each version is looked at, so all must be held.
-  if (coordinator.registersPhotosByPart())
-    throw std::logic_error("the images' times need every version, which the run holds a part at a time");
-  // The masters in the order of their uuids, each with its versions in theirs.
-  const auto& photos = coordinator.photoRegistry();
-  std::vector<VersionDefinitionPtr> versions;
-  for (std::uint32_t m = 0; m < photos.masterRanks(); ++m) {
-    const auto ranks = photos.versionsOf(m);
-    if (ranks.empty()) continue;
-    versions.clear();
-    for (const auto v : ranks)
-      if (auto version = coordinator.version(photos.versionUuid(v))) versions.push_back(std::move(version));
-    if (versions.empty()) continue;
-    const std::string masterUuid = photos.masterUuid(m).text();
-    // The image's time, as the writer gives it: the latest of its versions', else the master's own.
-    std::optional<Date> image;
-    for (const auto& version : versions)
-      if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
-    const auto master = coordinator.master(masterUuid);
-    if (!image && master) image = master->captureDate();
-    if (!image) continue;
-    for (const auto& version : versions) {
-      const auto date = version->captureDate();
-      if (date == image) continue;
-      items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
-    }
-    // A master whose own time is not its version's (a date set by hand, another zone, a finer
-    // clock) shows the version's.
-    const auto own = master ? master->captureDate() : std::nullopt;
-    if (own && *own != *image)
-      items.push_back(CatalogObjectProxy::named(
-          CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
-  }
   return items;
 }
 
@@ -1123,6 +1039,7 @@ struct DestinationLossList::State {
   void setUp() {
     tests.resize(capabilities.losses.size());
     partTests.resize(capabilities.losses.size());
+    masterTests.resize(capabilities.losses.size());
     for (std::size_t i = 0; i < capabilities.losses.size(); ++i) {
       const auto& loss = capabilities.losses[i];
       if (loss.ofVersions) {
@@ -1130,12 +1047,17 @@ struct DestinationLossList::State {
         if (partTests[i]) partTested.push_back(i);
         continue;
       }
+      if (loss.ofMasters) {
+        if ((masterTests[i] = loss.ofMasters(coordinator))) masterTested.push_back(i);
+        continue;
+      }
       if (loss.itemsOf || isVideoLoss(loss)) continue;
       tests[i] = loss.concerns ? loss.concerns : versionTest(loss.feature, reader, capabilities);
       if (tests[i]) tested.push_back(i);
     }
     // Version v is the registry's: its ranks keep the order of the coordinator's map.
-    if (!tested.empty() || !partTested.empty()) versionCount = photos.versionCount();
+    if (!tested.empty() || !partTested.empty() || !masterTested.empty()) versionCount = photos.versionCount();
+    if (!masterTested.empty()) masterDone = std::make_unique<std::atomic<bool>[]>(photos.masterRanks());
     // A catalog's capture time is also lost where the copied file holds none: that reads each file,
     // so it is found in the same pass.
     for (std::size_t t = 0; t < tested.size(); ++t) {
@@ -1182,6 +1104,31 @@ struct DestinationLossList::State {
       partsLost.push_back({static_cast<std::uint32_t>(v), static_cast<std::uint32_t>(t), lostWords.add(what)});
   }
 
+  // Tests master m against every loss its versions decide together, once, while all its versions
+  // are held; `last`: the list's last pass, which tests with the versions there are.
+  void testMaster(std::uint32_t m, bool last) {
+    if (masterTested.empty() || masterDone[m].load()) return;
+    const auto ranks = photos.versionsOf(m);
+    if (ranks.empty()) return;
+    std::vector<VersionDefinitionPtr> versions;
+    versions.reserve(ranks.size());
+    for (const auto v : ranks) {
+      if (auto version = coordinator.version(photos.versionUuid(v))) {
+        versions.push_back(std::move(version));
+      } else if (!last) {
+        return;
+      }
+    }
+    if (masterDone[m].exchange(true)) return;
+    const std::string uuid = photos.masterUuid(m).text();
+    for (std::size_t t = 0; t < masterTested.size(); ++t) {
+      auto items = masterTests[masterTested[t]](uuid, versions);
+      if (items.empty()) continue;
+      const std::lock_guard lock(textsMutex);
+      for (auto& item : items) mastersLost.push_back({m, static_cast<std::uint32_t>(t), std::move(item)});
+    }
+  }
+
   // A text's number in `texts`.
   using Text = std::uint32_t;
   std::string_view textOf(Text text) const { return texts.text(text); }
@@ -1197,6 +1144,13 @@ struct DestinationLossList::State {
       const ExifOfLastVersion shared;
       for (std::size_t i = from; i < to; ++i) test(left[i]);
     });
+    if (masterTested.empty()) return;
+    std::vector<std::uint32_t> masters;
+    for (std::uint32_t m = 0; m < photos.masterRanks(); ++m)
+      if (!masterDone[m].load()) masters.push_back(m);
+    inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) testMaster(masters[i], true);
+    });
   }
 
   // What the loss concerns beyond its versions' tests, in the order it is handed on.
@@ -1210,7 +1164,7 @@ struct DestinationLossList::State {
           items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
       return items;
     }
-    if (loss.ofVersions) return items;
+    if (loss.ofVersions || loss.ofMasters) return items;
     if (!tests[index]) {
       items = organizableItems(loss.feature, reader);
       if (loss.feature == Feature::faces && items.empty()) items = personKeywords(coordinator);
@@ -1293,6 +1247,13 @@ struct DestinationLossList::State {
           emit(CatalogObjectProxy::named(Case::version,
                                          what.empty() ? nameOf(part->version) : nameOf(part->version) + ": " + what));
         }
+      } else if (loss.ofMasters) {
+        const auto t =
+            static_cast<std::size_t>(std::find(masterTested.begin(), masterTested.end(), index) - masterTested.begin());
+        const auto first = std::lower_bound(mastersLost.begin(), mastersLost.end(), t,
+                                            [](const MasterLost& lost, std::size_t of) { return lost.of < of; });
+        for (auto lost = first; lost != mastersLost.end() && lost->of == t; ++lost)
+          emit(CatalogObjectProxy(lost->item));
       } else if (!loss.itemsOf && !isVideoLoss(loss) && tests[index]) {
         const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
         for (std::size_t v = 0; v < versionCount; ++v)
@@ -1343,6 +1304,16 @@ struct DestinationLossList::State {
     std::uint32_t what;
   };
   std::vector<PartLost> partsLost;
+  // The losses a master's versions decide together, and the items of each master tested, in the
+  // order found until every master is tested, then in the order of the losses and masters.
+  std::vector<MasterLossTest> masterTests;
+  std::vector<std::size_t> masterTested;
+  struct MasterLost {
+    std::uint32_t master, of;
+    CatalogObjectProxy item;
+  };
+  std::vector<MasterLost> mastersLost;
+  std::unique_ptr<std::atomic<bool>[]> masterDone;
   // The names of the versions with a loss: held through the export where the versions are tested
   // while written. In a pool, whose blocks are never copied as one text grown by doubling was.
   std::vector<Text> names;
@@ -1406,6 +1377,13 @@ void DestinationLossList::testVersionsOf(const std::vector<std::string>& masterU
         return;
       }
     }
+    try {
+      s.testMaster(*master, false);
+    } catch (...) {
+      const std::lock_guard lock(s.errorMutex);
+      if (!s.error) s.error = std::current_exception();
+      return;
+    }
   }
 }
 
@@ -1416,6 +1394,11 @@ void DestinationLossList::forEachItem(const DestinationLossSink& sink) {
   std::sort(s.partsLost.begin(), s.partsLost.end(), [](const State::PartLost& a, const State::PartLost& b) {
     return std::tie(a.of, a.version) < std::tie(b.of, b.version);
   });
+  // A master's items stay in the order its test gave them.
+  std::stable_sort(s.mastersLost.begin(), s.mastersLost.end(),
+                   [](const State::MasterLost& a, const State::MasterLost& b) {
+                     return std::tie(a.of, a.master) < std::tie(b.of, b.master);
+                   });
   s.forEachItem(sink);
 }
 

@@ -25,6 +25,9 @@ namespace loss_items {
 
 bool isEdited(const VersionDefinition& version);
 bool hasTimeZone(const VersionDefinition& version);
+// A version as the report names it, with what of it is lost after ": " where given.
+CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
+                               const std::string& what = {});
 // The EXIF values of a version as the writers see them.
 std::optional<EXIF> exifOf(const VersionDefinition& version);
 // The EXIF values of a master's file itself, none when it is not at hand; shared by the versions of
@@ -97,7 +100,8 @@ VersionLossTest captureOneOffsetTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator);
 /// The versions of videos beyond each video's own.
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator);
-std::vector<CatalogObjectProxy> captureOneTimeItems(const ConversionCoordinator& coordinator);
+/// The versions and masters whose times Capture One's one time per image does not keep.
+MasterLossTest captureOneTimeTest(const ConversionCoordinator& coordinator);
 /// The versions, and the videos' versions, carrying a keyword below others without all of its parents.
 VersionLossTest captureOneParentKeywordsTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const ConversionCoordinator& coordinator);

@@ -215,6 +215,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
   void letWholeReadingsGo() override;
+  bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
                                               const std::function<bool(const std::string&)>& keepsVersions) override;

@@ -568,6 +568,35 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
   photoSource_->letHeldRowsGo();
 }
 
+bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) {
+  if (!dbQueue()) return false;
+  try {
+    // The versions of the catalog's masters, as the reading of the versions takes them.
+    const auto ids = masterIdKeys();
+    read([&](Database& db) {
+      db.forEachRow(q::kPhotoVersionFactsQuery, {}, [&](const Row& row) {
+        const auto uuid = row.get<std::string>(0);
+        const auto masterUuid = row.get<std::string>(1);
+        // A row without its uuid, or of no master of the catalog, is no version the reading makes.
+        if (!uuid || !masterUuid || !ids.count(*masterUuid)) return;
+        PhotoVersionFacts facts;
+        facts.uuid = *uuid;
+        facts.masterUuid = *masterUuid;
+        facts.isMasterVersion = row.get<std::int64_t>(2).value_or(1) != 0;
+        facts.colorTag = photoColorTagFromLabel(row.get<std::string>(3));
+        const auto copyName = row.get<std::string>(4);
+        if (!facts.isMasterVersion && copyName) facts.copyName = *copyName;
+        visit(facts);
+      });
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : the versions' facts cannot be read at once: " + error.what());
+    return false;
+  }
+  return true;
+}
+
 void LightroomCatalogHelper::letWholeReadingsGo() {
   std::lock_guard lock(kwvMutex_);
   masterLocalGlobalMap_.reset();

@@ -8,11 +8,23 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "kit/metadata/photo_color_tag.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit {
+
+/// What a run knows of one photo version before the version itself is made.
+struct PhotoVersionFacts {
+  std::string_view uuid;
+  std::string_view masterUuid;
+  PhotoColorTag colorTag = PhotoColorTag::clear;
+  bool isMasterVersion = true;
+  /// A copy's own name; empty for the master's version and a copy without one.
+  std::string_view copyName;
+};
 
 class LetsWrittenPhotosGo {
  public:
@@ -30,6 +42,11 @@ class LetsWrittenPhotosGo {
   /// until they are let go. A writer may call it on a thread of its own for the next part while
   /// the photos of the part before are read, never while any of these are.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
+  /// Hands on the facts of every photo version the reading of the versions would make, in one
+  /// reading and without making them, for a run that makes its versions a part at a time. False
+  /// for a reader that cannot, or could not read them all: the run then knows them by their objects.
+  using PhotoVersionFactsVisit = std::function<void(const PhotoVersionFacts&)>;
+  virtual bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& /*visit*/) { return false; }
   /// Said by a writer that has planned every photo and reads the catalog whole no more, before it
   /// writes them: the reader may let go of what it keeps only for such readings (a reading after
   /// makes it again). Its photos stay as they are until they are let go.

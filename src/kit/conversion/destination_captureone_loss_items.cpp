@@ -1,0 +1,88 @@
+// Which items of a run lose their labels and times in Capture One, for the report.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_loss_items.h"
+#include "kit/conversion/loss_item_names.h"
+
+namespace tremoline::kit::loss_items {
+
+namespace {
+std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::grey:
+      return "grey";
+    case PhotoColorTag::cyan:
+      return "cyan";
+    case PhotoColorTag::brown:
+      return "brown";
+    default:
+      return std::nullopt;
+  }
+}
+}  // namespace
+
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  // The registry knows each version's label: only the labelled versions are looked up.
+  const auto& photos = coordinator.photoRegistry();
+  for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
+    if (const auto label = labelWithoutPlace(photos.colorTag(v)))
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator) + ": " + *label));
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids())
+    if (video)
+      if (const auto label = labelWithoutPlace(video->colorTag()))
+        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                                  lossItemName(*video, uuid, coordinator) + ": " + *label));
+  return items;
+}
+
+VersionLossTest captureOneOffsetTest(const ConversionCoordinator& /*coordinator*/) {
+  return [](const VersionDefinition& version) -> std::optional<std::string> {
+    if (hasTimeZone(version)) return std::string();
+    return std::nullopt;
+  };
+}
+
+std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+    if (video && video->captureDateOffset())
+      items.push_back(
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+  return items;
+}
+
+MasterLossTest captureOneTimeTest(const ConversionCoordinator& coordinator) {
+  // An image's time is the latest of its versions': a master's versions are looked at together.
+  return [&coordinator](const std::string& masterUuid, const std::vector<VersionDefinitionPtr>& versions) {
+    std::vector<CatalogObjectProxy> items;
+    if (versions.empty()) return items;
+    // The image's time, as the writer gives it: the latest of its versions', else the master's own.
+    std::optional<Date> image;
+    for (const auto& version : versions)
+      if (const auto date = version->captureDate(); date && (!image || *date > *image)) image = date;
+    const auto master = coordinator.master(masterUuid);
+    if (!image && master) image = master->captureDate();
+    if (!image) return items;
+    for (const auto& version : versions) {
+      const auto date = version->captureDate();
+      if (date == image) continue;
+      items.push_back(versionItem(*version, coordinator, date ? "its image's time" : "no capture time of its own"));
+    }
+    // A master whose own time is not its version's (a date set by hand, another zone, a finer
+    // clock) shows the version's.
+    const auto own = master ? master->captureDate() : std::nullopt;
+    if (own && *own != *image)
+      items.push_back(CatalogObjectProxy::named(
+          CatalogObjectProxy::Case::master, lossItemName(*master, masterUuid, &coordinator) + ": its version's time"));
+    return items;
+  };
+}
+
+}  // namespace tremoline::kit::loss_items
