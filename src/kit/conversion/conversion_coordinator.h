@@ -113,6 +113,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) override;
   void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) override;
   void willRegisterPhotos(std::size_t masters, std::size_t versions) override;
+  bool leavesVersionsToParts() const override { return versionsLeftToParts_; }
 
   /// For a writer that asks nothing more of these written masters' versions: the reader lets the
   /// masters' bulk go (`LetsWrittenPhotosGo`) and forgets their versions, and so does this map, but
@@ -250,6 +251,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const;
   /// Whether the run's versions are made and registered a part at a time, as the writer holds them.
   bool registersPhotosByPart() const { return registersPhotosByPart_; }
+  /// Registers a version of a part held for writing, keeping the registry (and what the run marked
+  /// in it): only on the writer's planning thread, after any hold on another thread has joined.
+  void registerHeldVersionPhoto(const std::string& uuid, VersionDefinitionPtr version);
   void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
   const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
@@ -390,6 +394,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::optional<std::vector<StackDefinitionPtr>> stacksAtRelease_;
   bool forgetsWrittenVersions_ = true;
   bool registersPhotosByPart_ = false;
+  // Set for the preparation of a run registering by part whose reader gives the versions' facts.
+  bool versionsLeftToParts_ = false;
+  // The reader's facts failed once: the registry is then made from the versions registered.
+  mutable bool versionFactsFailed_ = false;
+  void registerVersionsLeftToParts();
   DestinationLossList* lossesTestedWhileWriting_ = nullptr;
 
   mutable std::once_flag namesakeNamesOnce_;

@@ -54,6 +54,15 @@ void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, Versio
   versionPhotoUuids_.assign(uuid, std::move(version));
 }
 
+void ConversionCoordinator::registerHeldVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
+  // Made again, the registry would lose the stacks marked in it; it knows every version already.
+  if (!registersPhotosByPart_) return registerVersionPhoto(uuid, std::move(version));
+  if (!madePhotoRegistry().versionRank(uuid))
+    logger().log(platform::LogLevel::error, "The held version " + uuid + " is none the run registered",
+                 {"registerHeldVersionPhoto(_:_:)", __FILE__, __LINE__});
+  versionPhotoUuids_.assign(uuid, std::move(version));
+}
+
 void ConversionCoordinator::forgetPhotoRegistry() {
   if (!photoRegistryMade_.load(std::memory_order_relaxed) && !photoRegistry_) return;
   const std::lock_guard lock(photoRegistryMutex_);
@@ -88,12 +97,15 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   auto registry = withMasters();
   // A run that makes its versions a part at a time knows them from the reader's facts; where the
   // reader cannot give them all, from the versions registered.
-  auto* facts = registersPhotosByPart_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
+  auto* facts = registersPhotosByPart_ && !versionFactsFailed_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
   const bool fromFacts = facts && facts->forEachPhotoVersionFacts([&registry](const PhotoVersionFacts& version) {
     registry->addVersion(version.uuid, version.masterUuid, version.colorTag, version.isMasterVersion, version.copyName);
   });
   if (!fromFacts) {
-    if (facts) registry = withMasters();
+    if (facts) {
+      versionFactsFailed_ = true;
+      registry = withMasters();
+    }
     for (auto at = versionPhotoUuids_.begin(); at != versionPhotoUuids_.end(); ++at)
       if (const auto& version = at.value()) {
         const auto copyName = version->isMasterVersion() ? std::nullopt : version->versionName();
@@ -106,6 +118,18 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   photoRegistryMade_.store(photoRegistry_.get(), std::memory_order_release);
   return *photoRegistry_;
 }
+void ConversionCoordinator::registerVersionsLeftToParts() {
+  // The facts could not be read: the versions are read whole after all, or the run would know none.
+  versionsLeftToParts_ = false;
+  auto* versions = capability<HasVersions>(reader_);
+  if (!versions) return;
+  const auto list = versions->versions(this);
+  if (isCancelled()) throw CatalogError::cannotPrepare("Versions building was cancelled");
+  willRegisterPhotos(0, list.size());
+  for (const auto& version : list)
+    if (version) registerVersionPhoto(version->uuid(), version);
+}
+
 void ConversionCoordinator::willRegisterPhotos(std::size_t masters, std::size_t versions) {
   // Readers mostly list their photos in the order of their uuids: the tables then fill at their
   // size, without growing by copies.
@@ -209,11 +233,21 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
       if (self->creator_) self->creator_->prepare();
       if (self->creator_ && self->creator_->writesPhotosByPart())
         if (auto* reader = capability<LetsWrittenPhotosGo>(self->reader_)) reader->willWritePhotosByPart();
+      const auto* facts = capability<LetsWrittenPhotosGo>(self->reader_);
+      self->versionFactsFailed_ = false;
+      self->versionsLeftToParts_ = self->registersPhotosByPart_ && facts && facts->givesPhotoVersionFacts();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
       });
       // Made while the preparation's thread is alone: the whole run's users only read it.
-      if (ok) self->photoRegistry();
+      if (ok) {
+        self->photoRegistry();
+        if (self->versionsLeftToParts_ && self->versionFactsFailed_) {
+          self->registerVersionsLeftToParts();
+          self->photoRegistry();
+        }
+      }
+      self->versionsLeftToParts_ = false;
       self->isPrepared_.store(ok);
       {
         std::lock_guard dates(self->dateMutex_);

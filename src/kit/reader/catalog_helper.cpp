@@ -122,7 +122,9 @@ bool CatalogHelper::rxPrepare(PreparationCoordinator& coordinator,
                 [&](const auto& master) { coordinator.registerMasterPhoto(master->uuid(), master); });
 
     std::vector<VersionDefinitionPtr> versionList;
-    if (auto* versions = dynamic_cast<HasVersions*>(this)) {
+    // Versions made a part at a time are not all made here: the run knows them from the facts.
+    auto* versions = coordinator.leavesVersionsToParts() ? nullptr : dynamic_cast<HasVersions*>(this);
+    if (versions) {
       send("Converter.ReadingAllVersions", 0.4);
       versionList =
           scanning("Reading all versions", "Scanning all versions", [&] { return versions->versions(&coordinator); });

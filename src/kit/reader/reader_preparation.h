@@ -24,6 +24,9 @@ class PreparationCoordinator : public core::HasCancellation {
   virtual void registerVersionVideo(const std::string& uuid, VideoVersionDefinitionPtr videoVersion) = 0;
   /// Said before that many photos are registered, so that their tables are made once at size.
   virtual void willRegisterPhotos(std::size_t /*masters*/, std::size_t /*versions*/) {}
+  /// True where the run makes its photo versions a part at a time and knows them all beforehand
+  /// from the reader's facts: the preparation then reads and registers none.
+  virtual bool leavesVersionsToParts() const { return false; }
 };
 
 }  // namespace tremoline::kit

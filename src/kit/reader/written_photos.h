@@ -47,6 +47,8 @@ class LetsWrittenPhotosGo {
   /// for a reader that cannot, or could not read them all: the run then knows them by their objects.
   using PhotoVersionFactsVisit = std::function<void(const PhotoVersionFacts&)>;
   virtual bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& /*visit*/) { return false; }
+  /// Whether `forEachPhotoVersionFacts` is answered at all (it may still fail on a catalog).
+  virtual bool givesPhotoVersionFacts() const { return false; }
   /// Said by a writer that has planned every photo and reads the catalog whole no more, before it
   /// writes them: the reader may let go of what it keeps only for such readings (a reading after
   /// makes it again). Its photos stay as they are until they are let go.

@@ -36,18 +36,33 @@ std::vector<Rank> ranks(const PhotoRegistry& registry) {
   return all;
 }
 
-std::vector<Rank> preparedRanks(const std::string& catalog, bool byPart) {
-  ConversionCoordinator coordinator(
-      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
-      nullptr);
-  coordinator.setRegistersPhotosByPart(byPart);
+std::shared_ptr<LightroomCatalogHelper> reader(const std::string& catalog) {
+  return LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
+
+void prepare(ConversionCoordinator& coordinator) {
   std::exception_ptr error;
   auto subscription =
       coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
   EXPECT_FALSE(error);
+  EXPECT_TRUE(coordinator.isPrepared());
+}
+
+std::vector<Rank> preparedRanks(const std::string& catalog, bool byPart) {
+  const auto source = reader(catalog);
+  ConversionCoordinator coordinator(source, nullptr);
+  coordinator.setRegistersPhotosByPart(byPart);
+  prepare(coordinator);
   const auto& registry = coordinator.photoRegistry();
   auto all = ranks(registry);
+  // By part, the preparation makes no version: neither the run nor the reader holds one yet.
+  if (byPart)
+    for (std::uint32_t v = 0; v < registry.versionCount(); ++v) {
+      SCOPED_TRACE(registry.versionUuid(v).text());
+      EXPECT_FALSE(coordinator.version(registry.versionUuid(v)));
+      EXPECT_FALSE(source->hasVersion(registry.versionUuid(v).text()));
+    }
   // Every master's versions are found again by its rank.
   std::size_t listed = 0;
   for (std::uint32_t m = 0; m < registry.masterRanks(); ++m) listed += registry.versionsOf(m).size();
@@ -84,6 +99,35 @@ TEST(LightroomVersionFacts, TheRegistryFromTheCatalogsRowsIsTheOneItsVersionsGiv
     ASSERT_FALSE(fromVersions.empty());
     EXPECT_EQ(preparedRanks(catalog, true), fromVersions);
   }
+}
+
+// A part's versions are registered as the writer holds them: the registry made from the rows stays
+// the one the run's lists read, with the stacks marked in it at the first release.
+TEST(LightroomVersionFacts, VersionsHeldForAPartKeepTheRegistryAndItsStackMarks) {
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildStackedCopiesLightroomCatalog(folder.path() / "copies");
+  ConversionCoordinator coordinator(reader(catalog), nullptr);
+  coordinator.setRegistersPhotosByPart(true);
+  prepare(coordinator);
+  const auto* registry = &coordinator.photoRegistry();
+  const auto before = ranks(*registry);
+  // The first release marks the stacks' members; none of the masters released holds a version.
+  coordinator.releaseWrittenPhotos({});
+  std::vector<std::uint32_t> marked;
+  for (std::uint32_t v = 0; v < registry->versionCount(); ++v)
+    if (registry->isStackMember(v)) marked.push_back(v);
+  ASSERT_FALSE(marked.empty());
+
+  const auto versions = reader(catalog);
+  ASSERT_TRUE(versions->load(CatalogLoadingHint::migration));
+  const auto made = versions->versions(nullptr);
+  ASSERT_EQ(made.size(), before.size());
+  for (const auto& version : made) coordinator.registerHeldVersionPhoto(version->uuid(), version);
+
+  EXPECT_EQ(&coordinator.photoRegistry(), registry);
+  EXPECT_EQ(ranks(coordinator.photoRegistry()), before);
+  for (const auto v : marked) EXPECT_TRUE(coordinator.photoRegistry().isStackMember(v)) << v;
+  for (const auto& version : made) EXPECT_EQ(coordinator.version(version->uuid()), version);
 }
 
 }  // namespace
