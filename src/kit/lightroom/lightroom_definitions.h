@@ -189,7 +189,8 @@ class LightroomXmpStore {
   /// few parts are held.
   void keep(std::unordered_map<std::int64_t, core::db::Blob> stored);
   /// The records of a kept image's packet, parsed once for the first two asks (the list of losses
-  /// and the writer); none for an image of no kept part, without a packet, and after those two.
+  /// and the writer) and for a thread's asks in a row after them (a master's, then its own
+  /// version's); none for an image of no kept part or without a packet.
   std::shared_ptr<const ParsedXmpPacket> records(std::int64_t image) const;
   /// Whether a packet was asked for yet: parts are worth keeping only for a reading that asks.
   bool asked() const { return asked_.load(std::memory_order_relaxed); }

@@ -1,5 +1,7 @@
 // The records of the stored packets of the parts a Lightroom reader keeps for writing.
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -17,18 +19,35 @@ std::optional<std::size_t> partHolding(const std::vector<std::unordered_map<std:
   return std::nullopt;
 }
 
+// The records a thread was given last; the store's serial tells stores apart.
+struct LastRecords {
+  std::uint64_t store = 0;
+  std::int64_t image = 0;
+  std::shared_ptr<const ParsedXmpPacket> records;
+};
+
 }  // namespace
 
 std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t image) const {
   // The list of losses tests a version's packet and the writer writes it, on other threads and in
   // either order: the first parses and leaves the records in the part, the second takes them. A
   // part's records go with it, so they never grow with the catalog.
+  // The writer asks for a master's records and then its own version's, one image's, in a row on one
+  // thread: the records this thread was given last serve the second ask once they are taken.
+  thread_local LastRecords last;
+  const auto given = [&](std::shared_ptr<const ParsedXmpPacket> records) {
+    last = {serial_, image, records};
+    return records;
+  };
   {
     const std::lock_guard keptLock(keptMutex_);
     const auto part = partHolding(kept_, image);
     if (!part) return nullptr;
     auto& parsed = records_[*part];
-    if (const auto found = parsed.find(image); found != parsed.end()) return std::exchange(found->second, nullptr);
+    if (const auto found = parsed.find(image); found != parsed.end()) {
+      if (found->second) return given(std::exchange(found->second, nullptr));
+      return last.store == serial_ && last.image == image ? last.records : nullptr;
+    }
   }
   const auto stored = packet(image);
   if (!stored) return nullptr;
@@ -36,7 +55,7 @@ std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t i
   const std::lock_guard keptLock(keptMutex_);
   // Left only while the image's part is still kept, and where no other ask came between.
   if (const auto part = partHolding(kept_, image)) records_[*part].try_emplace(image, made);
-  return made;
+  return given(std::move(made));
 }
 
 }  // namespace tremoline::kit

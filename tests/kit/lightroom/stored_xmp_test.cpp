@@ -198,9 +198,11 @@ Blob tokyoPacket(int rating) {
 }
 
 // The list of losses and the writer ask for a kept image's records on their own threads, in either
-// order: they are parsed once, both get the same, and a later ask (or an image of no kept part, or
-// without a packet) gets none and parses for itself. Records nobody took go with their part.
-TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheTwoAsks) {
+// order, the writer twice in a row (a master and its own version): the first two asks share one
+// parse, the writer's second ask gets the records its first took, and any other later ask (or an
+// image of no kept part, or without a packet) gets none and parses for itself. Records nobody took
+// go with their part.
+TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheListAndTheWriter) {
   auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
   database->write([&](core::db::Database& db) {
     db.execute(
@@ -215,19 +217,40 @@ TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheTwoAsks) {
 
   const Blob notXmp{'n', 'o', 't', ' ', 'x', 'm', 'l', '<', '/', '>', '!', '?'};
   store.keep({{1, catalogBlob(tokyoPacket(1), 6)}, {2, tokyoPacket(2)}, {3, Blob{}}, {4, notXmp}});
-  for (const std::int64_t image : {1, 2}) {
-    std::shared_ptr<const ParsedXmpPacket> first;
-    std::thread([&] { first = store.records(image); }).join();
-    ASSERT_NE(first, nullptr) << image;
+  const auto onItsThread = [&](std::int64_t image) {
+    std::shared_ptr<const ParsedXmpPacket> records;
+    std::thread([&] { records = store.records(image); }).join();
+    return records;
+  };
+  const auto writersTwoAsks = [&](std::int64_t image) {
+    const auto master = store.records(image);
+    EXPECT_EQ(store.records(image), master) << "the own version's ask, right after the master's";
+    return master;
+  };
+  for (const bool listFirst : {true, false}) {
+    const std::int64_t image = listFirst ? 1 : 2;
+    SCOPED_TRACE(listFirst ? "the list asks first" : "the writer asks first");
+    std::shared_ptr<const ParsedXmpPacket> list, writer;
+    if (listFirst) {
+      list = onItsThread(image);
+      writer = writersTwoAsks(image);
+    } else {
+      writer = writersTwoAsks(image);
+      list = onItsThread(image);
+    }
+    ASSERT_NE(writer, nullptr);
     const auto expected = parsedXmpPacket(tokyoPacket(static_cast<int>(image)));
-    EXPECT_TRUE(first->isXMP);
-    ASSERT_TRUE(first->iptc.image.dateCreated);
-    EXPECT_EQ(first->iptc.image.dateCreated, expected.iptc.image.dateCreated);
-    EXPECT_EQ(first->iptc.contact.creator,
+    EXPECT_TRUE(writer->isXMP);
+    ASSERT_TRUE(writer->iptc.image.dateCreated);
+    EXPECT_EQ(writer->iptc.image.dateCreated, expected.iptc.image.dateCreated);
+    EXPECT_EQ(writer->iptc.contact.creator,
               std::vector<std::string>{"\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90"});
-    EXPECT_EQ(store.records(image), first) << "the second ask takes the first one's records";
-    EXPECT_EQ(store.records(image), nullptr) << "a third ask parses for itself";
+    // The list coming after both of the writer's asks parses for itself.
+    EXPECT_EQ(list, listFirst ? writer : nullptr);
+    EXPECT_EQ(onItsThread(image), nullptr) << "a later ask elsewhere parses for itself";
   }
+  // The writer's thread last asked for image 2: image 1 again is a later ask there too.
+  EXPECT_EQ(store.records(1), nullptr);
   EXPECT_EQ(store.records(3), nullptr) << "an empty packet";
   const auto unparsed = store.records(4);
   ASSERT_NE(unparsed, nullptr);
