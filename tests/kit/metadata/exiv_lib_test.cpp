@@ -43,8 +43,9 @@ TEST(ExivBridge, UserCommentReadsInEveryCharacterSet) {
   int n = 0;
   for (const auto& [stored, expected] : cases) {
     SCOPED_TRACE(stored);
+    const std::string comment = stored;
     const auto path = taggedJPEG(folder, "comment" + std::to_string(n++) + ".jpg",
-                                 [&](Exiv2::ExifData& data) { data["Exif.Photo.UserComment"] = std::string(stored); });
+                                 [&](Exiv2::ExifData& data) { data["Exif.Photo.UserComment"] = comment; });
     const auto container = MetaUtilities::metaContainer(path);
     ASSERT_TRUE(container && container->exif);
     EXPECT_EQ(container->exif->photo.userComment, expected);
