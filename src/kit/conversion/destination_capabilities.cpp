@@ -488,9 +488,7 @@ bool hasLensRangeOrUserComment(const VersionDefinition& version) {
   const auto exif = exifOf(version);
   if (!exif) return false;
   const auto& p = exif->photo;
-  const auto known = [](const std::optional<double>& v) { return v && *v > 0; };
-  return known(p.minFocalLength) || known(p.maxFocalLength) || known(p.minFocalAperture) ||
-         known(p.maxFocalAperture) || (p.userComment && !p.userComment->empty());
+  return p.hasLensRange() || (p.userComment && !p.userComment->empty());
 }
 
 bool hasSceneCaptureType(const VersionDefinition& version) {
@@ -767,15 +765,10 @@ VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) 
     check("scene capture type", [&](const EXIF& e) { return anyCode(e.photo.sceneCaptureType); });
     // The range as one value: a file that records it otherwise loses the source's.
     check("lens range", [](const EXIF& e) -> std::optional<std::string> {
+      if (!e.photo.hasLensRange()) return std::nullopt;
       std::string range;
-      bool any = false;
-      for (const auto& v : {e.photo.minFocalLength, e.photo.maxFocalLength, e.photo.minFocalAperture,
-                            e.photo.maxFocalAperture}) {
-        const bool known = v && *v > 0;
-        any = any || known;
-        range += known ? std::to_string(*v) + " " : std::string("- ");
-      }
-      return any ? std::optional<std::string>(range) : std::nullopt;
+      for (const double v : e.photo.lensInfo()) range += v > 0 ? std::to_string(v) + " " : std::string("- ");
+      return range;
     });
     check("user comment", [](const EXIF& e) {
       return e.photo.userComment && !e.photo.userComment->empty() ? e.photo.userComment : std::nullopt;

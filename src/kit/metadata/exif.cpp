@@ -1,5 +1,6 @@
 #include "kit/metadata/exif.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,11 @@ EXIF::CameraMake EXIF::ExifPhoto::cameraMake() const { return cameraMakeFromMake
 std::vector<double> EXIF::ExifPhoto::lensInfo() const {
   return {minFocalLength.value_or(0), maxFocalLength.value_or(0), minFocalAperture.value_or(0),
           maxFocalAperture.value_or(0)};
+}
+
+bool EXIF::ExifPhoto::hasLensRange() const {
+  const auto values = lensInfo();
+  return std::any_of(values.begin(), values.end(), [](double value) { return value > 0; });
 }
 
 void EXIF::ExifPhoto::setLensInfo(const std::vector<double>& values) {

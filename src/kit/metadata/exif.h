@@ -210,6 +210,8 @@ struct EXIF {
     CameraMake cameraMake() const;
     /// [min focal, max focal, min aperture, max aperture], absent values read as 0.
     std::vector<double> lensInfo() const;
+    /// Whether any of the four lens values is known: EXIF writes an unknown one as 0/0.
+    bool hasLensRange() const;
     /// Sets the four lens values; any list but one of exactly four numbers changes nothing.
     void setLensInfo(const std::vector<double>& values);
 

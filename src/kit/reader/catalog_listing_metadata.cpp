@@ -57,17 +57,12 @@ ListingValue anyCode(const std::optional<E>& value) {
 std::string wallClockDay(const MetaDate& date) { return wallClockText(date, std::nullopt, false).substr(0, 10); }
 
 // A zoom's range as the lens records it: shortest and longest focal length, then the widest
-// aperture at each. EXIF writes an unknown one as 0/0, which readers give as 0 or none.
+// aperture at each, "-" for an unknown one.
 ListingValue lensRange(const EXIF::ExifPhoto& p) {
-  const std::optional<double> values[] = {p.minFocalLength, p.maxFocalLength, p.minFocalAperture, p.maxFocalAperture};
+  if (!p.hasLensRange()) return none();
   std::string out;
-  bool any = false;
-  for (const auto& v : values) {
-    const bool known = v && *v > 0;
-    any = any || known;
-    out += (out.empty() ? "" : " ") + (known ? listingNumberText(*v) : std::string("-"));
-  }
-  return any ? ListingValue(out) : none();
+  for (const double v : p.lensInfo()) out += (out.empty() ? "" : " ") + (v > 0 ? listingNumberText(v) : "-");
+  return ListingValue(out);
 }
 
 }  // namespace
