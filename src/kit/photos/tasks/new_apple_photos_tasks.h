@@ -348,8 +348,8 @@ double photosReferenceSeconds(Date date);
 /// change of the file; none when the file cannot be read.
 std::optional<Date> photosFileDate(const std::string& path);
 
-/// A version's keywords as Photos holds them: flat, each by its own name. A keyword that comes only
-/// as the parent of another of the version's keywords is part of that path, not a tag of its own.
+/// A version's keywords as Photos holds them: flat, each by its own name, a parent the version
+/// carries beside its child among them.
 struct PhotosKeywordLinks {
   std::vector<CatalogKeyword> keywords;
   /// The paths of the kept keywords that had parents ("People|Alice"), which Photos cannot show.

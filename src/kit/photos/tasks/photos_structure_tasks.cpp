@@ -1,7 +1,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -93,18 +92,13 @@ std::string photosVersionFileName(const VersionDefinition& version, const std::s
 
 PhotosKeywordLinks photosKeywordLinks(const std::vector<CatalogKeyword>& keywords, const KeywordManager* manager) {
   PhotosKeywordLinks links;
-  std::set<std::string> ancestorUuids;
-  std::map<std::string, bool> hasParents;
-  for (const auto& keyword : keywords) {
-    const auto ancestors = manager ? manager->ancestors(keyword) : std::vector<CatalogKeyword>{};
-    hasParents[keyword._uuid] = !ancestors.empty();
-    for (const auto& ancestor : ancestors) ancestorUuids.insert(ancestor._uuid);
-  }
+  // A parent the version carries itself stays a tag of its own: without it a search of the
+  // library for the parent's name would miss the photo.
   std::set<std::string> kept;
   for (const auto& keyword : keywords) {
-    if (ancestorUuids.count(keyword._uuid) || !kept.insert(keyword._uuid).second) continue;
+    if (!kept.insert(keyword._uuid).second) continue;
     links.keywords.push_back(keyword);
-    if (hasParents[keyword._uuid]) links.flattenedPaths.push_back(manager->path(keyword));
+    if (manager && !manager->ancestors(keyword).empty()) links.flattenedPaths.push_back(manager->path(keyword));
   }
   std::sort(links.flattenedPaths.begin(), links.flattenedPaths.end());
   return links;

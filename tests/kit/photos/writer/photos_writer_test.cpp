@@ -901,8 +901,8 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
   auto db = run.database();
   const auto csv = run.outcome.result->csvData().value_or("");
 
-  // Photos keywords are flat: each version has its own keywords by their names, not the parents
-  // that make their paths, and the run says so once for each version concerned.
+  // Photos keywords are flat: each version has its own keywords by their names, a parent it carries
+  // itself among them, and the run says so once for each version concerned.
   EXPECT_EQ(textsOf(db,
                     "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
                     "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
@@ -912,7 +912,7 @@ TEST(PhotosWriterConversion, WhatPhotosHoldsDifferentlyArrivesAsPhotosHoldsIt) {
                     "SELECT k.ZTITLE FROM Z_1KEYWORDS j JOIN ZKEYWORD k ON k.Z_PK = j.Z_40KEYWORDS JOIN "
                     "ZADDITIONALASSETATTRIBUTES a ON a.Z_PK = j.Z_1ASSETATTRIBUTES WHERE a.ZORIGINALFILENAME = ?",
                     {std::string("東京 夜 (Black and white).jpg")}),
-            (std::vector<std::string>{"Tokyo"}));
+            (std::vector<std::string>{"Japan", "Tokyo"}));
   const std::string flattening = "Apple Photos keywords are flat: each keeps its own name";
   std::size_t reported = 0;
   for (auto at = csv.find(flattening); at != std::string::npos; at = csv.find(flattening, at + 1)) ++reported;
