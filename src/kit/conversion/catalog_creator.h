@@ -248,6 +248,10 @@ class CatalogCreator {
   /// destination loses while it holds them for writing (`ConversionCoordinator::testDestinationLosses`),
   /// instead of the list reading every version again before the export.
   virtual bool testsLossesWhileWriting() const { return false; }
+  /// Whether the export has the reader hold each part (`LetsWrittenPhotosGo::holdPhotosForWriting`)
+  /// and registers the held versions (`ConversionCoordinator::registerHeldVersionPhoto`) before it
+  /// asks the coordinator for them: a run may then leave its versions to be made a part at a time.
+  virtual bool registersHeldPhotos() const { return false; }
   virtual AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                         const ImageAdjustmentStack& stack) const = 0;
   virtual std::optional<std::string> outputCatalogURL() const = 0;

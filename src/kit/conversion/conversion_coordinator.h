@@ -255,6 +255,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// in it): only on the writer's planning thread, after any hold on another thread has joined.
   void registerHeldVersionPhoto(const std::string& uuid, VersionDefinitionPtr version);
   void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
+  /// Whether a run registers its versions a part at a time wherever its reader gives their rows
+  /// and its writer registers what it holds (`CatalogCreator::registersHeldPhotos`); the preparation
+  /// chooses it. For the whole process; off by default.
+  static bool registersByPartWhereAble();
+  static void setRegistersByPartWhereAble(bool able);
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }
   const std::map<std::string, VideoVersionDefinitionPtr>& versionVideoUuids() const { return versionVideoUuids_; }
   const std::map<std::string, std::shared_ptr<AlbumDefinition>>& albumUuids() const { return albumUuids_; }

@@ -1,6 +1,7 @@
 // The coordinator's preparation (reading the source into its maps) and its queries of the reader.
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <stdexcept>
 
@@ -62,6 +63,15 @@ void ConversionCoordinator::registerHeldVersionPhoto(const std::string& uuid, Ve
                  {"registerHeldVersionPhoto(_:_:)", __FILE__, __LINE__});
   versionPhotoUuids_.assign(uuid, std::move(version));
 }
+
+namespace {
+// Off until every writer that registers its held versions is known to ask for none it did not.
+constexpr bool kRegistersByPartWhereAble = false;
+std::atomic<bool> registersByPartWhereAble_{kRegistersByPartWhereAble};
+}  // namespace
+
+bool ConversionCoordinator::registersByPartWhereAble() { return registersByPartWhereAble_.load(); }
+void ConversionCoordinator::setRegistersByPartWhereAble(bool able) { registersByPartWhereAble_.store(able); }
 
 void ConversionCoordinator::forgetPhotoRegistry() {
   if (!photoRegistryMade_.load(std::memory_order_relaxed) && !photoRegistry_) return;
@@ -175,6 +185,8 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
     keepsVersions = [&registry](const std::string& uuid) { return registry.isNamedAsPair(uuid); };
   // A version the list has not tested yet is tested while the reader still holds what it read.
   testDestinationLosses(masterUuids);
+  // The writer registered none of the versions of a master it skipped: they go untested otherwise.
+  if (lossesTestedWhileWriting_ && registersPhotosByPart_) lossesTestedWhileWriting_->testUnheldVersionsOf(masterUuids);
   for (const auto& versionUuid : reader->letWrittenPhotosGo(masterUuids, keepsVersions))
     versionPhotoUuids_.erase(versionUuid);
   // No task runs while a writer lets its photos go: the map's entries may move.
@@ -234,6 +246,10 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
       if (self->creator_ && self->creator_->writesPhotosByPart())
         if (auto* reader = capability<LetsWrittenPhotosGo>(self->reader_)) reader->willWritePhotosByPart();
       const auto* facts = capability<LetsWrittenPhotosGo>(self->reader_);
+      // Only where both sides can: a writer that asks for versions it did not register would find none.
+      if (registersByPartWhereAble() && self->creator_ && self->creator_->writesPhotosByPart() &&
+          self->creator_->registersHeldPhotos() && facts && facts->givesPhotoVersionFacts())
+        self->registersPhotosByPart_ = true;
       self->versionFactsFailed_ = false;
       self->versionsLeftToParts_ = self->registersPhotosByPart_ && facts && facts->givesPhotoVersionFacts();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {

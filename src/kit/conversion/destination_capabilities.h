@@ -202,6 +202,10 @@ class DestinationLossList {
   /// while the reader holds what they read. Callers on several threads test distinct masters. A
   /// test that fails stops the tests; `forEachItem` throws its error.
   void testVersionsOf(const std::vector<std::string>& masterUuids);
+  /// Tests the versions of these masters that the run never held (a writer that skips a master
+  /// registers none of its versions), as the reader gives them while it still holds their part.
+  /// Only on the thread that lets them go, while no other test runs.
+  void testUnheldVersionsOf(const std::vector<std::string>& masterUuids);
   /// Tests the versions not tested yet, then hands every item to `sink`, loss by loss.
   void forEachItem(const DestinationLossSink& sink);
 

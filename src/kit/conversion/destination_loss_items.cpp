@@ -33,6 +33,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/conversion/held_version_lots.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/metadata/meta_container.h"
@@ -995,34 +996,6 @@ std::vector<CatalogObjectProxy> captureOneStackItems(const ConversionCoordinator
 
 using namespace loss_items;
 
-CatalogObjectProxy versionIssueItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
-                                    const std::string& what) {
-  return versionItem(version, coordinator, what);
-}
-
-void addVersionModelShortfallIssue(
-    CatalogCreatorResult& result, const std::string& uuid, const std::set<std::string>& members,
-    const ConversionCoordinator& coordinator,
-    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
-    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
-  // The version is held while its part is written; one let go is named as the writer recorded it.
-  const auto version = coordinator.version(uuid);
-  const auto forgotten = !version && forgottenName ? forgottenName(uuid) : std::nullopt;
-  const auto item = version ? versionIssueItem(*version, coordinator)
-                            : CatalogObjectProxy::named(CatalogObjectProxy::Case::version, forgotten.value_or(uuid));
-  for (const auto& line : texts(members))
-    result.addIssue(CatalogCreatorIssueCategory::catalogEdits, CatalogCreatorIssueSubCategory::info(line), item);
-}
-
-void addVersionModelShortfallIssues(
-    CatalogCreatorResult& result, const std::map<std::string, std::set<std::string>>& byVersion,
-    const ConversionCoordinator& coordinator,
-    const std::function<std::vector<std::string>(const std::set<std::string>&)>& texts,
-    const std::function<std::optional<std::string>(const std::string& versionUuid)>& forgottenName) {
-  for (const auto& [uuid, members] : byVersion)
-    addVersionModelShortfallIssue(result, uuid, members, coordinator, texts, forgottenName);
-}
-
 struct DestinationLossList::State {
   using Case = CatalogObjectProxy::Case;
 
@@ -1073,11 +1046,12 @@ struct DestinationLossList::State {
     if (versionCount != 0) findNamesakes(coordinator);
   }
 
-  // Tests version v against every loss of the pass, once.
-  void test(std::size_t v) {
+  // Tests version v against every loss of the pass, once; `made`: its object where the run holds none.
+  void test(std::size_t v, VersionDefinitionPtr made = nullptr) {
     if (done[v].load()) return;
     // A version is tested while its part is held; one not held now is left for when it is.
-    const auto version = coordinator.version(photos.versionUuid(static_cast<std::uint32_t>(v)));
+    const auto version =
+        made ? std::move(made) : coordinator.version(photos.versionUuid(static_cast<std::uint32_t>(v)));
     if (!version || done[v].exchange(true)) return;
     bool any = false;
     for (std::size_t t = 0; t < tested.size(); ++t) {
@@ -1106,14 +1080,16 @@ struct DestinationLossList::State {
 
   // Tests master m against every loss its versions decide together, once, while all its versions
   // are held; `last`: the list's last pass, which tests with the versions there are.
-  void testMaster(std::uint32_t m, bool last) {
+  void testMaster(std::uint32_t m, bool last, const MadeVersions* made = nullptr) {
     if (masterTested.empty() || masterDone[m].load()) return;
     const auto ranks = photos.versionsOf(m);
     if (ranks.empty()) return;
     std::vector<VersionDefinitionPtr> versions;
     versions.reserve(ranks.size());
     for (const auto v : ranks) {
-      if (auto version = coordinator.version(photos.versionUuid(v))) {
+      const auto found = made ? made->find(v) : MadeVersions::const_iterator();
+      if (auto version =
+              made ? (found != made->end() ? found->second : nullptr) : coordinator.version(photos.versionUuid(v))) {
         versions.push_back(std::move(version));
       } else if (!last) {
         return;
@@ -1144,12 +1120,50 @@ struct DestinationLossList::State {
       const ExifOfLastVersion shared;
       for (std::size_t i = from; i < to; ++i) test(left[i]);
     });
-    if (masterTested.empty()) return;
     std::vector<std::uint32_t> masters;
-    for (std::uint32_t m = 0; m < photos.masterRanks(); ++m)
-      if (!masterDone[m].load()) masters.push_back(m);
+    if (!masterTested.empty())
+      for (std::uint32_t m = 0; m < photos.masterRanks(); ++m)
+        if (!masterDone[m].load()) masters.push_back(m);
+    // The versions of the masters no part held are known only to the registry and the reader.
+    if (coordinator.registersPhotosByPart()) testUnheld(left, masters);
     inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
       for (std::size_t i = from; i < to; ++i) testMaster(masters[i], true);
+    });
+  }
+
+  // The reader makes the versions again a lot of masters at a time: the items keep their places,
+  // since they are handed on by rank.
+  void testUnheld(const std::vector<std::size_t>& left, const std::vector<std::uint32_t>& masters) {
+    const auto held = [&](std::uint32_t m) {
+      const auto ranks = photos.versionsOf(m);
+      return std::all_of(ranks.begin(), ranks.end(),
+                         [&](std::uint32_t v) { return coordinator.version(photos.versionUuid(v)) != nullptr; });
+    };
+    std::vector<std::uint32_t> unheld;
+    for (const auto v : left)
+      if (!done[v].load()) unheld.push_back(photos.masterOf(static_cast<std::uint32_t>(v)));
+    for (const auto m : masters)
+      if (!held(m)) unheld.push_back(m);
+    std::sort(unheld.begin(), unheld.end());
+    unheld.erase(std::unique(unheld.begin(), unheld.end()), unheld.end());
+    forEachHeldVersionLot(coordinator, unheld, [&](const std::vector<std::uint32_t>& lot, const MadeVersions& made) {
+      testMade(lot, made);
+    });
+  }
+
+  // Tests the versions of `lot` not tested yet, and its masters, from the objects made for them.
+  void testMade(const std::vector<std::uint32_t>& lot, const MadeVersions& made) {
+    std::vector<std::pair<std::size_t, VersionDefinitionPtr>> versions;
+    for (const auto m : lot)
+      for (const auto v : photos.versionsOf(m))
+        if (const auto found = made.find(v); found != made.end() && !done[v].load())
+          versions.emplace_back(v, found->second);
+    inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
+      const ExifOfLastVersion shared;
+      for (std::size_t i = from; i < to; ++i) test(versions[i].first, versions[i].second);
+    });
+    inSlices(coordinator, lot.size(), [&](std::size_t from, std::size_t to) {
+      for (std::size_t i = from; i < to; ++i) testMaster(lot[i], true, &made);
     });
   }
 
@@ -1384,6 +1398,32 @@ void DestinationLossList::testVersionsOf(const std::vector<std::string>& masterU
       if (!s.error) s.error = std::current_exception();
       return;
     }
+  }
+}
+
+void DestinationLossList::testUnheldVersionsOf(const std::vector<std::string>& masterUuids) {
+  auto& s = *state_;
+  if (!s.others || s.versionCount == 0) return;
+  {
+    const std::lock_guard lock(s.errorMutex);
+    if (s.error) return;
+  }
+  std::vector<std::uint32_t> unheld;
+  for (const auto& uuid : masterUuids) {
+    const auto m = s.photos.masterRank(uuid);
+    if (!m) continue;
+    const auto ranks = s.photos.versionsOf(*m);
+    if (std::any_of(ranks.begin(), ranks.end(), [&](std::uint32_t v) { return !s.done[v].load(); }) ||
+        (!s.masterTested.empty() && !ranks.empty() && !s.masterDone[*m].load()))
+      unheld.push_back(*m);
+  }
+  if (unheld.empty()) return;
+  std::sort(unheld.begin(), unheld.end());
+  try {
+    s.testMade(unheld, readerVersionsOf(s.coordinator, unheld));
+  } catch (...) {
+    const std::lock_guard lock(s.errorMutex);
+    if (!s.error) s.error = std::current_exception();
   }
 }
 

@@ -56,6 +56,7 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
                 platform::Observer<CatalogCreationState> observable) override;
   bool writesPhotosByPart() const override { return true; }
   bool testsLossesWhileWriting() const override { return true; }
+  bool registersHeldPhotos() const override { return true; }
   AdjustmentConversionQuality conversionQuality(const CatalogType& source,
                                                 const ImageAdjustmentStack& stack) const override;
   std::optional<std::string> outputCatalogURL() const override { return catalogURL(); }

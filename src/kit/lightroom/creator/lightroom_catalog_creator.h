@@ -104,6 +104,7 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   bool isPrepared() const override { return _isPrepared; }
   bool writesPhotosByPart() const override { return true; }
   bool testsLossesWhileWriting() const override { return true; }
+  bool registersHeldPhotos() const override { return true; }
   void close() override;
   void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                 platform::Observer<CatalogCreationState> observable) override;
