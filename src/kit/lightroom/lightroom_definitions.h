@@ -609,6 +609,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   std::optional<std::string> colorSpaceName() const override;
   /// Measured now (once, on any thread) where it was deferred.
   std::shared_ptr<const CCT> cct() const override;
+  /// From the properties read at once, where their EXIF was parsed.
+  std::optional<bool> holdsAsShotNeutral() const override;
   std::optional<std::string> alternateMasterUuid() const override {
     return _uncommon ? _uncommon->alternateMasterUuid : std::nullopt;
   }

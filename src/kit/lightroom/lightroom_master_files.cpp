@@ -25,6 +25,10 @@ namespace tremoline::kit {
 
 namespace {
 
+// The DNG tag a writer falls back on where LibRaw gives no multipliers: kept where a file has one,
+// so that one without it is not parsed again to find that out.
+constexpr std::string_view kAsShotNeutral = "AsShotNeutral";
+
 // Of the file's properties a master keeps what is read of them later: its size, orientation and
 // colour profile, and the camera's white balance its versions take. The whole tree (every EXIF,
 // TIFF and maker entry) stayed with each master for the whole run.
@@ -44,7 +48,7 @@ core::ImageProperties retainedProperties(const core::ImageProperties& whole) {
   Dictionary kept;
   for (const auto name : {key::pixelWidth, key::pixelHeight, key::orientation, key::profileName})
     copy(whole.rawValue, kept, name);
-  copyPart(key::tiffDictionary, {key::tiffOrientation}, kept);
+  copyPart(key::tiffDictionary, {key::tiffOrientation, kAsShotNeutral}, kept);
   copyPart(key::iptcDictionary, {key::iptcImageOrientation}, kept);
   copyPart(key::exifDictionary, {key::exifWhiteBalance, key::exifLightSource}, kept);
   return core::ImageProperties(std::move(kept));
@@ -166,6 +170,19 @@ std::shared_ptr<const CCT> LightroomMasterDefinition::cct() const {
   auto& deferred = *held;
   std::call_once(deferred.once, [&deferred] { deferred.cct = rawFileCCT(deferred.path->text()); });
   return deferred.cct;
+}
+
+std::optional<bool> LightroomMasterDefinition::holdsAsShotNeutral() const {
+  // A preview's copy keeps its original's properties under the preview's path.
+  if (fileIsPreview) return std::nullopt;
+  const auto* properties = propertiesReadAtOnce();
+  if (!properties) return std::nullopt;
+  namespace key = core::image_property;
+  const auto* tiff = core::property_read::dictionary(properties->rawValue, key::tiffDictionary);
+  // Either part is there only where the EXIF was parsed; a file whose parse failed or found nothing
+  // is asked again.
+  if (!tiff && !core::property_read::dictionary(properties->rawValue, key::exifDictionary)) return std::nullopt;
+  return tiff && tiff->count(std::string(kAsShotNeutral)) != 0;
 }
 
 void LightroomMasterDefinition::deferCCT() {

@@ -81,6 +81,9 @@ class MasterDefinition : public virtual MasterCatalogObject, public virtual Phot
   virtual ImageType fileFormat() const = 0;
   virtual std::optional<std::string> colorSpaceName() const = 0;
   virtual std::shared_ptr<const CCT> cct() const = 0;
+  /// Whether the file at `masterPath` holds an as-shot neutral, as the reader's own parse of its EXIF
+  /// found: none where the reader did not parse it, so only the file can tell.
+  virtual std::optional<bool> holdsAsShotNeutral() const { return std::nullopt; }
 
   /// `fileName`, else "Master(uuid:" followed by the uuid.
   std::string fileNameOrName() const;

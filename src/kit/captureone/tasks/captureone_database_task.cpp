@@ -948,6 +948,8 @@ std::optional<std::string> asShotWhiteBalance(const MasterDefinition& master) {
       if (auto text = captureOneWhiteBalanceFromXYZ(multipliers->X(), multipliers->Y(), multipliers->Z())) return text;
     }
   }
+  // What the reader's parse of the file found needs no second one: without the tag there is no text.
+  if (const auto holds = master.holdsAsShotNeutral(); holds && !*holds) return std::nullopt;
   const auto path = master.masterPath();
   if (!path) return std::nullopt;
   // The reading refuses a path that is no regular file itself.
