@@ -254,6 +254,9 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// Registers a version of a part held for writing, keeping the registry (and what the run marked
   /// in it): only on the writer's planning thread, after any hold on another thread has joined.
   void registerHeldVersionPhoto(const std::string& uuid, VersionDefinitionPtr version);
+  /// In a run that registers by part, registers the versions the reader holds of these masters and
+  /// of their pairs' other masters; on the writer's planning thread, once the hold has joined.
+  void registerHeldVersionsOf(const std::vector<std::string>& masterUuids);
   void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
   /// Whether a run registers its versions a part at a time wherever its reader gives their rows
   /// and its writer registers what it holds (`CatalogCreator::registersHeldPhotos`); the preparation

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <set>
 #include <stdexcept>
 
 #include "kit/conversion/conversion_coordinator.h"
@@ -72,6 +73,33 @@ std::atomic<bool> registersByPartWhereAble_{kRegistersByPartWhereAble};
 
 bool ConversionCoordinator::registersByPartWhereAble() { return registersByPartWhereAble_.load(); }
 void ConversionCoordinator::setRegistersByPartWhereAble(bool able) { registersByPartWhereAble_.store(able); }
+
+void ConversionCoordinator::registerHeldVersionsOf(const std::vector<std::string>& masterUuids) {
+  if (!registersPhotosByPart_) return;
+  auto* reader = capability<HasVersions>(reader_);
+  if (!reader) return;
+  std::set<std::string> done;
+  const auto registerOf = [&](const std::string& uuid) -> MasterDefinitionPtr {
+    if (!done.insert(uuid).second) return nullptr;
+    auto master = this->master(uuid);
+    if (!master) return nullptr;
+    try {
+      if (const auto versions = reader->versions(*master))
+        for (const auto& version : *versions)
+          if (version) registerHeldVersionPhoto(version->uuid(), version);
+    } catch (const std::exception& error) {
+      // A master written already (its versions went with it), or one whose versions cannot be
+      // read: the writer meets that failure where it asks for them.
+      logger().log(platform::LogLevel::debug, "The versions of " + uuid + " are not held: " + error.what(),
+                   {"registerHeldVersionsOf(_:)", __FILE__, __LINE__});
+    }
+    return master;
+  };
+  for (const auto& uuid : masterUuids)
+    if (const auto master = registerOf(uuid))
+      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto alternate = paired->alternateMasterUuid()) registerOf(*alternate);
+}
 
 void ConversionCoordinator::forgetPhotoRegistry() {
   if (!photoRegistryMade_.load(std::memory_order_relaxed) && !photoRegistry_) return;

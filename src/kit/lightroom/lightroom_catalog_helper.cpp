@@ -324,6 +324,15 @@ void LightroomCatalogHelper::readSidecarJpegs(Database& db) {
 std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
   auto issues = issues_;
+  // Versions made a part at a time: their issues go where the whole reading, after the masters',
+  // puts its own, in the order of their rows.
+  if (!versionsForMasterMap_) {
+    const std::lock_guard lock(heldMutex_);
+    std::vector<LightroomReadingIssue> ofVersions;
+    for (const auto& [image, issue] : partVersionIssues_) ofVersions.push_back(issue);
+    const auto at = static_cast<std::ptrdiff_t>(std::min(issuesAfterMasters_, issues.size()));
+    issues.insert(issues.begin() + at, ofVersions.begin(), ofVersions.end());
+  }
   for (auto& issue : textLanguageIssues()) issues.push_back(std::move(issue));
   for (const auto& issue : issues) {
     Loss loss;

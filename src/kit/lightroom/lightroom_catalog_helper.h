@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <future>
@@ -472,6 +473,21 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                        const std::shared_ptr<const std::string>& previewsFolder, platform::RootResolutions& roots,
                        std::int64_t& offline, const std::function<void(MasterChunk&)>& take,
                        const std::function<void()>& meanwhile);
+  // The versions of these masters (a part of a run that makes its versions a part at a time), read
+  // and built as a part of `forEachMasterChunk` is and held until let go; every master given is
+  // held, with or without versions. Throws CatalogError cannotAccessVersion when they cannot be read.
+  void readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters);
+  // holdPhotosForWriting where no whole reading made the versions.
+  void holdVersionsByPart(const std::vector<std::string>& masterUuids);
+  // The held versions of a master, read now (and held) when it is not held yet.
+  std::optional<std::vector<VersionDefinitionPtr>> heldVersions(const MasterDefinition& forMaster);
+  // Lets go of the held versions of a written master, and forgets them unless `keepsVersions` keeps
+  // them (or is empty); with kwvMutex_ held.
+  void letHeldVersionsGo(const std::string& masterUuid, LightroomMasterDefinition* master,
+                         const std::function<bool(const std::string&)>& keepsVersions,
+                         std::vector<std::string>& forgotten);
+  // An issue of the version row `image` read by part, in the place the whole reading gives it.
+  void addPartVersionIssue(std::int64_t image, LightroomReadingIssue issue);
   /// Builds the version of rows already read, its develop settings decoded; touches no database,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,
@@ -525,6 +541,17 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomVersionDefinition>>> incrementalVersionMap_;
+  // A run that makes its versions a part at a time (no whole reading): the versions of the masters
+  // held, by master (an empty list for a master held without versions) and by their own uuid,
+  // until the masters are written. Holds on another thread and the writer's lookups share them.
+  std::atomic<bool> versionsByPart_ = false;
+  mutable std::mutex heldMutex_;
+  std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>> heldVersionsOfMaster_;
+  std::map<std::string, std::shared_ptr<LightroomVersionDefinition>> heldVersionById_;
+  // The issues of the version rows read by part, by image: the report lists them where a whole
+  // reading of the versions, in image order, after the masters', would.
+  std::multimap<std::int64_t, LightroomReadingIssue> partVersionIssues_;
+  std::size_t issuesAfterMasters_ = 0;
   LightroomCatalogMetadataValuesHelper metadataHelper_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> stacks_;
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();

@@ -478,4 +478,140 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
   take(chunk);
 }
 
+// ---- Versions a part at a time, for a writer ------------------------------------------------
+
+void LightroomCatalogHelper::addPartVersionIssue(std::int64_t image, LightroomReadingIssue issue) {
+  TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + issue.message);
+  const std::lock_guard lock(heldMutex_);
+  partVersionIssues_.emplace(image, std::move(issue));
+}
+
+void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters) {
+  const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
+  // A version names its master by its row; a pair's JPEG shares its raw file's row and has none.
+  std::unordered_map<std::int64_t, std::shared_ptr<LightroomMasterDefinition>> byLocal;
+  std::vector<std::int64_t> images;
+  for (const auto& master : masters) {
+    if (!master || pairedJpegIds_.count(master->uuid())) continue;
+    if (byLocal.emplace(master->id_local, master).second) images.push_back(master->id_local);
+  }
+  std::sort(images.begin(), images.end());
+  const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
+  std::vector<VersionInput> inputs;
+  if (!images.empty() && dbQueue()) {
+    try {
+      read([&](Database& db) {
+        // The masters' own rows and their virtual copies, in id_local order as the whole reading takes them.
+        const std::string sql = std::string(q::kVersionsQuery) +
+                                " AND (ma.id_local IN (SELECT value FROM json_each(?1)) OR ma.masterImage IN "
+                                "(SELECT value FROM json_each(?1))) ORDER BY ma.id_local";
+        db.forEachRow(sql, {lightroomKeyList(images)}, [&](const Row& row) {
+          auto& input = inputs.emplace_back();
+          input.row = row;
+          try {
+            input.idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
+            const auto found = byLocal.find(optionalColumn<std::int64_t>(row, "masterImage").value_or(input.idLocal));
+            if (found == byLocal.end()) {
+              inputs.pop_back();
+              return;
+            }
+            input.masterUuid = found->second->uuid();
+            input.master = found->second.get();
+            input.masterOwner = found->second;
+            input.ownVersion = input.master->id_local == input.idLocal &&
+                               dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
+            requireColumn<std::string>(row, "id_global", "Adobe_images");
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(row);
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
+          }
+        });
+        std::vector<std::int64_t> keys, packets;
+        for (const auto& input : inputs)
+          if (!input.issue) keys.push_back(input.idLocal);
+        VersionRows rows(db, *previewsFolder, lightroomKeyList(keys));
+        for (auto& input : inputs) {
+          if (input.issue) continue;
+          try {
+            readVersionRows(db, input, &rows);
+          } catch (const std::exception& error) {
+            const auto id = rowIdentifier(input.row);
+            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                                id, "The version " + id + " cannot be read: " + error.what()};
+          }
+          if (input.additional) packets.push_back(input.idLocal);
+        }
+        // The part's packets, the masters' among them, from one statement, not one for each image.
+        for (const auto& master : masters)
+          if (master && master->_deferredHasXmp && master->_metadataDeferred) packets.push_back(master->id_local);
+        if (xmpStore_ && !packets.empty()) {
+          std::sort(packets.begin(), packets.end());
+          packets.erase(std::unique(packets.begin(), packets.end()), packets.end());
+          try {
+            keepPackets(db, lightroomKeyList(packets), *xmpStore_);
+          } catch (const std::exception&) {
+            // Each packet is then read when it is asked for, where a failure is met.
+          }
+        }
+      });
+    } catch (const std::exception& error) {
+      throw CatalogError(
+          CatalogError::Case::cannotAccessVersion,
+          "Cannot read the versions of the Lightroom catalog '" + catalogFileName() + "': " + error.what());
+    }
+  }
+  // Their develop texts decoded once, here, on every processor.
+  const auto versionReading = LightroomVersionReading::make(previewsFolder, nullptr);
+  std::vector<std::size_t> slots(inputs.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+  platform::concurrentForEach(slots, [&](std::size_t i) {
+    auto& input = inputs[i];
+    if (input.issue) return;
+    try {
+      buildVersion(input, skipMetadata, versionReading);
+    } catch (const std::exception& error) {
+      const auto id = rowIdentifier(input.row);
+      input.version.reset();
+      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                          "The version " + id + " cannot be read: " + error.what()};
+    }
+  });
+  std::vector<std::shared_ptr<LightroomVersionDefinition>> made;
+  made.reserve(inputs.size());
+  for (auto& input : inputs) {
+    if (input.issue) {
+      addPartVersionIssue(input.idLocal, std::move(*input.issue));
+      continue;
+    }
+    auto& version = input.version;
+    {
+      const std::lock_guard lock(kwvMutex_);
+      setVersionTags(version->uuid(), std::move(input.tags));
+    }
+    const auto& stack = version->_adjustments;
+    if (stack && stack->decodingError) {
+      addPartVersionIssue(
+          input.idLocal,
+          {LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->uuid(),
+           "The develop settings of version " + version->uuid() +
+               " cannot be read; it is carried over unedited: " + *stack->decodingError});
+    }
+    made.push_back(std::move(version));
+  }
+  inputs.clear();
+  const std::lock_guard lock(heldMutex_);
+  // A master held meanwhile by another reading (a writer asking for a pair's versions while the
+  // next part is held) keeps that reading's versions.
+  std::unordered_set<std::string> newlyHeld;
+  for (const auto& master : masters)
+    if (master && heldVersionsOfMaster_.try_emplace(master->uuid()).second) newlyHeld.insert(master->uuid());
+  for (auto& version : made) {
+    auto masterUuid = version->masterUuidText();
+    if (!newlyHeld.count(masterUuid)) continue;
+    heldVersionById_[version->uuid()] = version;
+    heldVersionsOfMaster_[masterUuid].push_back(std::move(version));
+  }
+}
+
 }  // namespace tremoline::kit

@@ -524,6 +524,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     masterMap_ = std::move(result);
     offlineMasters_ = offline;
     masterLocalRoots_ = std::move(localRoots);
+    issuesAfterMasters_ = issues_.size();
   }
   return list;
 }

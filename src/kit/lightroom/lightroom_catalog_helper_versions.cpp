@@ -24,6 +24,11 @@ using core::db::Database;
 using core::db::Row;
 using platform::LogLevel;
 
+namespace {
+// The issue of a version row whose master row is none of the catalog's.
+constexpr std::string_view kMasterlessVersion = "The version has no master in the catalog.";
+}  // namespace
+
 // ---- Versions ------------------------------------------------------------------------------
 
 std::set<std::string> LightroomCatalogHelper::versionIds() {
@@ -191,7 +196,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
               input.issue = LightroomReadingIssue{
                   LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
                   optionalColumn<std::string>(row, "id_global").value_or("id_local=" + std::to_string(input.idLocal)),
-                  "The version has no master in the catalog."};
+                  std::string(kMasterlessVersion)};
             } else if (input.masterUuid = masterKey->text(); !accepted.count(*masterKey)) {
               batches.dropLast();
               return;
@@ -467,6 +472,7 @@ std::vector<VersionDefinitionPtr> LightroomCatalogHelper::versions(CancellationT
 }
 
 std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::versions(const MasterDefinition& forMaster) {
+  if (versionsByPart_) return heldVersions(forMaster);
   if (incrementalVersionsForMasterMap_) {
     const auto it = incrementalVersionsForMasterMap_->find(forMaster.uuid());
     if (it != incrementalVersionsForMasterMap_->end())
@@ -490,6 +496,13 @@ std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::version
 }
 
 VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {
+  // Made a part at a time, a version is known while its master is held: no whole reading is made
+  // for one asked otherwise.
+  if (versionsByPart_) {
+    const std::lock_guard lock(heldMutex_);
+    const auto it = heldVersionById_.find(forId);
+    return it == heldVersionById_.end() ? nullptr : it->second;
+  }
   if (incrementalVersionMap_) {
     const auto it = incrementalVersionMap_->find(forId);
     if (it != incrementalVersionMap_->end()) return it->second;
@@ -501,6 +514,10 @@ VersionDefinitionPtr LightroomCatalogHelper::version(const std::string& forId) {
 }
 
 bool LightroomCatalogHelper::hasVersion(const std::string& forId) {
+  if (versionsByPart_) {
+    const std::lock_guard lock(heldMutex_);
+    return heldVersionById_.count(forId) != 0;
+  }
   return versionsForMasterMap_ && versionMap_ && versionMap_->count(forId);
 }
 
@@ -525,8 +542,68 @@ void LightroomCatalogHelper::willWritePhotosByPart() {
       configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk));
 }
 
+std::optional<std::vector<VersionDefinitionPtr>> LightroomCatalogHelper::heldVersions(
+    const MasterDefinition& forMaster) {
+  const auto held = [&]() -> std::optional<std::optional<std::vector<VersionDefinitionPtr>>> {
+    const std::lock_guard lock(heldMutex_);
+    const auto it = heldVersionsOfMaster_.find(forMaster.uuid());
+    if (it == heldVersionsOfMaster_.end()) return std::nullopt;
+    // As a whole reading answers for a master without versions.
+    if (it->second.empty()) return std::optional<std::vector<VersionDefinitionPtr>>();
+    return std::vector<VersionDefinitionPtr>(it->second.begin(), it->second.end());
+  };
+  if (auto found = held()) return *found;
+  if (!masterMap_) masters(nullptr);
+  if (!masterMap_) return std::nullopt;
+  const auto master = masterMap_->find(forMaster.uuid());
+  if (master == masterMap_->end() || !master->second) return std::nullopt;
+  if (master->second->_versionsForgotten) throw forgottenVersions("the master '" + master->second->uuid() + "'");
+  // Asked before its part (a pair's other master): read alone, and held until it is written.
+  readHeldVersions({master->second});
+  if (auto found = held()) return *found;
+  return std::nullopt;
+}
+
+void LightroomCatalogHelper::holdVersionsByPart(const std::vector<std::string>& masterUuids) {
+  versionsByPart_ = true;
+  if (!masterMap_) return;
+  std::vector<std::shared_ptr<LightroomMasterDefinition>> masters;
+  std::set<std::string> taken;
+  const auto take = [&](const std::string& uuid) {
+    if (!taken.insert(uuid).second) return;
+    {
+      const std::lock_guard lock(heldMutex_);
+      if (heldVersionsOfMaster_.count(uuid)) return;
+    }
+    const auto found = masterMap_->find(uuid);
+    if (found != masterMap_->end() && found->second && !found->second->_versionsForgotten)
+      masters.push_back(found->second);
+  };
+  for (const auto& uuid : masterUuids) take(uuid);
+  // A pair's other master is written with this one: it is held now, with the same statements, and
+  // stays held until its own part is written.
+  const auto asked = masters.size();
+  for (std::size_t i = 0; i < asked; ++i)
+    if (const auto alternate = masters[i]->alternateMasterUuid()) take(*alternate);
+  std::vector<std::int64_t> images;
+  images.reserve(masters.size());
+  for (const auto& master : masters) images.push_back(master->id_local);
+  photoSource_->holdRows(std::move(images));
+  // Read before the masters' metadata is made again: a master's own version is then read as the
+  // whole reading reads it.
+  try {
+    readHeldVersions(masters);
+  } catch (const std::exception& error) {
+    // Not held: each master's versions are read again when asked for, where the failure is met.
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + error.what());
+  }
+  for (const auto& master : masters) master->holdMetadata();
+  photoSource_->letHeldRowsGo();
+}
+
 void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>& masterUuids) {
-  if (!photoSource_ || !versionsForMasterMap_) return;
+  if (!photoSource_) return;
+  if (!versionsForMasterMap_) return holdVersionsByPart(masterUuids);
   std::vector<LightroomVersionDefinition*> versions;
   std::vector<LightroomMasterDefinition*> masters;
   for (const auto& uuid : masterUuids) {
@@ -570,6 +647,8 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
 
 bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) {
   if (!dbQueue()) return false;
+  // The rows no master names are issues the whole reading notes; by part, no part reads them.
+  std::multimap<std::int64_t, LightroomReadingIssue> masterless;
   try {
     // The versions of the catalog's masters, as the reading of the versions takes them.
     const auto ids = masterIdKeys();
@@ -577,8 +656,16 @@ bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVis
       db.forEachRow(q::kPhotoVersionFactsQuery, {}, [&](const Row& row) {
         const auto uuid = row.get<std::string>(0);
         const auto masterUuid = row.get<std::string>(1);
+        if (!masterUuid) {
+          const auto image = row.get<std::int64_t>(5).value_or(0);
+          masterless.emplace(
+              image, LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                           uuid.value_or("id_local=" + std::to_string(image)),
+                                           std::string(kMasterlessVersion)});
+          return;
+        }
         // A row without its uuid, or of no master of the catalog, is no version the reading makes.
-        if (!uuid || !masterUuid || !ids.count(*masterUuid)) return;
+        if (!uuid || !ids.count(*masterUuid)) return;
         PhotoVersionFacts facts;
         facts.uuid = *uuid;
         facts.masterUuid = *masterUuid;
@@ -594,6 +681,16 @@ bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVis
                       "'" + catalogFileName() + "' : the versions' facts cannot be read at once: " + error.what());
     return false;
   }
+  for (const auto& [image, issue] : masterless)
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + issue.message);
+  {
+    // Asked again, the facts replace the issues they noted before, not those of the parts held.
+    const std::lock_guard lock(heldMutex_);
+    std::erase_if(partVersionIssues_, [](const auto& entry) { return entry.second.message == kMasterlessVersion; });
+    partVersionIssues_.merge(masterless);
+  }
+  // A writer taking a part at a time makes the versions with its parts, none before.
+  if (photoSource_ && !versionsForMasterMap_) versionsByPart_ = true;
   return true;
 }
 
@@ -609,8 +706,38 @@ void LightroomCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& 
   letWrittenPhotosGo(masterUuids, {});
 }
 
+// With kwvMutex_ held. As a whole reading's versions are let go and forgotten.
+void LightroomCatalogHelper::letHeldVersionsGo(const std::string& masterUuid, LightroomMasterDefinition* master,
+                                               const std::function<bool(const std::string&)>& keepsVersions,
+                                               std::vector<std::string>& forgotten) {
+  const std::lock_guard lock(heldMutex_);
+  const auto found = heldVersionsOfMaster_.find(masterUuid);
+  if (found == heldVersionsOfMaster_.end()) return;
+  for (const auto& version : found->second) {
+    version->letWrittenBulkGo();
+    eraseVersionTags(version->uuid());
+  }
+  if (!master || !keepsVersions || keepsVersions(masterUuid)) return;
+  for (const auto& version : found->second) {
+    forgotten.push_back(version->uuid());
+    heldVersionById_.erase(version->uuid());
+  }
+  heldVersionsOfMaster_.erase(found);
+  master->_versionsForgotten = true;
+  versionsForgotten_ = true;
+}
+
 std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
   std::vector<std::string> forgotten;
+  if (versionsByPart_ && masterMap_) {
+    std::lock_guard lock(kwvMutex_);
+    const auto forgetsAll = [](const std::string&) { return false; };
+    for (const auto& uuid : masterUuids)
+      if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
+        letHeldVersionsGo(uuid, master->second.get(), forgetsAll, forgotten);
+    letForgottenPlacesGo();
+    return forgotten;
+  }
   // Only a whole reading's versions are forgotten: a partial one is read again when asked.
   if (!masterMap_ || !versionsForMasterMap_ || !versionMap_) return forgotten;
   std::lock_guard lock(kwvMutex_);
@@ -640,6 +767,10 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
         master = found->second.get();
         master->letWrittenBulkGo();
       }
+    if (versionsByPart_) {
+      letHeldVersionsGo(uuid, master, keepsVersions, forgotten);
+      continue;
+    }
     if (!versionsForMasterMap_) continue;
     const auto versions = versionsForMasterMap_->find(uuid);
     if (versions == versionsForMasterMap_->end()) continue;

@@ -203,10 +203,11 @@ inline constexpr std::string_view kVersionsQuery =
     "ma.colorLabels, ma.touchtime, ma.touchCount, ma.copyCreationTime\nFROM Adobe_images ma\nLEFT OUTER JOIN "
     "Adobe_AdditionalMetadata amd ON amd.image = ma.id_local\nWHERE ma.fileformat <> 'VIDEO'";
 /// Every photo version's registry facts, with its master's uuid: the versions the versions' query
-/// gives whose master row is a master's.
+/// gives whose master row is a master's; a row of no master has none.
 inline constexpr std::string_view kPhotoVersionFactsQuery =
-    "SELECT ma.id_global, mm.id_global, ma.masterImage IS NULL, ma.colorLabels, ma.copyName\nFROM Adobe_images ma\n"
-    "JOIN Adobe_images mm ON mm.id_local = COALESCE(ma.masterImage, ma.id_local) AND mm.masterImage IS NULL\n"
+    "SELECT ma.id_global, mm.id_global, ma.masterImage IS NULL, ma.colorLabels, ma.copyName, ma.id_local\n"
+    "FROM Adobe_images ma\n"
+    "LEFT JOIN Adobe_images mm ON mm.id_local = COALESCE(ma.masterImage, ma.id_local) AND mm.masterImage IS NULL\n"
     "WHERE ma.fileformat <> 'VIDEO'";
 inline constexpr std::string_view kVersionsForMasterQuery =
     "SELECT ma.id_local, ma.id_global, ma.masterImage, ma.copyName, ma.fileFormat, ma.captureTime, amd.isRawFile, "

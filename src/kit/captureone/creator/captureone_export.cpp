@@ -472,6 +472,7 @@ struct ExportRun {
       reader->letWholeReadingsGo();
       neededNow = partUuids(ordered, 0, perPart);
       reader->holdPhotosForWriting(neededNow);
+      coordinator.registerHeldVersionsOf(neededNow);
       ahead = partAhead(ordered, 0, std::min(ordered.size(), perPart));
     }
     for (std::size_t first = 0; first < ordered.size(); first += perPart) {
@@ -505,6 +506,7 @@ struct ExportRun {
       // The next part's photos are made before anything of this part is let go.
       if (holding.valid()) holding.get();
       if (!ran) return false;
+      coordinator.registerHeldVersionsOf(madeNext);
       parts.written = static_cast<double>(end);
       letPartGo(ordered, first, end);
       // A written master is not asked for again here: it goes once the reader lets it go too.

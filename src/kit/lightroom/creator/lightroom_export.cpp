@@ -393,17 +393,14 @@ struct ExportRun {
 
   // The small facts of the whole catalog that a part needs of the others.
   void gatherWholeCatalogFacts(const std::vector<MasterDefinitionPtr>& masters) {
-    for (const auto& master : masters) {
+    for (const auto& master : masters)
       if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
         if (const auto pair = alternate->alternateMasterUuid()) pairedMasters.insert(*pair);
-    }
     if (options.ignoreVideos() || !creator.videoFolderURL()) return;
-    if (const auto videos = coordinator.videos()) {
-      for (const auto& video : *videos) {
+    if (const auto videos = coordinator.videos())
+      for (const auto& video : *videos)
         if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
           if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
-      }
-    }
   }
 
   // Hands the folders made so far to the part being queued, before its rows.
@@ -417,6 +414,7 @@ struct ExportRun {
   // for the list of losses meanwhile.
   void holdAndTestPart(const std::vector<MasterDefinitionPtr>& masters, std::size_t first, std::size_t count) const {
     holdPhotosForWriting(coordinator.readerPointer().get(), masters, first, count);
+    coordinator.registerHeldVersionsOf(masterUuidsOf(masters, first, count));
     coordinator.testDestinationLosses(masterUuidsOf(masters, first, count));
   }
 
@@ -436,7 +434,9 @@ struct ExportRun {
     if (!ran) return false;
     coordinator.releaseWrittenPhotos(partMasters);
     partMasters.clear();
-    // Started once this part's photos are gone, so that no test meets a photo being let go.
+    // Registered while no other thread reads the run's versions, and tested once this part's
+    // photos are gone, so that no test meets a photo being let go.
+    coordinator.registerHeldVersionsOf(masterUuidsOf(masters, next, count));
     partTests = std::async(std::launch::async, [this, uuids = masterUuidsOf(masters, next, count)] {
       coordinator.testDestinationLosses(uuids);
     });

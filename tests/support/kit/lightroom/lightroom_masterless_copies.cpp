@@ -1,0 +1,21 @@
+#include "support/kit/lightroom/lightroom_masterless_copies.h"
+
+#include "core/db/database.h"
+
+namespace tremoline::kit::testing {
+
+std::vector<std::string> addMasterlessCopies(const std::string& catalog) {
+  core::db::Database db(catalog);
+  // The first image with a copy of its own, and the first photo master: their rows are copied.
+  db.execute(
+      "INSERT INTO Adobe_images (id_global, rootFile, fileFormat, masterImage, copyName, captureTime) "
+      "SELECT 'ORPHAN-COPY', rootFile, fileFormat, (SELECT MAX(id_local) + 1000 FROM Adobe_images), 'Orphan', "
+      "captureTime FROM Adobe_images WHERE masterImage IS NULL AND fileFormat <> 'VIDEO' ORDER BY id_local LIMIT 1");
+  db.execute(
+      "INSERT INTO Adobe_images (id_global, rootFile, fileFormat, masterImage, copyName, colorLabels) "
+      "SELECT 'COPY-OF-COPY', rootFile, fileFormat, id_local, 'Twice', 'Blue' FROM Adobe_images "
+      "WHERE masterImage IS NOT NULL ORDER BY id_local LIMIT 1");
+  return {"ORPHAN-COPY", "COPY-OF-COPY"};
+}
+
+}  // namespace tremoline::kit::testing

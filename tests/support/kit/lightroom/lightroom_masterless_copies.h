@@ -1,0 +1,17 @@
+#pragma once
+
+// Virtual copies no master names, as a catalog shows them after a master's row was removed by a
+// tool other than Lightroom: a reading notes each one, whether it reads the versions whole or a
+// part at a time.
+
+#include <string>
+#include <vector>
+
+namespace tremoline::kit::testing {
+
+/// Adds to the Lightroom catalog at `catalog` the copy "ORPHAN-COPY" ("Orphan") of a master whose
+/// row is gone and "COPY-OF-COPY" ("Twice", blue), a copy of the copy of the first image that has
+/// one, both after the catalog's own rows. Returns the uuids added.
+std::vector<std::string> addMasterlessCopies(const std::string& catalog);
+
+}  // namespace tremoline::kit::testing
