@@ -91,6 +91,12 @@ std::vector<std::string> maskedLibrary(const fs::path& out, const std::string& b
   return lines;
 }
 
+// Line by line, so that a failure names the rows that moved.
+void expectSameLibrary(const std::vector<std::string>& second, const std::vector<std::string>& first) {
+  EXPECT_EQ(second.size(), first.size());
+  for (std::size_t i = 0; i < std::min(first.size(), second.size()); ++i) EXPECT_EQ(second[i], first[i]) << i;
+}
+
 // Built once and read by both runs: a file's date the report names must be the same for both.
 struct Source {
   const char* name;
@@ -143,10 +149,7 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
     }
     ASSERT_EQ(written.size(), 2U);
     EXPECT_GT(written[0].size(), 100U);
-    // Line by line, so that a failure names the rows that moved.
-    EXPECT_EQ(written[1].size(), written[0].size());
-    for (std::size_t i = 0; i < std::min(written[0].size(), written[1].size()); ++i)
-      EXPECT_EQ(written[1][i], written[0][i]) << i;
+    expectSameLibrary(written[1], written[0]);
     EXPECT_EQ(reports[1], reports[0]);
   }
 }
@@ -267,17 +270,9 @@ TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysT
   EXPECT_EQ(std::count_if(written[0].begin(), written[0].end(),
                           [](const std::string& line) { return line.find(".jpg ") != std::string::npos; }),
             3);
-  EXPECT_EQ(written[1].size(), written[0].size());
-  for (std::size_t i = 0; i < std::min(written[0].size(), written[1].size()); ++i)
-    EXPECT_EQ(written[1][i], written[0][i]) << i;
+  expectSameLibrary(written[1], written[0]);
   EXPECT_EQ(reports[1], reports[0]);
 }
-
-}  // namespace
-}  // namespace tremoline::kit
-
-namespace tremoline::kit {
-namespace {
 
 // A run whose versions are made only as the writer holds each part writes the library and reports
 // what a run that made them all first does: each part is held and its versions registered as it
@@ -316,9 +311,7 @@ TEST(PhotosWriterParts, ARunMakingItsVersionsPartByPartWritesAndReportsTheSame) 
   }
   ASSERT_EQ(written.size(), 2U);
   EXPECT_GT(written[0].size(), 100U);
-  EXPECT_EQ(written[1].size(), written[0].size());
-  for (std::size_t i = 0; i < std::min(written[0].size(), written[1].size()); ++i)
-    EXPECT_EQ(written[1][i], written[0][i]) << i;
+  expectSameLibrary(written[1], written[0]);
   EXPECT_NE(reports[0].find("IMG_0003.jpg"), std::string::npos);
   EXPECT_EQ(reports[1], reports[0]);
 }
