@@ -2393,9 +2393,33 @@ std::vector<std::string> reportedItems(const testing::ContentDifference& differe
       for (auto& person : people) person = afterLast(person, '|');
       return people;
     }
-    case LossScope::keyword:
+    case LossScope::keyword: {
       if (section == "keywords") return {key};
-      return lostValues();
+      auto lost = lostValues();
+      if (!lost.empty()) return lost;
+      // Nothing lost, something gained: a name split at its bars reads back as its parts too, and
+      // the report names the source's keyword the gained part comes from.
+      const auto trimmed = [](std::string text) {
+        while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        return text;
+      };
+      const auto before = referencedKeys(expected, section, key, difference.field);
+      const auto after = referencedKeys(actual, section, key, difference.field);
+      for (const auto& value : after) {
+        if (std::find(before.begin(), before.end(), value) != before.end()) continue;
+        const auto part = trimmed(afterLast(value, '|'));
+        for (const auto& given : before) {
+          std::size_t from = 0;
+          for (auto bar = given.find('|'); bar != std::string::npos; bar = given.find('|', from)) {
+            if (trimmed(given.substr(from, bar - from)) == part) lost.push_back(given);
+            from = bar + 1;
+          }
+          if (trimmed(given.substr(from)) == part && given.find('|') != std::string::npos) lost.push_back(given);
+        }
+      }
+      return lost;
+    }
     case LossScope::version:
       if (section == "keywords") {
         // The photos and videos that carry the keyword or one below it.

@@ -660,7 +660,8 @@ TEST_F(LossReport, PhotosNamesKeywordSynonymsAndExportFlagsApart) {
                              NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
   ASSERT_TRUE(result);
   const auto photos = CatalogType::newApplePhotos();
-  EXPECT_EQ(reported(*result, photos, Feature::keywordSynonyms), std::vector<std::string>{"Places|Japan|Tokyo"});
+  EXPECT_EQ(reported(*result, photos, Feature::keywordSynonyms),
+            (std::vector<std::string>{"Places|Japan|Tokyo", "Secret"}));
   EXPECT_EQ(reported(*result, photos, Feature::keywordExportFlags),
             (std::vector<std::string>{"Places|Harbour", "Places|Japan|Tokyo", "Secret"}));
 }

@@ -527,7 +527,8 @@ class BrowserTest : public QObject {
     QVERIFY(next.choose(disk));
     auto* listed = next.browser->cell(str(catalog));
     QVERIFY(listed && listed->isConverted());
-    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("6 photos, 1 video"));
+    // Photos by their masters, videos by their versions: the clip and its virtual copy.
+    QCOMPARE(named<QLabel>(listed, "catalogDetailsLabel")->text(), QString("6 photos, 2 videos"));
   }
 
   // A converted row offers Apple Photos and the folder tree: each destination's group once the

@@ -339,6 +339,10 @@ DestinationCapabilities folderTree(bool sidecars) {
                           {{"versions", "dateCreated"}},
                           hasDateCreatedApartFromCapture,
                           true});
+    row.losses.push_back({Feature::timeZoneNames,
+                          "Time-zone names of capture times",
+                          "a sidecar records a capture time with its offset, not its zone's name",
+                          {{"versions", "timeZone"}}});
     row.losses.push_back({Feature::peopleWithoutPhotos,
                           "People no photo shows",
                           "a tree names people only in the sidecars of the photos that show them",
@@ -574,7 +578,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Keyword names holding commas, angle brackets, bars or line breaks",
            "Capture One keeps a keyword's name with \"-\" for a comma, \"\xE2\x89\xA5\" and \"\xE2\x89\xA4\" "
            "for \">\" and \"<\", and a blank for a bar or a line break",
+           // The source's name is lost and the written spelling reads back as a keyword of its own.
            {{"keywords", ""},
+            {"keywords", "", "", true},
             {"versions", "keywords", "", false, LossScope::keyword},
             {"videos", "keywords", "", false, LossScope::keyword}},
            {},
@@ -1019,7 +1025,8 @@ DestinationCapabilities applePhotos() {
                "Turns of videos",
                "Apple Photos shows a video as its file does, with any turn the file itself holds: a turn its "
                "catalog records beside that is not kept",
-               {{"videos", "rotation"}},
+               // Shown as the file is, a turned video's sides are the file's.
+               {{"videos", "rotation"}, {"videos", "width"}, {"videos", "height"}},
                {},
                true,
                turnedVideoItems},

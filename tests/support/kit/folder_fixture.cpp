@@ -324,7 +324,8 @@ std::string lightroomSidecar() {
          "   crs:CropRight=\"0.7\"\n"
          "   crs:CropAngle=\"-2.25\"\n"
          "   crs:HasSettings=\"True\">\n"
-         "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Lightroom title</rdf:li></rdf:Alt></dc:title>\n"
+         // A title pasted from a spreadsheet keeps its tab, which Lightroom writes as a character reference.
+         "   <dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Lightroom&#x9;title</rdf:li></rdf:Alt></dc:title>\n"
          "   <dc:subject><rdf:Bag><rdf:li>Harbour</rdf:li><rdf:li>Rejected in Dravon</rdf:li></rdf:Bag></dc:subject>\n"
          "   <crs:ToneCurvePV2012><rdf:Seq><rdf:li>0, 0</rdf:li><rdf:li>128, 140</rdf:li><rdf:li>255, 255</rdf:li>"
          "</rdf:Seq></crs:ToneCurvePV2012>\n"

@@ -154,7 +154,9 @@ TEST_P(CaptureOneRoundTrip, TheLightroomCatalogReadsBackWithItsContent) {
   for (const auto& row : versions->rows) {
     if (row.matchKey != "Caf\xC3\xA9.jpg|master" && row.matchKey != "Cafe\xCC\x81.jpg|master") continue;
     ASSERT_TRUE(row.field("keywords"));
-    EXPECT_EQ(listingValueText(row.field("keywords")->value), "[Places,Places|Harbour,\"Rejected (in Lightroom)\"]");
+    // Capture One spells a comma of a keyword's name as "-".
+    EXPECT_EQ(listingValueText(row.field("keywords")->value),
+              "[Places,\"Places|Baixa- Chiado\",Places|Harbour,\"Rejected (in Lightroom)\"]");
   }
 }
 

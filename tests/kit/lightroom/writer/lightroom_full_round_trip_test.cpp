@@ -178,6 +178,8 @@ std::vector<AllowedLoss> treeLosses() {
       {"versions", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "favorite", "a file has no favourite flag: a tree reads not a favourite"},
       {"videos", "duration", "a tree reads a video's duration from the file, and the fixture's movie is no movie"},
+      {"videos", "rotation", "a tree holds a video as its file, which holds no turn", "clip.mov"},
+      {"versions", "caption", "a sidecar is XML, which holds no vertical tab", "Caf"},
       {"videos", "width", "a tree reads a video's size from the file, and the fixture's movie is no movie"},
       {"videos", "height", "a tree reads a video's size from the file, and the fixture's movie is no movie"},
       // The folder writer writes no develop settings into sidecars.

@@ -444,6 +444,11 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
        "Photos records an offset for every date: the machine's where the source has none"},
       {"videos", "favorite", "Photos records every asset as favourite or not", "", false, "null", false, "false"},
       {"videos", "rating", "Photos has no star ratings"},
+      {"keywords", "synonyms", "Photos keywords have no synonyms", "Secret"},
+      // Photos shows a video as its file does, and the fixture's movie holds no turn.
+      {"videos", "rotation", "Photos keeps no turn beside a video's file", "clip.mov"},
+      {"videos", "width", "Photos keeps no turn beside a video's file", "clip.mov"},
+      {"videos", "height", "Photos keeps no turn beside a video's file", "clip.mov"},
       {"volumes", "", "the copied masters are on this machine's volume"},
       {"imports", "masters", "the virtual copy's asset counts as a master of the import"},
       {"versions", "rating", "Photos has no star ratings"},

@@ -217,7 +217,8 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
   lateVersion.mainRating = 2;
   lateVersion.colorLabelIndex = 4;
   lateVersion.projectUuid = "P-TOKYO";
-  f.addVersion(lateVersion);
+  // Taken in Tokyo: Aperture keeps the zone's name beside the time.
+  f.addOtherText(f.addVersion(lateVersion), "pictureTimeZoneName", "Asia/Tokyo");
   const auto path = f.libraryPath();
   if (withPreviews) {
     // Aperture renders every version, an offline one too: its preview below "Previews", its

@@ -202,13 +202,24 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     video.fileHeight = 1080;
     video.captureTime = std::string("2019-06-22T15:00:00");
     video.colorLabels = "Blue";
+    // Filmed upright: Lightroom records the turn beside the file, which holds none.
+    video.orientation = std::string("BC");
     const auto clip = f.addImage(video);
     f.addVideoInfo(clip, 4.5);
+
+    tests::LightroomImageRow clipCopy = video;
+    clipCopy.uuid = "VID-CUT";
+    clipCopy.masterImage = clip;
+    clipCopy.copyName = std::string("Short cut");
+    clipCopy.colorLabels = "Green";
+    clipCopy.rating = 2;
+    f.addVideoInfo(f.addImage(clipCopy), 4.5);
 
     // What the photos' own files do not hold.
     f.addIptc(w1, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
     f.addIptc(bw, std::string("Shibuya crossing at night"), std::string("\u00a9 2023 Anna Sato"));
-    f.addIptc(m2, std::string("Bica funicular"), std::nullopt);
+    // A soft line break pasted from a word processor: a vertical tab.
+    f.addIptc(m2, std::string("Bica funicular") + '\v' + "Elevador da Bica", std::nullopt);
     f.addIptc(clip, std::nullopt, std::string("\u00a9 2019 Rui Costa"));
     f.db().execute(
         "INSERT INTO AgHarvestedIptcMetadata (image, cityRef, countryRef, isoCountryCodeRef, locationRef, stateRef) "
@@ -240,11 +251,12 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
         "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6595, "
         "139.7005, 1, 400, ?, 7.965784)",
         {w1, camera, lens});
-    // Lightroom harvests a virtual copy's file as it does its master's.
+    // Lightroom harvests a virtual copy's file as it does its master's; this copy was placed by hand
+    // a street away.
     f.db().execute(
         "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, gpsLatitude, "
-        "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6595, "
-        "139.7005, 1, 400, ?, 7.965784)",
+        "gpsLongitude, hasGPS, isoSpeedRating, lensRef, shutterSpeed) VALUES (?, 4.970854, ?, 1, 35, 35.6612, "
+        "139.7010, 1, 400, ?, 7.965784)",
         {bw, camera, lens});
     f.db().execute(
         "INSERT INTO AgHarvestedExifMetadata (image, aperture, cameraModelRef, flashFired, focalLength, hasGPS, "
@@ -287,6 +299,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     const auto anna = f.addKeyword("KW-ANNA", "Anna", std::nullopt, std::string("person"));
     const auto secret = f.addKeyword("KW-SECRET", "Secret", std::nullopt);
     f.setKeywordExport(secret, false, true, true);
+    f.addKeywordSynonym(secret, "Private");
     // Exported as "Tokyo" alone, without its synonym.
     f.setKeywordExport(tokyoKeyword, true, true, false);
     f.tagImage(w1, tokyoKeyword);
@@ -317,6 +330,7 @@ std::string buildFullLightroomCatalog(const fs::path& folder, bool withPreviews)
     const auto harbour = f.addKeyword("KW-HARBOUR", "Harbour", places);
     f.setKeywordExport(harbour, true, false, true);
     f.tagImage(m2, harbour);
+    f.tagImage(m2, f.addKeyword("KW-BAIXA", "Baixa, Chiado", places));
     const auto lisbon = f.addCollection("Lisbon", "com.adobe.ag.library.collection");
     f.addCollectionImage(lisbon, m2);
 

@@ -308,7 +308,8 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
   assets[2].rawCompanion = true;
   if (withMoreMetadata) {
     assets[0].favorite = 1;
-    assets[11].title = "Morgen am Meer";
+    // A soft line break pasted from a word processor: a vertical tab.
+    assets[11].title = std::string("Morgen") + '\v' + "am Meer";
     assets[11].caption = "Wellen 波";
     assets[11].favorite = 1;
   }
@@ -365,6 +366,9 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                {ent("Keyword"), s.nfdKeyword});
     db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, ZTITLE, ZUUID) VALUES (2, ?, '東京', 'K2')", {ent("Keyword")});
     db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, ZTITLE, ZUUID) VALUES (3, ?, 'Unused', 'K3')", {ent("Keyword")});
+    // Photos keywords are flat: a bar is part of the name.
+    db.execute("INSERT INTO ZKEYWORD (Z_PK, Z_ENT, ZTITLE, ZUUID) VALUES (4, ?, 'Film | 35mm', 'K4')",
+               {ent("Keyword")});
 
     db.execute("INSERT INTO ZPERSON VALUES (1, ?, 1, 3, 1, 'Anna', 'Anna Lindqvist', ?)", {ent("Person"), s.anna});
     db.execute("INSERT INTO ZPERSON VALUES (2, ?, 1, 1, 1, '', 'Bob Müller', 'P3000000-0000-4000-8000-000000000003')",
@@ -472,6 +476,7 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                  {attributes});
     if (a.pk == 1 || a.pk == 7) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 1)", {attributes});
     if (a.pk == 1 || a.pk == 3 || a.pk == 14) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 2)", {attributes});
+    if (a.pk == 3) db.execute("INSERT INTO Z_1KEYWORDS VALUES (?, 4)", {attributes});
     // The file as the package lays it out; a referenced original is not here (its disk is offline).
     if (a.directory) return;
     const auto file = s.package / "originals" / directory / fileName;
