@@ -681,8 +681,9 @@ bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVis
                       "'" + catalogFileName() + "' : the versions' facts cannot be read at once: " + error.what());
     return false;
   }
-  for (const auto& [image, issue] : masterless)
-    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + issue.message);
+  // No structured binding: the log line captures the message, which clang 14 refuses for a binding.
+  for (const auto& entry : masterless)
+    TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + entry.second.message);
   {
     // Asked again, the facts replace the issues they noted before, not those of the parts held.
     const std::lock_guard lock(heldMutex_);
