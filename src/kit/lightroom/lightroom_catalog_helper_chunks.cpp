@@ -527,10 +527,33 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
                                                 id, "The version " + id + " cannot be read: " + error.what()};
           }
         });
-        std::vector<std::int64_t> keys, packets;
-        for (const auto& input : inputs)
-          if (!input.issue) keys.push_back(input.idLocal);
-        VersionRows rows(db, *previewsFolder, lightroomKeyList(keys));
+        std::vector<std::int64_t> keys, copies, packets;
+        std::unordered_set<std::int64_t> ownImages;
+        for (const auto& input : inputs) {
+          if (input.issue) continue;
+          keys.push_back(input.idLocal);
+          // A master's own version takes the master's metadata: only the copies' rows beside are read.
+          if (input.ownVersion) {
+            ownImages.insert(input.idLocal);
+          } else {
+            copies.push_back(input.idLocal);
+          }
+        }
+        VersionRows rows(db, *previewsFolder, lightroomKeyList(keys),
+                         Adobe_AdditionalMetadata::allRowsWithoutPacketSql(db), lightroomKeyList(copies),
+                         std::move(ownImages));
+        // The develop texts, most of the part's bytes, are read on another connection while the
+        // other tables are read here. A scan that fails fails where its rows are asked for.
+        auto develop = std::async(std::launch::async, [this, &rows] {
+          try {
+            withOtherConnection([&](Database& other) { rows.scans.develop.preload(other); });
+          } catch (const std::exception&) {
+            // Not preloaded: the rows are read here.
+          }
+        });
+        for (auto* scan : rows.scans.each())
+          if (scan != &rows.scans.develop) scan->preload(db);
+        develop.get();
         for (auto& input : inputs) {
           if (input.issue) continue;
           try {

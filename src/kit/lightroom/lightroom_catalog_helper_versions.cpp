@@ -588,7 +588,11 @@ void LightroomCatalogHelper::holdVersionsByPart(const std::vector<std::string>& 
   std::vector<std::int64_t> images;
   images.reserve(masters.size());
   for (const auto& master : masters) images.push_back(master->id_local);
-  photoSource_->holdRows(std::move(images));
+  // The masters' metadata rows are read on a connection of their own while the versions are read
+  // here; the versions' develop rows come with them, so a master needs only its metadata rows.
+  auto masterRows = std::async(std::launch::async, [this, images = std::move(images)]() mutable {
+    photoSource_->holdRows(std::move(images), false);
+  });
   // Read before the masters' metadata is made again: a master's own version is then read as the
   // whole reading reads it.
   try {
@@ -597,6 +601,7 @@ void LightroomCatalogHelper::holdVersionsByPart(const std::vector<std::string>& 
     // Not held: each master's versions are read again when asked for, where the failure is met.
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + error.what());
   }
+  masterRows.get();
   for (const auto& master : masters) master->holdMetadata();
   photoSource_->letHeldRowsGo();
 }

@@ -385,7 +385,7 @@ LightroomPhotoSource::LightroomPhotoSource(std::shared_ptr<core::db::DatabaseRea
       xmpStore_(std::move(xmpStore)),
       skipReadMetadataFromDisk_(skipReadMetadataFromDisk) {}
 
-void LightroomPhotoSource::holdRows(std::vector<std::int64_t> images) {
+void LightroomPhotoSource::holdRows(std::vector<std::int64_t> images, bool withDevelop) {
   std::sort(images.begin(), images.end());
   images.erase(std::unique(images.begin(), images.end()), images.end());
   std::unordered_map<std::int64_t, HeldRows> held;
@@ -399,7 +399,11 @@ void LightroomPhotoSource::holdRows(std::vector<std::int64_t> images) {
         held.reserve(images.size());
         for (const auto image : images) {
           auto& rows = held[image];
-          rows.develop = scans.develop.first(image);
+          if (withDevelop) {
+            rows.develop = scans.develop.first(image);
+          } else {
+            rows.developTaken = true;
+          }
           rows.iptc = scans.iptc.first(image);
           rows.harvestedIptc = scans.harvestedIptc.first(image);
           rows.harvestedExif = scans.harvestedExif.first(image);

@@ -360,7 +360,9 @@ class LightroomPhotoSource {
   /// Reads the rows `record` and `metadata` ask for these images with one scan of each table and
   /// gives them from memory until `letHeldRowsGo`: a writer's part is made again with a few
   /// statements instead of four for every image. A failed reading leaves the rows to their queries.
-  void holdRows(std::vector<std::int64_t> images);
+  /// Without `withDevelop`, the develop rows are left to their query: versions made just now from
+  /// their own reading of those rows do not ask for them again.
+  void holdRows(std::vector<std::int64_t> images, bool withDevelop = true);
   void letHeldRowsGo();
   /// Waits for what is being read, then refuses every later reading.
   void close();

@@ -18,6 +18,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/photo_registry.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/kit/lightroom/lightroom_copy_captions.h"
 #include "support/kit/lightroom/lightroom_copy_times.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_masterless_copies.h"
@@ -197,17 +198,24 @@ std::pair<std::vector<std::string>, std::vector<std::string>> readByParts(const 
 // Held a master at a time without a whole reading, a master's versions are those a whole reading
 // makes: edits, keywords, names and sizes alike, in the same order; the rows that cannot be read,
 // copies no master names among them, are reported where and as a whole reading reports them. A
-// pair's second master, asked for before its part, is held with the first.
+// pair's second master, asked for before its part, is held with the first. Copies with captions of
+// their own keep them: a part reads the rows beside its copies, not only its masters'.
 TEST(LightroomVersionFacts, VersionsHeldAPartAtATimeAreThoseAWholeReadingMakes) {
   tests::TemporaryFolder folder;
   const auto times = testing::buildCopyTimesLightroomCatalog(folder.path() / "times");
   testing::addMasterlessCopies(times);
+  ASSERT_GT(testing::addCopyCaptions(times), 1);
   const auto pairs = testing::buildPairClashesLightroomCatalog(folder.path() / "pairs");
   testing::addMasterlessCopies(pairs);
   for (const auto& catalog : {times, pairs, testing::buildFullLightroomCatalog(folder.path() / "full")}) {
     SCOPED_TRACE(catalog);
     const auto whole = readByParts(catalog, false);
     ASSERT_GT(whole.first.size(), 4u);
+    if (catalog == times) {
+      EXPECT_TRUE(std::any_of(whole.first.begin(), whole.first.end(), [](const std::string& line) {
+        return line.find("caption 'Copie d'été 東京") != std::string::npos;
+      }));
+    }
     const auto byPart = readByParts(catalog, true);
     EXPECT_EQ(byPart.first, whole.first);
     EXPECT_EQ(byPart.second, whole.second);

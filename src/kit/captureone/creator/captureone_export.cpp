@@ -475,6 +475,9 @@ struct ExportRun {
       coordinator.registerHeldVersionsOf(neededNow);
       ahead = partAhead(ordered, 0, std::min(ordered.size(), perPart));
     }
+    // By part, a part's versions are registered once its hold has joined: its loss tests run then,
+    // while it is planned and written, and end before anything is registered or let go again.
+    std::future<void> partTests;
     for (std::size_t first = 0; first < ordered.size(); first += perPart) {
       const std::size_t end = std::min(ordered.size(), first + perPart);
       for (std::size_t i = first; i < end; ++i) {
@@ -505,6 +508,7 @@ struct ExportRun {
       const bool ran = runQueued();
       // The next part's photos are made before anything of this part is let go.
       if (holding.valid()) holding.get();
+      if (partTests.valid()) partTests.get();
       if (!ran) return false;
       coordinator.registerHeldVersionsOf(madeNext);
       parts.written = static_cast<double>(end);
@@ -513,6 +517,12 @@ struct ExportRun {
       for (std::size_t i = first; i < end; ++i) ordered[i].reset();
       ahead = std::move(next);
       neededNow = std::move(neededNext);
+      if (coordinator.registersPhotosByPart() && end < ordered.size()) {
+        std::vector<std::string> uuids;
+        for (std::size_t i = end; i < std::min(ordered.size(), end + perPart); ++i) uuids.push_back(ordered[i]->uuid());
+        partTests = std::async(std::launch::async,
+                               [this, uuids = std::move(uuids)] { coordinator.testDestinationLosses(uuids); });
+      }
     }
     // The parts' pages go to disk while the steps after them run, mostly on this thread alone;
     // started after each part, the write-back took the processors the parts were short of.
