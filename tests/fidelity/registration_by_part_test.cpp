@@ -156,7 +156,8 @@ TEST_F(RegistrationByPart, RegistrationByPartIsChosenOnlyWhereReaderAndWriterBot
          const NewApplePhotosCatalogCreatorOptions options("Converted", to);
          return NewApplePhotosCatalogCreator::make(&options);
        },
-       true},
+       // It plans every part before writing any: held by part, they would all be held at once.
+       false},
       {"Luminar", fromLightroom,
        [](const std::string& to) {
          const LuminarCatalogCreatorOptions options("Converted", to);
@@ -178,14 +179,14 @@ TEST_F(RegistrationByPart, RegistrationByPartIsChosenOnlyWhereReaderAndWriterBot
   std::size_t n = 0;
   for (const auto& c : cases)
     for (const bool able : {false, true}) {
-      SCOPED_TRACE(c.name + (able ? " where able" : " by default"));
+      SCOPED_TRACE(c.name + (able ? " where able" : " switched off"));
       const testing::RegisteringByPart registering(able);
       ConversionCoordinator coordinator(c.reader(), c.writer(out("out-" + std::to_string(n++))));
       prepare(coordinator);
       EXPECT_EQ(coordinator.registersPhotosByPart(), able && c.chosen);
     }
-  // Off unless a run is allowed it.
-  EXPECT_FALSE(ConversionCoordinator::registersByPartWhereAble());
+  // Every run where both sides can, unless switched off.
+  EXPECT_TRUE(ConversionCoordinator::registersByPartWhereAble());
 }
 
 }  // namespace

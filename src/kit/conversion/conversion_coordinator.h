@@ -260,7 +260,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
   /// Whether a run registers its versions a part at a time wherever its reader gives their rows
   /// and its writer registers what it holds (`CatalogCreator::registersHeldPhotos`); the preparation
-  /// chooses it. For the whole process; off by default.
+  /// chooses it. For the whole process; on unless switched off.
   static bool registersByPartWhereAble();
   static void setRegistersByPartWhereAble(bool able);
   const std::map<std::string, VideoMasterDefinitionPtr>& masterVideoUuids() const { return masterVideoUuids_; }

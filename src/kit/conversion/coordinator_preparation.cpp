@@ -66,8 +66,8 @@ void ConversionCoordinator::registerHeldVersionPhoto(const std::string& uuid, Ve
 }
 
 namespace {
-// Off until every writer that registers its held versions is known to ask for none it did not.
-constexpr bool kRegistersByPartWhereAble = false;
+// On wherever reader and writer both can: tests switch it off to compare with a whole reading.
+constexpr bool kRegistersByPartWhereAble = true;
 std::atomic<bool> registersByPartWhereAble_{kRegistersByPartWhereAble};
 }  // namespace
 

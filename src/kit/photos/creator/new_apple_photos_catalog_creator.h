@@ -68,9 +68,6 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   bool writesPhotosByPart() const override { return true; }
   /// The versions are tested for the list of losses as each part is planned (see `doExport`).
   bool testsLossesWhileWriting() const override { return true; }
-  /// In a run that registers its versions by part, each part is held and its versions registered
-  /// as it is planned.
-  bool registersHeldPhotos() const override { return true; }
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
   const CreatorProgressStep& fileOperationsStep() const override {

@@ -536,9 +536,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const std::size_t last = std::min(list.size(), first + mastersPerPart);
         part.assign(last - first, PlannedMaster{});
         std::size_t assets = 0;
-        // A run that makes its versions a part at a time knows a part's only once it is held.
-        const bool byPart = coordinator.registersPhotosByPart();
-        if (byPart) holdPhotosForWriting(readerPointer.get(), list, first, last - first);
         for (std::size_t i = first; i < last; ++i) {
           auto& planned = part[i - first];
           const auto path = list[i]->masterPath();
@@ -549,10 +546,6 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             continue;
           planned.versions = versionsOf ? versionsOf->versions(*list[i]) : std::nullopt;
           if (!planned.versions) continue;
-          // Before the part's loss tests below, which find the versions through the coordinator.
-          if (byPart)
-            for (const auto& version : *planned.versions)
-              if (version) coordinator.registerHeldVersionPhoto(version->uuid(), version);
           planned.planned.resize(planned.versions->size());
           assets += planned.versions->size();
         }

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "core/db/database.h"
-#include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
@@ -25,7 +24,6 @@
 #include "kit/reader/written_photos.h"
 #include "support/image_fixtures.h"
 #include "support/kit/engine/engine_fake_reader.h"
-#include "support/kit/engine/registering_by_part.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/photos/into_photos_run.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -271,48 +269,6 @@ TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysT
                           [](const std::string& line) { return line.find(".jpg ") != std::string::npos; }),
             3);
   expectSameLibrary(written[1], written[0]);
-  EXPECT_EQ(reports[1], reports[0]);
-}
-
-// A run whose versions are made only as the writer holds each part writes the library and reports
-// what a run that made them all first does: each part is held and its versions registered as it
-// is planned, and the versions of a master the writer skips (its file is gone) are still tested
-// for what the library loses of them (the purple label of IMG_0003.jpg).
-TEST(PhotosWriterParts, ARunMakingItsVersionsPartByPartWritesAndReportsTheSame) {
-  tests::TemporaryFolder folder;
-  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "in");
-  const auto gone = testing::fullCatalogThirdPhoto(folder.path() / "in");
-  ASSERT_TRUE(fs::remove(gone));
-  std::vector<std::vector<std::string>> written;
-  std::vector<std::string> reports;
-  for (const bool byPart : {false, true}) {
-    SCOPED_TRACE(byPart ? "by part" : "whole");
-    const testing::RegisteringByPart registering(byPart);
-    const auto out = folder.path() / (byPart ? "out-1" : "out-512");
-    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-    options._ignoreVideos = false;
-    options._copyReferencedMasterFiles = true;
-    options._mastersPerPart = 1;
-    {
-      // The preparation chooses it for this writer where the switch allows.
-      const auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options));
-      ConversionCoordinator coordinator(LightroomCatalogHelper::make(sourcePath, {}), creator);
-      std::exception_ptr error;
-      auto subscription = coordinator.prepare().subscribe([](const CatalogReadingProgress&) {},
-                                                          [&](std::exception_ptr e) { error = e; });
-      ASSERT_FALSE(error);
-      EXPECT_EQ(coordinator.registersPhotosByPart(), byPart);
-    }
-    fs::remove_all(out);
-    const auto run = testing::convertIntoPhotos(LightroomCatalogHelper::make(sourcePath, {}), options);
-    ASSERT_TRUE(run.written);
-    written.push_back(maskedLibrary(out, run.bundle.string()));
-    reports.push_back(masked(run.outcome.result->issueLogCSV()));
-  }
-  ASSERT_EQ(written.size(), 2U);
-  EXPECT_GT(written[0].size(), 100U);
-  expectSameLibrary(written[1], written[0]);
-  EXPECT_NE(reports[0].find("IMG_0003.jpg"), std::string::npos);
   EXPECT_EQ(reports[1], reports[0]);
 }
 
