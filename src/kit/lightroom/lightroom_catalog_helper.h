@@ -49,6 +49,10 @@ namespace tremoline::core {
 class FilePathTrie;
 }  // namespace tremoline::core
 
+namespace tremoline::platform {
+struct ConcurrentOptions;
+}  // namespace tremoline::platform
+
 namespace tremoline::kit {
 
 class CatalogCreatorResult;
@@ -492,6 +496,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// so it runs on any thread.
   void buildVersion(VersionInput& input, bool skipMetadata,
                     const std::shared_ptr<const LightroomVersionReading>& reading) const;
+  /// Builds each input's version on every processor; a version that cannot be built becomes its
+  /// input's issue.
+  void buildVersions(std::vector<VersionInput>& inputs, bool skipMetadata,
+                     const std::shared_ptr<const LightroomVersionReading>& reading,
+                     const platform::ConcurrentOptions& options) const;
   std::shared_ptr<LightroomAlbumDefinition> buildAlbum(core::db::Database& db, const core::db::Row& row,
                                                        bool withMembers = true);
   std::vector<AlbumDefinitionPtr> readAlbums(bool withMembers);

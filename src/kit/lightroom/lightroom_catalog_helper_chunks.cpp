@@ -436,26 +436,9 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
   }
   reading.versionScans.reset();
   if (next) startChunkVersions(db, *next, previewsFolder);
-  slots.resize(versionInputs.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
   platform::ConcurrentOptions stepping;
   stepping.alongside = meanwhile;
-  const auto versionReading = LightroomVersionReading::make(previewsFolder, nullptr);
-  platform::concurrentForEach(
-      slots,
-      [&](std::size_t i) {
-        auto& input = versionInputs[i];
-        if (input.issue) return;
-        try {
-          buildVersion(input, skipMetadata, versionReading);
-        } catch (const std::exception& error) {
-          const auto id = rowIdentifier(input.row);
-          input.version.reset();
-          input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                              "The version " + id + " cannot be read: " + error.what()};
-        }
-      },
-      stepping);
+  buildVersions(versionInputs, skipMetadata, LightroomVersionReading::make(previewsFolder, nullptr), stepping);
   for (auto& input : versionInputs) {
     if (input.issue) {
       addIssue(input.issue->kind, CatalogObjectType::version, std::move(input.issue->objectId),
@@ -585,21 +568,7 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
     }
   }
   // Their develop texts decoded once, here, on every processor.
-  const auto versionReading = LightroomVersionReading::make(previewsFolder, nullptr);
-  std::vector<std::size_t> slots(inputs.size());
-  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
-  platform::concurrentForEach(slots, [&](std::size_t i) {
-    auto& input = inputs[i];
-    if (input.issue) return;
-    try {
-      buildVersion(input, skipMetadata, versionReading);
-    } catch (const std::exception& error) {
-      const auto id = rowIdentifier(input.row);
-      input.version.reset();
-      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                          "The version " + id + " cannot be read: " + error.what()};
-    }
-  });
+  buildVersions(inputs, skipMetadata, LightroomVersionReading::make(previewsFolder, nullptr), {});
   std::vector<std::shared_ptr<LightroomVersionDefinition>> made;
   made.reserve(inputs.size());
   for (auto& input : inputs) {
@@ -635,6 +604,28 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
     heldVersionById_[version->uuid()] = version;
     heldVersionsOfMaster_[masterUuid].push_back(std::move(version));
   }
+}
+
+void LightroomCatalogHelper::buildVersions(std::vector<VersionInput>& inputs, bool skipMetadata,
+                                           const std::shared_ptr<const LightroomVersionReading>& reading,
+                                           const platform::ConcurrentOptions& options) const {
+  std::vector<std::size_t> slots(inputs.size());
+  for (std::size_t i = 0; i < slots.size(); ++i) slots[i] = i;
+  platform::concurrentForEach(
+      slots,
+      [&](std::size_t i) {
+        auto& input = inputs[i];
+        if (input.issue) return;
+        try {
+          buildVersion(input, skipMetadata, reading);
+        } catch (const std::exception& error) {
+          const auto id = rowIdentifier(input.row);
+          input.version.reset();
+          input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+                                              "The version " + id + " cannot be read: " + error.what()};
+        }
+      },
+      options);
 }
 
 }  // namespace tremoline::kit
