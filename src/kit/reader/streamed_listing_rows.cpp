@@ -75,26 +75,53 @@ std::uint32_t checkedSize(std::size_t size, std::uint32_t limit, const char* wha
 
 }  // namespace
 
-std::string_view StreamedListingRows::TextPool::add(std::string_view text) {
+// A reference is a block's place in its high half and an offset in the block in its low half; each
+// text follows its size, seven bits a byte.
+std::uint32_t StreamedListingRows::TextPool::add(std::string_view text) {
   constexpr std::size_t kBlock = 64 * 1024;
-  if (text.empty()) return {};
-  char* at;
-  if (text.size() > kBlock / 4) {
-    // A long text gets a block of its own; the open block stays open.
-    blocks_.emplace_back(new char[text.size()]);
-    at = blocks_.back().get();
-  } else {
-    if (text.size() > left_) {
-      blocks_.emplace_back(new char[kBlock]);
-      next_ = blocks_.back().get();
-      left_ = kBlock;
-    }
-    at = next_;
-    next_ += text.size();
-    left_ -= text.size();
+  if (text.empty()) return kEmpty;
+  char prefix[10];
+  std::size_t prefixSize = 0;
+  for (auto size = text.size();; size >>= 7) {
+    prefix[prefixSize++] = static_cast<char>((size & 0x7F) | (size >= 0x80 ? 0x80 : 0));
+    if (size < 0x80) break;
   }
-  std::memcpy(at, text.data(), text.size());
-  return {at, text.size()};
+  const std::size_t needed = prefixSize + text.size();
+  const auto newBlock = [&](std::size_t size) {
+    if (blocks_.size() >= 0xFFFF) throw std::length_error("a listing's texts are too long");
+    blocks_.emplace_back(new char[size]);
+    return static_cast<std::uint32_t>(blocks_.size() - 1);
+  };
+  std::uint32_t block, offset = 0;
+  if (needed > kBlock / 4) {
+    // A long text gets a block of its own; the open block stays open.
+    block = newBlock(needed);
+  } else {
+    if (!hasOpen_ || used_ + needed > kBlock) {
+      open_ = newBlock(kBlock);
+      hasOpen_ = true;
+      used_ = 0;
+    }
+    block = open_;
+    offset = static_cast<std::uint32_t>(used_);
+    used_ += needed;
+  }
+  char* at = blocks_[block].get() + offset;
+  std::memcpy(at, prefix, prefixSize);
+  std::memcpy(at + prefixSize, text.data(), text.size());
+  return block << 16 | offset;
+}
+
+std::string_view StreamedListingRows::TextPool::at(std::uint32_t ref) const {
+  if (ref == kEmpty) return {};
+  const char* at = blocks_[ref >> 16].get() + (ref & 0xFFFF);
+  std::size_t size = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(*at++);
+    size |= static_cast<std::size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) break;
+  }
+  return {at, size};
 }
 
 StreamedListingRows::Spill::Spill() : file_(std::tmpfile()) {
@@ -105,21 +132,30 @@ StreamedListingRows::Spill::~Spill() { std::fclose(file_); }
 
 void StreamedListingRows::Spill::add(const std::string& text) {
   if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a listing row is too long");
-  checkedSize(ends_.size(), std::numeric_limits<std::uint32_t>::max(), "a listing has too many rows");
+  checkedSize(size(), std::numeric_limits<std::uint32_t>::max(), "a listing has too many rows");
+  if (text.empty() && sizes_.empty()) {
+    ++leadingEmpty_;
+    return;
+  }
+  if (sizes_.size() % kStride == 0) offsets_.push_back(written_);
   if (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size())
     throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
-  ends_.push_back((ends_.empty() ? 0 : ends_.back()) + text.size());
+  sizes_.push_back(static_cast<std::uint32_t>(text.size()));
+  written_ += text.size();
 }
 
 std::string StreamedListingRows::Spill::text(std::size_t at) {
+  const auto row = order.at(at);
+  if (row < leadingEmpty_) return {};
   if (!flushed_) {
     if (std::fflush(file_) != 0)
       throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
     flushed_ = true;
   }
-  const auto row = order.at(at);
-  const std::uint64_t begin = row == 0 ? 0 : ends_[row - 1];
-  std::string text(static_cast<std::size_t>(ends_[row] - begin), '\0');
+  const std::size_t index = row - leadingEmpty_;
+  std::uint64_t begin = offsets_[index / kStride];
+  for (std::size_t i = index - index % kStride; i < index; ++i) begin += sizes_[i];
+  std::string text(sizes_[index], '\0');
   for (std::size_t done = 0; done < text.size();) {
     const auto got = ::pread(fileno(file_), text.data() + done, text.size() - done, static_cast<off_t>(begin + done));
     if (got <= 0) throw std::system_error(errno, std::generic_category(), "cannot read the listing's temporary file");
@@ -128,22 +164,104 @@ std::string StreamedListingRows::Spill::text(std::size_t at) {
   return text;
 }
 
+StreamedListingRows::Additions::Additions() : file_(std::tmpfile()) {
+  if (!file_) throw std::system_error(errno, std::generic_category(), "cannot make a temporary file for the listing");
+}
+
+StreamedListingRows::Additions::~Additions() { std::fclose(file_); }
+
+void StreamedListingRows::Additions::put(std::string_view text) {
+  if (text.size() > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("a listing's text is too long");
+  const auto size = static_cast<std::uint32_t>(text.size());
+  if (std::fwrite(&size, sizeof size, 1, file_) != 1 ||
+      (!text.empty() && std::fwrite(text.data(), 1, text.size(), file_) != text.size()))
+    throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
+}
+
+// An addition is its kind, then its texts: a master's match key and uuid; a version's uuid, its
+// master's and its name.
+void StreamedListingRows::Additions::master(std::string_view matchKey, std::string_view uuid) {
+  if (std::fputc('m', file_) == EOF)
+    throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
+  put(matchKey);
+  put(uuid);
+}
+
+void StreamedListingRows::Additions::version(std::string_view uuid, std::string_view masterUuid,
+                                             const std::optional<std::string>& versionName, bool isMasterVersion) {
+  const int mark = versionName ? (isMasterVersion ? 'W' : 'N') : (isMasterVersion ? 'w' : 'n');
+  if (std::fputc(mark, file_) == EOF)
+    throw std::system_error(errno, std::generic_category(), "cannot write the listing's temporary file");
+  put(uuid);
+  put(masterUuid);
+  if (versionName) put(*versionName);
+}
+
+void StreamedListingRows::Additions::replay(StreamedListingRows& rows) {
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0)
+    throw std::system_error(errno, std::generic_category(), "cannot read the listing's temporary file");
+  const auto failed = [] {
+    return std::system_error(errno ? errno : EIO, std::generic_category(), "cannot read the listing's temporary file");
+  };
+  std::string texts[3];
+  const auto get = [&](std::string& text) {
+    std::uint32_t size = 0;
+    if (std::fread(&size, sizeof size, 1, file_) != 1) throw failed();
+    text.resize(size);
+    if (size > 0 && std::fread(text.data(), 1, size, file_) != size) throw failed();
+  };
+  for (int mark; (mark = std::fgetc(file_)) != EOF;) {
+    if (mark == 'm') {
+      get(texts[0]);
+      get(texts[1]);
+      rows.keepMaster(texts[0], texts[1]);
+      continue;
+    }
+    const bool named = mark == 'W' || mark == 'N';
+    if (!named && mark != 'w' && mark != 'n') throw failed();
+    get(texts[0]);
+    get(texts[1]);
+    if (named) get(texts[2]);
+    rows.keepVersion(texts[0], texts[1], named ? std::optional<std::string_view>(texts[2]) : std::nullopt,
+                     mark == 'W' || mark == 'w');
+  }
+  if (std::ferror(file_)) throw failed();
+  // Read once: the file is let go of with the rows.
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || ::ftruncate(fileno(file_), 0) != 0) throw failed();
+}
+
 StreamedListingRows::StreamedListingRows() = default;
 StreamedListingRows::~StreamedListingRows() = default;
 
+const PackedUuidText& StreamedListingRows::versionUuid(const Version& version) const {
+  const auto own = version.uuid & ~kMasterVersion;
+  return own == kSameAsMaster ? masterRecords_[version.master].uuid : ownUuids_[own];
+}
+
 void StreamedListingRows::addMaster(std::string_view matchKey, std::string_view uuid, const std::string& text) {
+  masters_.add(text);
+  additions_.master(matchKey, uuid);
+}
+
+void StreamedListingRows::addVersion(std::string_view uuid, std::string_view masterUuid,
+                                     const std::optional<std::string>& versionName, bool isMasterVersion,
+                                     const std::string& text) {
+  versions_.add(text);
+  additions_.version(uuid, masterUuid, versionName, isMasterVersion);
+}
+
+void StreamedListingRows::keepMaster(std::string_view matchKey, std::string_view uuid) {
   const auto index = checkedSize(masterRecords_.size(), kUnlisted, "a listing has too many masters");
   const auto slash = matchKey.rfind('/');
   const auto folder = slash == std::string_view::npos ? std::string_view() : matchKey.substr(0, slash + 1);
   auto found = folderIndex_.find(folder);
   if (found == folderIndex_.end()) {
-    const auto kept = pool_.add(folder);
+    const auto kept = pool_.at(pool_.add(folder));
     found = folderIndex_.emplace(kept, static_cast<std::uint32_t>(folders_.size())).first;
     folders_.push_back(kept);
   }
   const auto leaf = pool_.add(matchKey.substr(folder.size()));
-  masters_.add(text);
-  masterRecords_.push_back({leaf.data(), static_cast<std::uint32_t>(leaf.size()), found->second, UuidKey(uuid)});
+  masterRecords_.push_back({leaf, found->second, PackedUuidText(uuid)});
   if (recentSorted_) {
     recent_.clear();
     recentSorted_ = false;
@@ -151,9 +269,8 @@ void StreamedListingRows::addMaster(std::string_view matchKey, std::string_view 
   recent_.push_back(index);
 }
 
-void StreamedListingRows::addVersion(std::string_view uuid, std::string_view masterUuid,
-                                     const std::optional<std::string>& versionName, bool isMasterVersion,
-                                     const std::string& text) {
+void StreamedListingRows::keepVersion(std::string_view uuid, std::string_view masterUuid,
+                                      std::optional<std::string_view> versionName, bool isMasterVersion) {
   checkedSize(versionRecords_.size(), kUnlisted, "a listing has too many versions");
   if (!recentSorted_) {
     std::stable_sort(recent_.begin(), recent_.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -161,28 +278,34 @@ void StreamedListingRows::addVersion(std::string_view uuid, std::string_view mas
     });
     recentSorted_ = true;
   }
-  UuidKey master(masterUuid);
-  const auto found = std::lower_bound(recent_.begin(), recent_.end(), master, [&](std::uint32_t m, const UuidKey& key) {
-    return compare(masterRecords_[m].uuid, key) < 0;
-  });
+  PackedUuidText master(masterUuid);
+  const auto found = std::lower_bound(
+      recent_.begin(), recent_.end(), master,
+      [&](std::uint32_t m, const PackedUuidText& key) { return compare(masterRecords_[m].uuid, key) < 0; });
   std::uint32_t masterIndex;
-  if (found != recent_.end() && compare(masterRecords_[*found].uuid, master) == 0) {
+  const bool listed = found != recent_.end() && compare(masterRecords_[*found].uuid, master) == 0;
+  if (listed) {
     masterIndex = *found;
   } else {
     // Not among the masters just added: looked for among all of them once they are all known.
     masterIndex = kUnlisted | checkedSize(unlisted_.size(), kUnlisted, "a listing has too many versions");
     unlisted_.push_back(std::move(master));
   }
+  // A listed master keeps the uuid for its own version; any master it is later resolved to has the
+  // same text.
+  std::uint32_t own = kSameAsMaster;
+  if (!listed || uuid != masterUuid) {
+    own = checkedSize(ownUuids_.size(), kSameAsMaster, "a listing has too many versions");
+    ownUuids_.emplace_back(uuid);
+  }
   // The name matters to a copy's match key only.
-  const auto name = isMasterVersion || !versionName ? std::string_view() : pool_.add(*versionName);
-  const auto nameSize = checkedSize(name.size(), kMasterVersion, "a version's name is too long");
-  versions_.add(text);
-  versionRecords_.push_back(
-      {UuidKey(uuid), name.data(), nameSize | (isMasterVersion ? kMasterVersion : 0u), masterIndex});
+  const auto name = isMasterVersion || !versionName ? TextPool::kEmpty : pool_.add(*versionName);
+  versionRecords_.push_back({masterIndex, name, own | (isMasterVersion ? kMasterVersion : 0u)});
 }
 
 void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
                                 std::map<std::string, std::string>* versionKeys) {
+  additions_.replay(*this);
   recent_ = {};
   const auto masterCount = static_cast<std::uint32_t>(masterRecords_.size());
   // How many masters of a match key precede one in the order, plus one.
@@ -190,18 +313,18 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   const auto masterPieces = [&](KeyPieces& pieces, std::uint32_t index) {
     const auto& master = masterRecords_[index];
     pieces.add(folders_[master.folder]);
-    pieces.add({master.leaf, master.leafSize});
+    pieces.add(pool_.at(master.leaf));
     pieces.addCopy(copies[index]);
   };
   const auto compareMasterKeys = [&](std::uint32_t a, std::uint32_t b) {
     const auto& x = masterRecords_[a];
     const auto& y = masterRecords_[b];
-    if (x.folder == y.folder) return std::string_view(x.leaf, x.leafSize).compare({y.leaf, y.leafSize});
+    if (x.folder == y.folder) return pool_.at(x.leaf).compare(pool_.at(y.leaf));
     KeyPieces p, q;
     p.add(folders_[x.folder]);
-    p.add({x.leaf, x.leafSize});
+    p.add(pool_.at(x.leaf));
     q.add(folders_[y.folder]);
-    q.add({y.leaf, y.leafSize});
+    q.add(pool_.at(y.leaf));
     return compare(p, q);
   };
 
@@ -241,9 +364,9 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
         continue;
       }
       const auto& uuid = unlisted_[version.master & ~kUnlisted];
-      const auto found = std::upper_bound(byUuid.begin(), byUuid.end(), uuid, [&](const UuidKey& key, std::uint32_t m) {
-        return compare(key, masterRecords_[m].uuid) < 0;
-      });
+      const auto found = std::upper_bound(
+          byUuid.begin(), byUuid.end(), uuid,
+          [&](const PackedUuidText& key, std::uint32_t m) { return compare(key, masterRecords_[m].uuid) < 0; });
       if (found != byUuid.begin() && compare(uuid, masterRecords_[*(found - 1)].uuid) == 0)
         version.master = *(found - 1);
     }
@@ -251,7 +374,7 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   // A master not listed: the version's key starts with its master's uuid.
   std::vector<std::string_view> unlistedTexts;
   unlistedTexts.reserve(unlisted_.size());
-  for (const auto& uuid : unlisted_) unlistedTexts.push_back(pool_.add(uuid.text()));
+  for (const auto& uuid : unlisted_) unlistedTexts.push_back(pool_.at(pool_.add(uuid.text())));
   unlisted_ = {};
 
   // A version's key is its master's, "|", then what names the version, which starts below "|": the
@@ -292,11 +415,11 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   kept.resize(versionRecords_.size());
   std::iota(kept.begin(), kept.end(), 0u);
   std::stable_sort(kept.begin(), kept.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return compare(versionRecords_[a].uuid, versionRecords_[b].uuid) < 0;
+    return compare(versionUuid(versionRecords_[a]), versionUuid(versionRecords_[b])) < 0;
   });
   // Walked backwards, a run keeps its last reading, and the kept ones gather at the end.
   const auto firstKept = std::unique(kept.rbegin(), kept.rend(), [&](std::uint32_t a, std::uint32_t b) {
-    return compare(versionRecords_[a].uuid, versionRecords_[b].uuid) == 0;
+    return compare(versionUuid(versionRecords_[a]), versionUuid(versionRecords_[b])) == 0;
   });
   kept.erase(kept.begin(), firstKept.base());
 
@@ -308,7 +431,7 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   for (const auto index : kept) ranked.push_back({ranks[masterKeyOf(versionRecords_[index])], index});
   kept = {};
   const auto namePieces = [&](KeyPieces& pieces, const Version& version) {
-    pieces.addVersion((version.nameSize & kMasterVersion) != 0, {version.name, version.nameSize & ~kMasterVersion});
+    pieces.addVersion((version.uuid & kMasterVersion) != 0, pool_.at(version.name));
   };
   const auto compareKeys = [&](const Ranked& a, const Ranked& b) {
     if (a.rank != b.rank) return a.rank < b.rank ? -1 : 1;
@@ -319,7 +442,7 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   };
   std::sort(ranked.begin(), ranked.end(), [&](const Ranked& a, const Ranked& b) {
     if (const int c = compareKeys(a, b)) return c < 0;
-    return compare(versionRecords_[a.index].uuid, versionRecords_[b.index].uuid) < 0;
+    return compare(versionUuid(versionRecords_[a.index]), versionUuid(versionRecords_[b.index])) < 0;
   });
   if (versionKeys) {
     std::uint32_t count = 1;
@@ -333,7 +456,7 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
       namePieces(pieces, version);
       auto key = pieces.text();
       if (count > 1) key += "#" + std::to_string(count);
-      (*versionKeys)[version.uuid.text()] = std::move(key);
+      (*versionKeys)[versionUuid(version).text()] = std::move(key);
       count = i + 1 < ranked.size() && compareKeys(ranked[i], ranked[i + 1]) == 0 ? count + 1 : 1;
     }
   }
@@ -341,6 +464,7 @@ void StreamedListingRows::order(std::map<std::string, std::string>* masterKeys,
   for (const auto& version : ranked) kept.push_back(version.index);
   ranked = {};
   versionRecords_ = {};
+  ownUuids_ = {};
   masterRecords_ = {};
   folderIndex_ = {};
   folders_ = {};

@@ -2,7 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(TREMOLINE_JEMALLOC)
+#include <jemalloc/jemalloc.h>
+#else
+#include <malloc.h>
+#endif
+
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,13 +49,13 @@ std::vector<std::string> orderOf(std::vector<std::pair<std::string, std::string>
   return out;
 }
 
-Expected expected(const std::vector<MasterCase>& masters, const std::vector<VersionCase>& versions) {
+Expected expected(const std::vector<MasterCase>& masters, const std::vector<VersionCase>& versions, bool masterTexts) {
   Expected e;
   std::vector<std::pair<std::string, std::string>> keyed;
   std::vector<std::string> texts;
   for (std::size_t i = 0; i < masters.size(); ++i) {
     keyed.emplace_back(masters[i].matchKey, masters[i].uuid);
-    texts.push_back("m" + std::to_string(i));
+    texts.push_back(masterTexts ? "m" + std::to_string(i) : "");
   }
   e.masters = orderOf(keyed, texts, e.masterKeys);
   // A uuid read twice keeps its last reading.
@@ -69,21 +76,22 @@ Expected expected(const std::vector<MasterCase>& masters, const std::vector<Vers
 }
 
 // Added `part` masters then `part` versions at a time (0: all masters first), as a reader hands
-// them over: a version's master may come in another part, or in several.
+// them over: a version's master may come in another part, or in several. Without `masterTexts` the
+// masters' rows are not printed, only ordered, as for a listing of the versions alone.
 void expectOrdered(const std::vector<MasterCase>& masters, const std::vector<VersionCase>& versions,
-                   std::size_t part = 0) {
+                   std::size_t part = 0, bool masterTexts = true) {
   StreamedListingRows rows;
   const std::size_t step = part ? part : std::max<std::size_t>(1, masters.size() + versions.size());
   for (std::size_t at = 0; at < std::max(masters.size(), versions.size()); at += step) {
     for (std::size_t i = at; i < std::min(masters.size(), at + step); ++i)
-      rows.addMaster(masters[i].matchKey, masters[i].uuid, "m" + std::to_string(i));
+      rows.addMaster(masters[i].matchKey, masters[i].uuid, masterTexts ? "m" + std::to_string(i) : "");
     for (std::size_t i = at; i < std::min(versions.size(), at + step); ++i)
       rows.addVersion(versions[i].uuid, versions[i].master, versions[i].name, versions[i].isMaster,
                       "v" + std::to_string(i));
   }
   std::map<std::string, std::string> masterKeys, versionKeys;
   rows.order(&masterKeys, &versionKeys);
-  const auto want = expected(masters, versions);
+  const auto want = expected(masters, versions, masterTexts);
   std::vector<std::string> got;
   for (std::size_t i = 0; i < rows.masterCount(); ++i) got.push_back(rows.masterText(i));
   EXPECT_EQ(got, want.masters);
@@ -150,10 +158,13 @@ TEST(StreamedListingRows, OrdersAsWholeRowsSortedByTheirJoinedKeys) {
       {"V-18", "M-10", "p", false},
       {"V-19", "M-2", "y", false},
       {"V-20", "m-3", "", false},
+      // A master's own version read again in a later part, as a copy now.
+      {kB, kB, "B again", false},
   };
   for (const std::size_t part : {0, 1, 2, 5}) {
     SCOPED_TRACE(part);
     expectOrdered(masters, versions, part);
+    expectOrdered(masters, versions, part, false);
   }
   expectOrdered({}, {});
   expectOrdered({}, {{"V-1", "M-1", std::nullopt, true}, {"V-1", "M-1", "b", false}});
@@ -174,6 +185,54 @@ TEST(StreamedListingRows, ManyRowsKeepTheOrderOfTheirKeys) {
   }
   expectOrdered(masters, versions);
   expectOrdered(masters, versions, 512);
+  expectOrdered(masters, versions, 512, false);
+}
+
+std::size_t heapBytes() {
+#if defined(TREMOLINE_JEMALLOC)
+  // jemalloc's figures are those of its last epoch: move it on first.
+  std::uint64_t epoch = 1;
+  std::size_t size = sizeof epoch;
+  mallctl("epoch", &epoch, &size, &epoch, size);
+  std::size_t allocated = 0;
+  size = sizeof allocated;
+  mallctl("stats.allocated", &allocated, &size, nullptr, 0);
+  return allocated;
+#else
+  const auto info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+#endif
+}
+
+// While the catalog is read, a listing of its versions holds next to nothing per photo: what orders
+// the rows waits on disk until the reading is over. A Lightroom master's own version has the
+// master's uuid.
+TEST(StreamedListingRows, HoldsLittlePerRowWhileTheCatalogIsRead) {
+  constexpr int kPhotos = 100000;
+  const auto before = heapBytes();
+  {
+    StreamedListingRows rows;
+    char uuid[40];
+    for (int part = 0; part < kPhotos; part += 512) {
+      for (int i = part; i < std::min(kPhotos, part + 512); ++i) {
+        std::snprintf(uuid, sizeof uuid, "%08X-7E1D-4C2B-9A3F-%012d", (i * 7919) % 100003, i);
+        rows.addMaster("C:/Users/anna/Pictures/2019/2019-06-" + std::to_string(10 + i % 20) + "/IMG_" +
+                           std::to_string(10000 + i) + ".CR2",
+                       uuid, "");
+      }
+      for (int i = part; i < std::min(kPhotos, part + 512); ++i) {
+        std::snprintf(uuid, sizeof uuid, "%08X-7E1D-4C2B-9A3F-%012d", (i * 7919) % 100003, i);
+        rows.addVersion(uuid, uuid, std::nullopt, true, "v" + std::to_string(i));
+      }
+    }
+    // Memory let go of meanwhile may make the figure smaller than at the start.
+    const auto reading = std::max(heapBytes(), before) - before;
+    EXPECT_LT(reading / kPhotos, 16u) << reading << " bytes";
+    rows.order(nullptr, nullptr);
+    ASSERT_EQ(rows.versionCount(), static_cast<std::size_t>(kPhotos));
+    // In the order of the masters' paths: the last folder's last file.
+    EXPECT_EQ(rows.versionText(kPhotos - 1), "v89999");
+  }
 }
 
 }  // namespace
