@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_masterless_copies.h"
 #include "support/kit/lightroom/lightroom_pair_clashes.h"
+#include "support/kit/lightroom/lightroom_stacked_copies.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -55,40 +57,52 @@ Written written(const std::optional<CatalogCreatorResult>& result, const std::op
 }
 
 // Into the same folder each time, emptied before: the paths written are the same.
-Written intoLightroom(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+Written intoLightroom(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out, std::size_t perPart,
+                      bool byPart) {
   fs::remove_all(out);
   const testing::RegisteringByPart registering(byPart);
   LightroomCatalogCreatorOptions options("Parts", LRLibraryVersion::v12, out.string());
   options._copyReferencedMasterFiles = true;
   options._mastersPerPart = perPart;
-  const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(source, {}), options);
+  const auto outcome = convertIntoLightroom(reader, options);
   EXPECT_FALSE(outcome.error);
   return written(outcome.result, outcome.catalogPath);
 }
 
-Written intoCaptureOne(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+Written intoLightroom(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  return intoLightroom(LightroomCatalogHelper::make(source, {}), out, perPart, byPart);
+}
+
+Written intoCaptureOne(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out, std::size_t perPart,
+                       bool byPart) {
   fs::remove_all(out);
   const testing::RegisteringByPart registering(byPart);
   CaptureOneCatalogCreatorOptions options("Parts", CaptureOneLibraryVersion::v23, out.string());
   options._copyReferencedMasterFiles = true;
   options._mastersPerPart = perPart;
-  const auto outcome = convertIntoCaptureOne(LightroomCatalogHelper::make(source, {}), options);
+  const auto outcome = convertIntoCaptureOne(reader, options);
   EXPECT_FALSE(outcome.error);
   return written(outcome.result, outcome.catalogPath);
 }
 
+Written intoCaptureOne(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  return intoCaptureOne(LightroomCatalogHelper::make(source, {}), out, perPart, byPart);
+}
+
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
-// write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, and copies
-// no master names. A master a part splits every pair across parts; two, some.
+// write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
+// master names, and stacks of copies across folders and collections. A master a part splits
+// every pair and stack across parts; two, some.
 TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
   const auto pairs = testing::buildPairClashesLightroomCatalog(folder.path() / "pairs");
   testing::addMasterlessCopies(pairs);
+  const auto stacked = testing::buildStackedCopiesLightroomCatalog(folder.path() / "stacked");
   using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
   const std::vector<std::pair<std::string, Into>> destinations = {{"Lightroom", intoLightroom},
                                                                   {"Capture One", intoCaptureOne}};
-  for (const auto& source : {full, pairs})
+  for (const auto& source : {full, pairs, stacked})
     for (const auto& [name, into] : destinations)
       for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
         SCOPED_TRACE(name + " from " + source + ", parts of " + std::to_string(perPart));
@@ -99,6 +113,44 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
         EXPECT_EQ(byPart.listing, whole.listing);
         EXPECT_EQ(byPart.report, whole.report);
       }
+}
+
+// Written a part at a time, a master goes once its part is written, but for those a later part
+// or phase asks for: a pair's two masters, a stack's members' masters, and (into Lightroom) the
+// last part's. Read whole, every master stays.
+TEST(VersionsByPart, AWrittenMasterGoesUnlessALaterPartOrTheStacksAskForIt) {
+  tests::TemporaryFolder folder;
+  const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
+  const auto fresh = LightroomCatalogHelper::make(full, {});
+  ASSERT_TRUE(fresh->load(CatalogLoadingHint::standard));
+  const auto masters = fresh->masters(nullptr);
+  ASSERT_EQ(masters.size(), 7u);
+  const auto fileName = [](const MasterDefinitionPtr& master) {
+    return fs::path(master->masterPath().value_or("")).filename().string();
+  };
+  // W1, M4 and W11: in no pair or stack.
+  const std::set<std::string> going = {fs::path(testing::fullCatalogTokyoPhoto(folder.path() / "full")).filename(),
+                                       fs::path(testing::fullCatalogRibeiraPhoto(folder.path() / "full")).filename(),
+                                       fs::path(testing::fullCatalogUndatedPhoto(folder.path() / "full")).filename()};
+  for (const bool intoLightroomCatalog : {true, false})
+    for (const bool byPart : {false, true}) {
+      SCOPED_TRACE(std::string(intoLightroomCatalog ? "Lightroom" : "Capture One") + (byPart ? " by part" : " whole"));
+      const auto reader = LightroomCatalogHelper::make(full, {});
+      const auto run = intoLightroomCatalog ? intoLightroom(reader, folder.path() / "out", 1, byPart)
+                                            : intoCaptureOne(reader, folder.path() / "out", 1, byPart);
+      ASSERT_FALSE(run.listing.empty());
+      std::size_t gone = 0;
+      for (const auto& master : masters) {
+        SCOPED_TRACE(fileName(master));
+        // The masters are written in this order; the Lightroom writer lets its last part go with the run.
+        const bool goes =
+            byPart && going.count(fileName(master)) && (!intoLightroomCatalog || master != masters.back());
+        EXPECT_EQ(reader->master(master->uuid()) == nullptr, goes);
+        gone += goes;
+      }
+      const std::size_t lastKept = intoLightroomCatalog && going.count(fileName(masters.back())) ? 1 : 0;
+      EXPECT_EQ(gone, byPart ? going.size() - lastKept : 0u);
+    }
 }
 
 // The rows no master names are reported once each, as a whole reading reports them, though no

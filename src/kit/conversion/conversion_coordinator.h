@@ -121,6 +121,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// stay known. The masters stay. What the stacks' phase asks of their versions (the stacks and
   /// each member's master) is kept from the first release on: `stacks`, `stackVersionMaster`.
   void releaseWrittenPhotos(const std::vector<std::string>& masterUuids);
+  /// In a run that registers its photos a part at a time, after `releaseWrittenPhotos`: these
+  /// written masters are let go by the reader and this map too, but for those a later phase asks
+  /// for (a pair's masters, the masters of the stacks' members). `master` then answers null.
+  void forgetWrittenMasters(const std::vector<std::string>& masterUuids);
   /// The run's list of what the destination loses, when its versions are tested as the writer
   /// holds them (`CatalogCreator::testsLossesWhileWriting`); none otherwise. `releaseWrittenPhotos`
   /// tests the versions of its masters that were not tested yet first.

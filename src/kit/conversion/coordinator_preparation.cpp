@@ -221,6 +221,30 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
   versionPhotoUuids_.letHolesGo();
 }
 
+void ConversionCoordinator::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
+  if (!registersPhotosByPart_ || !forgetsWrittenVersions_) return;
+  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  if (!reader) return;
+  const auto& registry = madePhotoRegistry();
+  std::vector<std::string> forgotten;
+  for (const auto& uuid : masterUuids) {
+    const auto rank = registry.masterRank(uuid);
+    const auto found = masterPhotoUuids_.find(uuid);
+    if (!rank || found == masterPhotoUuids_.end() || !found.value() || registry.isNamedAsPair(uuid)) continue;
+    // A pair's other master looks this one up in its own part; the stacks' phase asks for the
+    // path of a member's master.
+    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.value().get());
+        paired && paired->alternateMasterUuid())
+      continue;
+    const auto versions = registry.versionsOf(*rank);
+    if (std::any_of(versions.begin(), versions.end(), [&](std::uint32_t v) { return registry.isStackMember(v); }))
+      continue;
+    forgotten.push_back(uuid);
+  }
+  // The key stays, without its object.
+  for (const auto& uuid : reader->forgetWrittenMasters(forgotten)) masterPhotoUuids_.assign(uuid, nullptr);
+}
+
 void ConversionCoordinator::testDestinationLosses(const std::vector<std::string>& masterUuids) const {
   if (lossesTestedWhileWriting_) lossesTestedWhileWriting_->testVersionsOf(masterUuids);
 }

@@ -223,6 +223,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) override;
   bool givesPhotoVersionFacts() const override { return true; }
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
+  std::vector<std::string> forgetWrittenMasters(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
                                               const std::function<bool(const std::string&)>& keepsVersions) override;
 

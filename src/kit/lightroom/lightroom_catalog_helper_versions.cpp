@@ -759,6 +759,21 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
   return forgotten;
 }
 
+std::vector<std::string> LightroomCatalogHelper::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
+  std::vector<std::string> forgotten;
+  if (!masterMap_ || !versionsByPart_) return forgotten;
+  std::lock_guard lock(kwvMutex_);
+  // Only with their versions gone: a version still held names its master.
+  for (const auto& uuid : masterUuids)
+    if (const auto found = masterMap_->find(uuid);
+        found != masterMap_->end() && found->second && found->second->_versionsForgotten) {
+      masterMap_->erase(found);
+      forgotten.push_back(uuid);
+    }
+  masterMap_->letHolesGo();
+  return forgotten;
+}
+
 std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     const std::vector<std::string>& masterUuids, const std::function<bool(const std::string&)>& keepsVersions) {
   std::vector<std::string> forgotten;

@@ -58,6 +58,10 @@ class LetsWrittenPhotosGo {
   /// throws CatalogError, and a forgotten version is unknown by its uuid. Answers the uuids of the
   /// versions forgotten; a reader that keeps its versions forgets none.
   virtual std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& /*masterUuids*/) { return {}; }
+  /// Forgets these written masters whose versions were forgotten, for a run that knows its masters
+  /// by their uuids and asks nothing more of these: they are unknown by their uuids after, and
+  /// left out of the lists. Answers the masters forgotten; a reader that keeps its masters forgets none.
+  virtual std::vector<std::string> forgetWrittenMasters(const std::vector<std::string>& /*masterUuids*/) { return {}; }
   /// `letWrittenPhotosGo(masterUuids)`, then `forgetWrittenVersions` of those for which
   /// `keepsVersions` is false (of none without it). A reader may do both in one pass over its maps.
   virtual std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,

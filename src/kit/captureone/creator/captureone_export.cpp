@@ -595,6 +595,7 @@ struct ExportRun {
       }
     }
     coordinator.releaseWrittenPhotos(written);
+    coordinator.forgetWrittenMasters(written);
   }
 
   // One master: its file's placement, its image with its first version, and its other versions.

@@ -433,7 +433,7 @@ struct ExportRun {
     if (partTests.valid()) partTests.get();
     if (!ran) return false;
     coordinator.releaseWrittenPhotos(partMasters);
-    partMasters.clear();
+    coordinator.forgetWrittenMasters(std::exchange(partMasters, {}));
     // Registered while no other thread reads the run's versions, and tested once this part's
     // photos are gone, so that no test meets a photo being let go.
     coordinator.registerHeldVersionsOf(masterUuidsOf(masters, next, count));
