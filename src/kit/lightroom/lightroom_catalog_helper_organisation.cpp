@@ -4,7 +4,10 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 #include "core/db/database.h"
 #include "core/db/row.h"
@@ -385,6 +388,9 @@ void LightroomCatalogHelper::buildStacksIfNeeded() {
   if (!dbQueue()) return;
   const auto buildKind = [&](Database& db, bool collection) {
     const auto rows = db.fetchAll(collection ? q::kCollectionStacksQuery : q::kFolderStacksQuery);
+    std::vector<std::shared_ptr<LightroomStackDefinition>> made;
+    std::unordered_map<std::int64_t, LightroomStackDefinition*> byId;
+    made.reserve(rows.size());
     for (const auto& row : rows) {
       const char* table = collection ? "AgLibraryCollectionStack" : "AgLibraryFolderStack";
       auto stack = std::make_shared<LightroomStackDefinition>();
@@ -397,15 +403,21 @@ void LightroomCatalogHelper::buildStacksIfNeeded() {
       if (collection) {
         stack->_scope = std::make_shared<LightroomStackScope>(requireColumn<std::int64_t>(row, "collection", table));
       }
-      db.forEachRow(collection ? q::kCollectionStackMembersQuery : q::kFolderStackMembersQuery, {id},
+      byId.emplace(id, stack.get());
+      made.push_back(std::move(stack));
+    }
+    // One query for the members of every stack: a query per stack read the whole member table
+    // again each time where the catalog has no index on it.
+    if (!made.empty())
+      db.forEachRow(collection ? q::kCollectionStacksMembersQuery : q::kFolderStacksMembersQuery, {},
                     [&](const Row& member) {
                       // A member whose image is gone has no uuid; it is left out.
-                      if (const auto uuid = optionalColumn<std::string>(member, "id_global")) {
-                        stack->_versionUuids.push_back(*uuid);
-                      }
+                      const auto uuid = optionalColumn<std::string>(member, "id_global");
+                      if (!uuid) return;
+                      if (const auto found = byId.find(member.require<std::int64_t>(0)); found != byId.end())
+                        found->second->_versionUuids.push_back(*uuid);
                     });
-      (*stacks_)[stack->_uuid] = stack;
-    }
+    for (auto& stack : made) (*stacks_)[stack->_uuid] = std::move(stack);
   };
   try {
     read([&](Database& db) { buildKind(db, false); });

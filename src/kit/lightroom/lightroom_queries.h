@@ -224,14 +224,16 @@ inline constexpr std::string_view kRootFolderCountQuery =
     "AgLibraryFolder fo on fi.folder = fo.id_local\nLEFT OUTER JOIN AgLibraryRootFolder rf on fo.rootFolder = "
     "rf.id_local\nGROUP BY fo.rootFolder";
 /// A stack's members by their positions, as numbers: the column has no type and may hold texts.
-inline constexpr std::string_view kFolderStackMembersQuery =
-    "    SELECT st.id_local,st.collapsed, st.image, st.position, im.id_global\n    FROM AgLibraryFolderStackImage "
-    "st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE st.stack = ?\n    ORDER BY "
+/// Every stack's members at once, a stack after another. Their positions are taken as numbers: the
+/// column has no type and may hold texts.
+inline constexpr std::string_view kFolderStacksMembersQuery =
+    "SELECT ig.id_local AS stack, im.id_global\nFROM AgLibraryFolderStack ig\nJOIN AgLibraryFolderStackImage st ON "
+    "st.stack = ig.id_local\nLEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\nORDER BY ig.id_local, "
     "CAST(st.position AS REAL), st.id_local";
-inline constexpr std::string_view kCollectionStackMembersQuery =
-    "    SELECT st.id_local,st.collapsed,st.collection, st.image, st.position, im.id_global\n    FROM "
-    "AgLibraryCollectionStackImage st\n    LEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\n    WHERE "
-    "st.stack = ?\n    ORDER BY CAST(st.position AS REAL), st.id_local";
+inline constexpr std::string_view kCollectionStacksMembersQuery =
+    "SELECT ig.id_local AS stack, im.id_global\nFROM AgLibraryCollectionStack ig\nJOIN AgLibraryCollectionStackImage "
+    "st ON st.stack = ig.id_local\nLEFT OUTER JOIN Adobe_images im ON st.image = im.id_local\nORDER BY ig.id_local, "
+    "CAST(st.position AS REAL), st.id_local";
 inline constexpr std::string_view kPeopleQuery =
     "SELECT id_local, id_global, name\nFROM AgLibraryKeyword\nWHERE keywordType = 'person'";
 inline constexpr std::string_view kFacesOfPersonQuery =

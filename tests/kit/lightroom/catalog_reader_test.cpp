@@ -925,6 +925,51 @@ TEST_F(LightroomCatalogTest, StackMembersComeInNumericOrderWhateverFormTheirPosi
   EXPECT_EQ(reader->stack("STACK-MIXED")->versionUuids(), (std::vector<std::string>{"S1", "S9", "S10"}));
 }
 
+// Members of several stacks lie mixed in one table; each stack keeps its own, in its own order, and
+// a member row of no stack or of an image that is gone joins none.
+TEST_F(LightroomCatalogTest, MembersOfStacksWrittenInTurnStayWithTheirOwnStack) {
+  const auto path = folder.file("Interleaved stacks.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder("/Volumes/写真/", "写真");
+    const auto year = f.addFolder(root, "2021/京都/");
+    std::vector<std::int64_t> images;
+    for (int i = 1; i <= 6; ++i)
+      images.push_back(f.addMaster("K" + std::to_string(i), year, "DSC_" + std::to_string(i)));
+    const auto first = f.addFolderStack("STACK-A", false, "");
+    const auto second = f.addFolderStack("STACK-B", true, "");
+    const auto empty = f.addFolderStack("STACK-EMPTY", false, "");
+    f.addFolderStackImage(second, images[3], "2");
+    f.addFolderStackImage(first, images[2], "3");
+    f.addFolderStackImage(second, images[4], "1");
+    f.addFolderStackImage(first, images[0], "1");
+    f.addFolderStackImage(empty + 40, images[5], "1");
+    f.addFolderStackImage(first, 9999, "2");
+    f.addFolderStackImage(first, images[1], "2");
+    const auto album = f.addCollection("Kyoto", "com.adobe.ag.library.collection");
+    const auto picks = f.addCollectionStack("STACK-C", album, false);
+    const auto others = f.addCollectionStack("STACK-D", album, false);
+    f.addCollectionStackImage(others, album, images[5], "2");
+    f.addCollectionStackImage(picks, album, images[1], "1");
+    f.addCollectionStackImage(others, album, images[0], "1");
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
+      {"STACK-A", {"K1", "K2", "K3"}}, {"STACK-B", {"K5", "K4"}}, {"STACK-EMPTY", {}},
+      {"STACK-C", {"K2"}},             {"STACK-D", {"K1", "K6"}}};
+  for (const auto& [uuid, members] : expected) {
+    const auto stack = reader->stack(uuid);
+    ASSERT_TRUE(stack) << uuid;
+    EXPECT_EQ(stack->versionUuids(), members) << uuid;
+  }
+  EXPECT_EQ(reader->stacks().size(), expected.size());
+}
+
 TEST_F(LightroomCatalogTest, ImportSessionsAndTimeline) {
   const auto reader = loaded();
   ASSERT_EQ(reader->importSessionsIds(), std::set<std::string>{"1"});
