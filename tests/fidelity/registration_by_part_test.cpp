@@ -101,7 +101,8 @@ TEST_F(RegistrationByPart, MastersTheWriterSkippedAreListedInTheirPlaces) {
       // The writers that hold their photos a part at a time and register what they hold.
       const auto& kind = row.destination;
       if (kind != CatalogType::lightroom() && kind != CatalogType::captureOne() &&
-          kind != CatalogType::newApplePhotos())
+          kind != CatalogType::newApplePhotos() && kind != CatalogType::luminar4() &&
+          kind != CatalogType::luminarAI() && kind != CatalogType::luminarNeo())
         continue;
       SCOPED_TRACE(row.name + " from " + catalog);
       ConversionCoordinator before(lightroomReader(catalog), nullptr);
@@ -118,13 +119,12 @@ TEST_F(RegistrationByPart, MastersTheWriterSkippedAreListedInTheirPlaces) {
             EXPECT_EQ(listedWhileWriting(catalog, row, byPart, written, lettingSkippedGo), expected);
           }
     }
-  // Lightroom loses little of Lightroom; Capture One and Photos lose something of every catalog.
-  EXPECT_GE(lists, 4 * catalogs.size());
-  EXPECT_GE(listsWithItems, 3 * catalogs.size());
+  // Lightroom loses little of Lightroom; Capture One, Photos and the Luminars lose something of every catalog.
+  EXPECT_GE(lists, 7 * catalogs.size());
+  EXPECT_GE(listsWithItems, 6 * catalogs.size());
 }
 
-// Luminar's history task asks the run for versions it never registers; a folder tree is written
-// whole; a folder tree read gives no versions' rows.
+// A folder tree is written whole; a folder tree read gives no versions' rows.
 TEST_F(RegistrationByPart, RegistrationByPartIsChosenOnlyWhereReaderAndWriterBothCan) {
   const auto lightroom = testing::buildCopyTimesLightroomCatalog(folder.path() / "times");
   tremoline::testing::buildSampleFolderTree(folder.path() / "tree");
@@ -163,7 +163,14 @@ TEST_F(RegistrationByPart, RegistrationByPartIsChosenOnlyWhereReaderAndWriterBot
          const LuminarCatalogCreatorOptions options("Converted", to);
          return LuminarCatalogCreator::make(&options);
        },
-       false},
+       true},
+      {"Luminar Neo", fromLightroom,
+       [](const std::string& to) {
+         LuminarCatalogCreatorOptions options("Converted", to);
+         options.appVersion = LuminarAppVersion::luminarNeo;
+         return LuminarCatalogCreator::make(&options);
+       },
+       true},
       {"folder tree", fromLightroom,
        [](const std::string& to) {
          const FoldersCatalogCreatorOptions options("Tree", to, FolderLayoutType::YearMonth);

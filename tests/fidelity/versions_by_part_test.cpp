@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -15,6 +16,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "support/kit/engine/registering_by_part.h"
@@ -89,6 +91,35 @@ Written intoCaptureOne(const std::string& source, const fs::path& out, std::size
   return intoCaptureOne(LightroomCatalogHelper::make(source, {}), out, perPart, byPart);
 }
 
+// Luminar keeps its edits in state files beside the catalog: their names are written too.
+Written intoLuminar(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart,
+                    LuminarAppVersion app) {
+  fs::remove_all(out);
+  const testing::RegisteringByPart registering(byPart);
+  LuminarCatalogCreatorOptions options("Parts", out.string());
+  options.appVersion = app;
+  options._copyReferencedMasterFiles = true;
+  options._mastersPerPart = perPart;
+  const auto outcome = convertIntoLuminar(LightroomCatalogHelper::make(source, {}), options);
+  EXPECT_FALSE(outcome.error);
+  auto run = written(outcome.result, outcome.catalogPath);
+  std::vector<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(out))
+    files.push_back(masked(entry.path().lexically_relative(out).string()));
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) run.listing += "\n" + file;
+  return run;
+}
+Written intoLuminar4(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminar4);
+}
+Written intoLuminarAI(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminarAI);
+}
+Written intoLuminarNeo(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminarNeo);
+}
+
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
 // write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
 // master names, and stacks of copies across folders and collections. A master a part splits
@@ -101,7 +132,10 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   const auto stacked = testing::buildStackedCopiesLightroomCatalog(folder.path() / "stacked");
   using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
   const std::vector<std::pair<std::string, Into>> destinations = {{"Lightroom", intoLightroom},
-                                                                  {"Capture One", intoCaptureOne}};
+                                                                  {"Capture One", intoCaptureOne},
+                                                                  {"Luminar 4", intoLuminar4},
+                                                                  {"Luminar AI", intoLuminarAI},
+                                                                  {"Luminar Neo", intoLuminarNeo}};
   for (const auto& source : {full, pairs, stacked})
     for (const auto& [name, into] : destinations)
       for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {

@@ -62,6 +62,10 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   /// The masters and versions are planned and run a part at a time; no later step reads a part's
   /// metadata or edits once it ran.
   bool writesPhotosByPart() const override { return true; }
+  /// A part's versions are tested for the list of losses while the reader holds them.
+  bool testsLossesWhileWriting() const override { return true; }
+  /// Each part's versions are registered once the reader holds the part.
+  bool registersHeldPhotos() const override { return true; }
 
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }

@@ -169,6 +169,8 @@ void LuminarCatalogCreator::processMastersAndVersions(
     for (std::size_t i = from; i < masters.size() && partMasters.size() < mastersPerPart; ++i)
       if (masters[i].first) partMasters.push_back(masters[i].first->uuid());
     reader->holdPhotosForWriting(partMasters);
+    // Registered while no task runs: a run making its versions by part knows none before.
+    coordinator.registerHeldVersionsOf(partMasters);
   };
   const auto notePartImages = [&] {
     if (!_writtenVersions || !_entityGenerator) return;
