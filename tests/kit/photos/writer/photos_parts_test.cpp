@@ -152,6 +152,69 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
   }
 }
 
+// Each asset's resource rows come after every part's files, from what its part kept of its version:
+// a photo's thumbnail row has the size its asset row was given, and no asset is without its rows,
+// whatever the parts (a pair split across them, a virtual copy, a video, a Live Photo).
+TEST(PhotosWriterParts, EveryAssetHasItsResourceRowsSizedAsItsAssetRowWhateverTheParts) {
+  const std::vector<Source> sources{
+      {"Lightroom", [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder / "source"); },
+       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+         return LightroomCatalogHelper::make(path, {});
+       }},
+      {"Photos with a Live Photo",
+       [](const fs::path& folder) {
+         const auto sample = tremoline::testing::buildPhotosSampleLibrary(
+             folder / "source", tremoline::testing::currentPhotosGenerations().back());
+         {
+           core::db::Database db(sample.database.string());
+           db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
+         }
+         std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
+                       std::ios::binary)
+             << "motion of the sunset";
+         return sample.package.string();
+       },
+       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
+         return NewApplePhotosCatalogHelper::make(path, {});
+       }}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    tests::TemporaryFolder folder;
+    const auto sourcePath = source.build(folder.path() / "in");
+    for (const std::size_t mastersPerPart : {std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(mastersPerPart);
+      const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
+      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+      options._ignoreVideos = false;
+      options._copyReferencedMasterFiles = true;
+      options._mastersPerPart = mastersPerPart;
+      const auto run = testing::convertIntoPhotos(source.open(sourcePath), options);
+      ASSERT_TRUE(run.written);
+      core::db::Configuration configuration;
+      configuration.openMode = core::db::OpenMode::readOnly;
+      core::db::Database db((run.bundle / "database" / "Photos.sqlite").string(), configuration);
+      const auto rows = db.fetchAll(
+          "SELECT a.ZKIND, a.ZWIDTH, a.ZHEIGHT, t.ZUNORIENTEDWIDTH, t.ZUNORIENTEDHEIGHT,"
+          " (SELECT COUNT(*) FROM ZINTERNALRESOURCE m WHERE m.ZASSET = a.Z_PK AND m.ZRECIPEID = 0)"
+          " FROM ZASSET a LEFT JOIN ZINTERNALRESOURCE t ON t.ZASSET = a.Z_PK AND t.ZRECIPEID = 65747"
+          " ORDER BY a.Z_PK");
+      ASSERT_GE(rows.size(), 4U);
+      std::size_t photos = 0;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(i);
+        const auto& row = rows[i];
+        EXPECT_EQ(row.get<std::int64_t>(5), 1) << "the asset's master resource";
+        ASSERT_TRUE(row.get<std::int64_t>(3)) << "the asset's thumbnail resource";
+        if (row.get<std::int64_t>(0) != 0) continue;
+        ++photos;
+        EXPECT_EQ(row.get<std::int64_t>(3), row.get<std::int64_t>(1));
+        EXPECT_EQ(row.get<std::int64_t>(4), row.get<std::int64_t>(2));
+      }
+      EXPECT_GE(photos, 3U);
+    }
+  }
+}
+
 // A reader that forgets the versions of the masters it lets go, as the Lightroom reader does, and
 // notes how many copies of the masters the library had when it was told to.
 class ForgettingReader final : public testing::FakeForwardingReader, public LetsWrittenPhotosGo {
