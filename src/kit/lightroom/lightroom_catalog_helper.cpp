@@ -604,8 +604,12 @@ void LightroomCatalogHelper::readDetectedFaces(Database& db) {
     if (!faceUuid || !uuid) return;
     auto face = makeDetectedFace(*uuid, *faceUuid, *tlx, *trx, *bly, *try_, *bry,
                                  optionalColumn<std::string>(row, "imageOrientation"));
-    if (face) facesForVersions_[*uuid].push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
+    if (face) facesByVersion_.push_back(std::make_shared<LightroomDetectedFace>(std::move(*face)));
   });
+  // Stable: a version's faces stay in the order of their rows.
+  std::stable_sort(facesByVersion_.begin(), facesByVersion_.end(),
+                   [](const auto& a, const auto& b) { return compare(a->_versionId, b->_versionId) < 0; });
+  facesByVersion_.shrink_to_fit();
 }
 
 void LightroomCatalogHelper::readChangeTags(Database& db) {

@@ -578,7 +578,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // number alone, not the digest text it is made of.
   std::vector<std::pair<std::int64_t, std::int64_t>> masterVersionChangeTag_;
   std::map<std::string, std::shared_ptr<LightroomOrganizationFolder>> organizationFolders_;
-  std::map<std::string, std::vector<std::shared_ptr<LightroomDetectedFace>>> facesForVersions_;
+  // Every detected face, in the order of its version's uuid text, then of its row: one array
+  // rather than a tree node and a key text per version of a large catalog.
+  std::vector<std::shared_ptr<LightroomDetectedFace>> facesByVersion_;
+  std::pair<std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator,
+            std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator>
+  facesOfVersion(std::string_view versionUuid) const;
   std::map<std::int64_t, PyramidPreviewData> pyramidPreviewData_;
   // The folders of the masters' paths, their rules and import sessions, one copy each.
   std::shared_ptr<LightroomSharedTexts> sharedTexts_ = std::make_shared<LightroomSharedTexts>();

@@ -1,5 +1,6 @@
 // The Lightroom reader's people and detected faces.
 
+#include <algorithm>
 #include <set>
 
 #include "core/db/database.h"
@@ -106,18 +107,28 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const Lightro
 }
 
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces() {
-  std::vector<DetectedFacePtr> result;
-  for (const auto& [version, faces] : facesForVersions_) result.insert(result.end(), faces.begin(), faces.end());
-  return result;
+  return {facesByVersion_.begin(), facesByVersion_.end()};
+}
+
+std::pair<std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator,
+          std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator>
+LightroomCatalogHelper::facesOfVersion(std::string_view versionUuid) const {
+  const PackedUuidText key(versionUuid);
+  const auto first =
+      std::lower_bound(facesByVersion_.begin(), facesByVersion_.end(), key,
+                       [](const auto& face, const PackedUuidText& k) { return compare(face->_versionId, k) < 0; });
+  const auto last = std::upper_bound(first, facesByVersion_.end(), key, [](const PackedUuidText& k, const auto& face) {
+    return compare(k, face->_versionId) < 0;
+  });
+  return {first, last};
 }
 
 DetectedFacePtr LightroomCatalogHelper::detectedFace(const std::string& withUuid) {
   const auto bar = withUuid.find('|');
   if (bar == std::string::npos) return nullptr;
-  const auto it = facesForVersions_.find(withUuid.substr(0, bar));
-  if (it == facesForVersions_.end()) return nullptr;
-  for (const auto& face : it->second) {
-    if (face->uuid() == withUuid) return face;
+  const auto [first, last] = facesOfVersion(std::string_view(withUuid).substr(0, bar));
+  for (auto it = first; it != last; ++it) {
+    if ((*it)->uuid() == withUuid) return *it;
   }
   return nullptr;
 }
@@ -129,9 +140,8 @@ std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const std::st
 }
 
 std::vector<DetectedFacePtr> LightroomCatalogHelper::detectedFaces(const VersionDefinition& inVersion) {
-  const auto it = facesForVersions_.find(inVersion.uuid());
-  if (it == facesForVersions_.end()) return {};
-  return {it->second.begin(), it->second.end()};
+  const auto [first, last] = facesOfVersion(inVersion.uuid());
+  return {first, last};
 }
 
 std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const VersionDefinition& version) {

@@ -849,6 +849,44 @@ TEST_F(LightroomCatalogTest, FacesForEachOrientation) {
   EXPECT_EQ(makeDetectedFace("v", "f", 0.25, 0.5, 0.5, 0.375, 0.5, std::nullopt)->rotation(), 0);
 }
 
+TEST_F(LightroomCatalogTest, FacesOfVersionsReadInAnyRowOrderStayWithTheirVersion) {
+  {
+    // Rows of one version apart, versions out of uuid order, and a copy with Lightroom's own uuid form.
+    core::db::Database db(catalogPath);
+    db.execute("UPDATE Adobe_images SET id_global = ? WHERE id_local = ?",
+               {std::string("0B1C5E4A-7F2D-4C3B-9A8E-6D5F4E3C2B1A"), v1a});
+    const auto bob = db.fetchValue<std::int64_t>("SELECT id_local FROM AgLibraryKeyword WHERE id_global = 'KW-BOB'");
+    const auto addFace = [&](std::int64_t image, double x, std::int64_t tag) {
+      db.execute(
+          "INSERT INTO AgLibraryFace (image, tl_x, tl_y, tr_x, tr_y, bl_x, bl_y, br_x, br_y, imageOrientation) "
+          "VALUES (?, ?, 0.1, ?, 0.1, ?, 0.2, ?, 0.2, 'AB')",
+          {image, x, x + 0.1, x, x + 0.1});
+      db.execute("INSERT INTO AgLibraryKeywordFace (face, tag, userPick) VALUES (?, ?, 1)",
+                 {db.lastInsertedRowId(), tag});
+    };
+    addFace(m1, 0.6, bob.value());
+    addFace(v1a, 0.3, alice);
+    addFace(m1, 0.7, alice);
+  }
+  const auto reader = loaded();
+  const auto xs = [](const std::vector<DetectedFacePtr>& faces) {
+    std::vector<double> result;
+    for (const auto& face : faces) result.push_back(face->rect().origin.x);
+    return result;
+  };
+  EXPECT_EQ(xs(reader->detectedFaces(*reader->version("M1"))), (std::vector<double>{0.25, 0.6, 0.7}));
+  EXPECT_EQ(xs(reader->detectedFaces(*reader->version("0B1C5E4A-7F2D-4C3B-9A8E-6D5F4E3C2B1A"))),
+            (std::vector<double>{0.3}));
+  EXPECT_TRUE(reader->detectedFaces(*reader->version("V1B")).empty());
+  // Every face, by version uuid text, then by row.
+  EXPECT_EQ(xs(reader->detectedFaces()), (std::vector<double>{0.3, 0.25, 0.6, 0.7, 0.375}));
+  ASSERT_TRUE(reader->detectedFace("M1|KW-BOB"));
+  EXPECT_EQ(reader->detectedFace("M1|KW-BOB")->rect().origin.x, 0.6);
+  EXPECT_TRUE(reader->detectedFace("0B1C5E4A-7F2D-4C3B-9A8E-6D5F4E3C2B1A|KW-ALICE"));
+  EXPECT_FALSE(reader->detectedFace("0b1c5e4a-7f2d-4c3b-9a8e-6d5f4e3c2b1a|KW-ALICE"));
+  EXPECT_FALSE(reader->detectedFace("V1B|KW-ALICE"));
+}
+
 TEST_F(LightroomCatalogTest, AlbumsSmartCollectionsAndFolders) {
   const auto reader = loaded();
   EXPECT_EQ(reader->albumIds().size(), 2u);
