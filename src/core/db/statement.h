@@ -45,6 +45,8 @@ class Statement {
   /// Binds one value without copying its text or bytes: `value` must stay unchanged until the
   /// statement has run and its binding is replaced, cleared or the statement goes away.
   Statement& bindInPlace(int index, const DatabaseValue& value);
+  /// Binds a text the same way, for a caller whose text is no DatabaseValue.
+  Statement& bindTextInPlace(int index, std::string_view text);
   /// Binds one named parameter (":id", "@id", "$id"; "id" matches any of them).
   Statement& bind(std::string_view name, const DatabaseValue& value);
   /// Resets and binds every parameter; the count must match the statement's.

@@ -116,6 +116,25 @@ TEST_F(StatementTest, NamedAndPositionalBinding) {
   EXPECT_TRUE(database.hasTable("v"));
 }
 
+TEST_F(StatementTest, TextBoundInPlaceIsStoredAsTextAfterEveryRun) {
+  auto insert = database.prepare("INSERT INTO v (id, value) VALUES (?, ?)");
+  const std::vector<std::string> texts = {"", std::string("caf\xc3\xa9 \0 nul", 11), "\xe5\x86\x99\xe7\x9c\x9f"};
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    // The second run binds into a statement that has run: it must start over, not refuse.
+    insert.bindTextInPlace(2, texts[i]).bind(1, static_cast<std::int64_t>(i));
+    insert.execute();
+  }
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    SCOPED_TRACE(i);
+    const auto row = database.fetchOne("SELECT value, typeof(value) FROM v WHERE id = ?", {static_cast<int>(i)});
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->get<std::string>(1), "text");
+    EXPECT_EQ(row->get<std::string>(0), texts[i]);
+  }
+  EXPECT_THROW(insert.bindTextInPlace(3, "x"), DatabaseError);
+  EXPECT_THROW(insert.bindTextInPlace(0, "x"), DatabaseError);
+}
+
 TEST_F(StatementTest, CacheReusesStatementsAndNestedUseGetsItsOwn) {
   for (int i = 0; i < 10; ++i) database.execute("INSERT INTO v (id, value) VALUES (?, ?)", {i, i * 10});
   const std::size_t before = database.cachePreparedCount();

@@ -872,9 +872,6 @@ constexpr std::size_t columnOf(const auto& columns, std::string_view name) {
 constexpr std::size_t kMetadataKey = columnOf(ZVARIANTMETADATA::columns, "Z_PK");
 constexpr std::size_t kMetadataLayer = columnOf(ZVARIANTMETADATA::columns, "ZLAYER");
 constexpr std::size_t kMetadataKeywords = columnOf(ZVARIANTMETADATA::columns, "ZCONTENT_KEYWORDS");
-constexpr std::size_t kLayerKey = columnOf(ZVARIANTLAYER::columns, "Z_PK");
-constexpr std::size_t kLayerMetadata = columnOf(ZVARIANTLAYER::columns, "ZMETADATA");
-constexpr std::size_t kLayerVariant = columnOf(ZVARIANTLAYER::columns, "ZVARIANT");
 
 // The rows outlive their statements' runs and bindings: their texts are not copied. `before` is
 // the row bound last (none for a statement fresh from the cache, whose parameters are all NULL):
@@ -889,13 +886,58 @@ void bindAll(core::db::Statement& statement, const std::vector<core::db::Databas
   }
 }
 
+// A field bound where it is: `bound` is whether the one bound before it held a value (a fresh
+// statement's parameters are all NULL).
+template <class T>
+void bindField(core::db::Statement& statement, int index, const T& value, bool bound) {
+  if constexpr (std::is_same_v<T, std::optional<std::string>>) {
+    if (value) {
+      statement.bindTextInPlace(index, *value);
+    } else if (bound) {
+      statement.bindInPlace(index, core::db::DatabaseValue());
+    }
+  } else {
+    const core::db::DatabaseValue number(value);
+    if (!number.isNull() || bound) statement.bindInPlace(index, number);
+  }
+}
+
+template <class T>
+bool holdsValue(const T& value) {
+  if constexpr (requires { value.has_value(); }) {
+    return value.has_value();
+  } else {
+    return true;
+  }
+}
+
+// The rows outlive the statement's run and bindings: their texts are not copied. `before` is the
+// row bound last, none for a statement fresh from the cache.
+void bindLayer(core::db::Statement& statement, const ZVARIANTLAYER& row, const ZVARIANTLAYER* before) {
+  std::apply(
+      [&](const auto&... fields) {
+        if (!before) {
+          int index = 0;
+          (bindField(statement, ++index, fields, false), ...);
+          return;
+        }
+        std::apply(
+            [&](const auto&... previous) {
+              int index = 0;
+              (bindField(statement, ++index, fields, holdsValue(previous)), ...);
+            },
+            before->fields());
+      },
+      row.fields());
+}
+
 // The inserts of a variant's metadata rows and layers, held for the variant: each layer's
 // metadata row differs from the one before only in its key and layer, so only those are bound again.
 struct LayerInserts {
   core::db::Statement metadata;
   core::db::Statement layer;
   // The layer row bound last, which stays until the variant is written.
-  const std::vector<core::db::DatabaseValue>* boundLayer = nullptr;
+  const ZVARIANTLAYER* boundLayer = nullptr;
 
   LayerInserts(core::db::Database& db, std::vector<core::db::DatabaseValue>& metadataRow,
                const std::string& keywordsText)
@@ -909,12 +951,11 @@ struct LayerInserts {
     metadata.bind(static_cast<int>(kMetadataLayer + 1), layerPK);
     metadata.execute();
   }
-  void insertLayer(std::vector<core::db::DatabaseValue>& row, std::int64_t pk, std::int64_t metadataPK,
-                   std::int64_t variantPK) {
-    row[kLayerKey] = pk;
-    row[kLayerMetadata] = metadataPK;
-    row[kLayerVariant] = variantPK;
-    bindAll(layer, row, boundLayer);
+  void insertLayer(ZVARIANTLAYER& row, std::int64_t pk, std::int64_t metadataPK, std::int64_t variantPK) {
+    row.Z_PK = pk;
+    row.ZMETADATA = metadataPK;
+    row.ZVARIANT = variantPK;
+    bindLayer(layer, row, boundLayer);
     boundLayer = &row;
     layer.execute();
   }
@@ -1207,7 +1248,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
       layer.ZCOLORCORRECTIONS = std::string();
       applyDevelop(layer, settings, true, rotation);
       layer.ZWHITEBALANCE = whiteBalance.adjustment;
-      rows.layers[i] = layer.values();
+      rows.layers[i] = std::move(layer);
       continue;
     }
     layer = initialLayer(kind, 0, 0, 0, recipe);
@@ -1229,7 +1270,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
       applyDevelop(layer, settings, false, rotation);
       layer.ZWHITEBALANCE = whiteBalance.combined;
     }
-    rows.layers[i] = layer.values();
+    rows.layers[i] = std::move(layer);
   }
   return rows;
 }

@@ -45,7 +45,8 @@ namespace captureone_tasks {
 struct VariantRowsAhead {
   /// Column values in the order of the tables' columns, ready to bind.
   std::vector<core::db::DatabaseValue> metadata;
-  std::array<std::vector<core::db::DatabaseValue>, 3> layers;
+  /// The three layers, bound from their fields: 120 values each are too many to copy again.
+  std::array<captureone_detail::ZVARIANTLAYER, 3> layers;
   VariantLayerSettings settings;
   std::optional<std::string> productID;
   /// The preset the version was developed with, read with its settings: the keyword text needs it
