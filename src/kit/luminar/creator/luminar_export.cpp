@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <any>
 #include <filesystem>
+#include <future>
 #include <map>
 #include <set>
 
@@ -164,13 +165,20 @@ void LuminarCatalogCreator::processMastersAndVersions(
   auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
   // The uuids of the part being planned, held by the reader from its first master on.
   std::vector<std::string> partMasters;
-  const auto holdPart = [&](std::size_t from) {
-    if (!reader) return;
-    for (std::size_t i = from; i < masters.size() && partMasters.size() < mastersPerPart; ++i)
-      if (masters[i].first) partMasters.push_back(masters[i].first->uuid());
-    reader->holdPhotosForWriting(partMasters);
+  const auto partFrom = [&](std::size_t from) {
+    std::vector<std::string> uuids;
+    for (std::size_t i = from; i < masters.size() && uuids.size() < mastersPerPart; ++i)
+      if (masters[i].first) uuids.push_back(masters[i].first->uuid());
+    return uuids;
+  };
+  // The loss tests of the part held run while it is planned and written; they end before its
+  // photos go, so that no test meets a photo being let go.
+  std::future<void> partTests;
+  const auto registerAndTestPart = [&] {
     // Registered while no task runs: a run making its versions by part knows none before.
     coordinator.registerHeldVersionsOf(partMasters);
+    partTests = std::async(std::launch::async,
+                           [&coordinator, uuids = partMasters] { coordinator.testDestinationLosses(uuids); });
   };
   const auto notePartImages = [&] {
     if (!_writtenVersions || !_entityGenerator) return;
@@ -190,7 +198,16 @@ void LuminarCatalogCreator::processMastersAndVersions(
     // The part planned so far runs before the next master is planned.
     if (mastersInPart >= mastersPerPart) {
       mastersInPart = 0;
-      if (!runQueued()) {
+      // The next part is held on a thread of its own while this one is written: the writing reads
+      // only this part's photos, let go once both have ended.
+      auto nextMasters = reader ? partFrom(index) : std::vector<std::string>{};
+      std::future<void> holding;
+      if (reader)
+        holding = std::async(std::launch::async, [reader, &nextMasters] { reader->holdPhotosForWriting(nextMasters); });
+      const bool ran = runQueued();
+      if (holding.valid()) holding.get();
+      if (partTests.valid()) partTests.get();
+      if (!ran) {
         cancelled = true;
         return;
       }
@@ -198,9 +215,13 @@ void LuminarCatalogCreator::processMastersAndVersions(
       // `_writtenVersions`: the part's images need no entity of their own any longer.
       notePartImages();
       if (reader) coordinator.releaseWrittenPhotos(partMasters);
-      partMasters.clear();
+      partMasters = std::move(nextMasters);
+      if (reader) registerAndTestPart();
+    } else if (masterProcessed == 0 && reader) {
+      partMasters = partFrom(index);
+      reader->holdPhotosForWriting(partMasters);
+      registerAndTestPart();
     }
-    if (mastersInPart == 0) holdPart(index);
     ++mastersInPart;
     ++masterProcessed;
     // Every line names a photo as the report does: by its imported file name, told from its namesakes.
@@ -274,6 +295,8 @@ void LuminarCatalogCreator::processMastersAndVersions(
       notePlanned(*master, *version);
     }
   }
+  // The last part runs with what is planned after it; its tests end before the run goes on.
+  if (partTests.valid()) partTests.get();
 }
 
 void LuminarCatalogCreator::notePlanned(const MasterDefinition& master, const VersionDefinition& version) {
@@ -564,6 +587,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         // Counted in the registry, as no part is let go yet: not a list of every version again.
         const double versionTotal =
             static_cast<double>(std::max<std::size_t>(1, coordinator.photoRegistry().versionCount()));
+        _writtenVersions->reserve(coordinator.photoRegistry().versionCount());
         const auto allMasters = coordinator.masters();
         const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
         sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
