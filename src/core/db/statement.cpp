@@ -91,7 +91,7 @@ Statement& Statement::bindInPlace(int index, const DatabaseValue& value) {
   return bindValue(index, value, SQLITE_STATIC);
 }
 
-Statement& Statement::bindTextInPlace(int index, std::string_view text) {
+void Statement::readyToBind(int index) {
   requireUsable();
   if (needsReset_) reset();
   if (index < 1 || index > parameterCount()) {
@@ -100,20 +100,17 @@ Statement& Statement::bindTextInPlace(int index, std::string_view text) {
         "no parameter " + std::to_string(index) + " (the statement has " + std::to_string(parameterCount()) + ")",
         sql(), connection_->fileName());
   }
+}
+
+Statement& Statement::bindTextInPlace(int index, std::string_view text) {
+  readyToBind(index);
   connection_->check(sqlite3_bind_text64(handle_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8),
                      handle_);
   return *this;
 }
 
 Statement& Statement::bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*)) {
-  requireUsable();
-  if (needsReset_) reset();
-  if (index < 1 || index > parameterCount()) {
-    throw DatabaseError(
-        ResultCode::range,
-        "no parameter " + std::to_string(index) + " (the statement has " + std::to_string(parameterCount()) + ")",
-        sql(), connection_->fileName());
-  }
+  readyToBind(index);
   int code = SQLITE_OK;
   switch (value.type()) {
     case DatabaseValue::Type::null:

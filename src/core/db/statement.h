@@ -92,6 +92,8 @@ class Statement {
   Statement(std::shared_ptr<detail::Connection> connection, sqlite3_stmt* handle, bool cached);
   void release() noexcept;
   void requireUsable() const;
+  // Resets a statement that ran and checks that it has parameter `index`.
+  void readyToBind(int index);
   // `lifetime` is SQLite's destructor argument: SQLITE_TRANSIENT copies, SQLITE_STATIC does not.
   Statement& bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*));
   Statement& bindEvery(const StatementArguments& arguments, void (*lifetime)(void*));

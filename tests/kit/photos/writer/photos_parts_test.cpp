@@ -104,9 +104,9 @@ struct Source {
 
 // A Lightroom catalog (an album in its own order, an import session, a stack, a RAW+JPEG pair, a
 // virtual copy, a video) and a Photos library whose still has its motion (a Live Photo, marked
-// before its asset row is written), their masters copied so that each asset is counted on its copy.
-TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
-  const std::vector<Source> sources{
+// before its asset row is written).
+std::vector<Source> partsSources() {
+  return {
       {"Lightroom", [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder / "source"); },
        [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
          return LightroomCatalogHelper::make(path, {});
@@ -127,6 +127,11 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
        [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
          return NewApplePhotosCatalogHelper::make(path, {});
        }}};
+}
+
+// Both sources, their masters copied so that each asset is counted on its copy.
+TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
+  const auto sources = partsSources();
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
     tests::TemporaryFolder folder;
@@ -152,31 +157,11 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
   }
 }
 
-// Each asset's resource rows come after every part's files, from what its part kept of its version:
-// a photo's thumbnail row has the size its asset row was given, and no asset is without its rows,
-// whatever the parts (a pair split across them, a virtual copy, a video, a Live Photo).
+// Each asset's resource rows come after every part's files: a photo's thumbnail row has the size
+// its asset row was given, and no asset is without its rows, whatever the parts (a pair split
+// across them, a virtual copy, a video, a Live Photo).
 TEST(PhotosWriterParts, EveryAssetHasItsResourceRowsSizedAsItsAssetRowWhateverTheParts) {
-  const std::vector<Source> sources{
-      {"Lightroom", [](const fs::path& folder) { return testing::buildFullLightroomCatalog(folder / "source"); },
-       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
-         return LightroomCatalogHelper::make(path, {});
-       }},
-      {"Photos with a Live Photo",
-       [](const fs::path& folder) {
-         const auto sample = tremoline::testing::buildPhotosSampleLibrary(
-             folder / "source", tremoline::testing::currentPhotosGenerations().back());
-         {
-           core::db::Database db(sample.database.string());
-           db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 2 WHERE ZUUID = ?", {sample.sunset});
-         }
-         std::ofstream(sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + "_3.mov"),
-                       std::ios::binary)
-             << "motion of the sunset";
-         return sample.package.string();
-       },
-       [](const std::string& path) -> std::shared_ptr<CatalogHelper> {
-         return NewApplePhotosCatalogHelper::make(path, {});
-       }}};
+  const auto sources = partsSources();
   for (const auto& source : sources) {
     SCOPED_TRACE(source.name);
     tests::TemporaryFolder folder;
