@@ -21,6 +21,7 @@
 #include "kit/reader/catalog_listing.h"
 #include "support/kit/engine/registering_by_part.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_import_sessions.h"
 #include "support/kit/lightroom/lightroom_masterless_copies.h"
 #include "support/kit/lightroom/lightroom_pair_clashes.h"
 #include "support/kit/lightroom/lightroom_stacked_copies.h"
@@ -122,13 +123,15 @@ Written intoLuminarNeo(const std::string& source, const fs::path& out, std::size
 
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
 // write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
-// master names, and stacks of copies across folders and collections. A master a part splits
+// master names, import sessions whose dates run against the uuids (Capture One writes the earliest
+// session first), and stacks of copies across folders and collections. A master a part splits
 // every pair and stack across parts; two, some.
 TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
   const auto pairs = testing::buildPairClashesLightroomCatalog(folder.path() / "pairs");
   testing::addMasterlessCopies(pairs);
+  ASSERT_EQ(testing::addImportSessionsAgainstUuidOrder(pairs), 4);
   const auto stacked = testing::buildStackedCopiesLightroomCatalog(folder.path() / "stacked");
   using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
   const std::vector<std::pair<std::string, Into>> destinations = {{"Lightroom", intoLightroom},

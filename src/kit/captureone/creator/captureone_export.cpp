@@ -29,6 +29,7 @@
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
+#include "kit/conversion/run_master_list.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/file_types.h"
@@ -428,21 +429,15 @@ struct ExportRun {
   }
 
   // The masters in the order they are written: sessions earliest first, then those of no session.
-  std::vector<MasterDefinitionPtr> orderedMasters(const std::map<std::string, ImportDefinitionPtr>& sessions) const {
-    const auto masters = coordinator.masters();
-    if (!masters) return {};
-    std::vector<std::pair<std::optional<Date>, MasterDefinitionPtr>> dated;
-    for (const auto& master : *masters) {
-      if (!master) continue;
+  RunMasterList orderedMasters(const std::map<std::string, ImportDefinitionPtr>& sessions) const {
+    auto masters = RunMasterList::of(coordinator);
+    if (!masters) return RunMasterList::none(coordinator);
+    masters->stableSortBy([&sessions](const MasterDefinition& master) {
       std::optional<Date> date = Date::max();
-      if (const auto id = master->importUuid(); id && sessions.count(*id)) date = sessions.at(*id)->importDate();
-      dated.emplace_back(date.value_or(Date::max()), master);
-    }
-    std::stable_sort(dated.begin(), dated.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    std::vector<MasterDefinitionPtr> ordered;
-    ordered.reserve(dated.size());
-    for (auto& entry : dated) ordered.push_back(std::move(entry.second));
-    return ordered;
+      if (const auto id = master.importUuid(); id && sessions.count(*id)) date = sessions.at(*id)->importDate();
+      return date.value_or(Date::max());
+    });
+    return std::move(*masters);
   }
 
   // Plans the masters and their versions a part at a time, each part run by `runQueued` before the
@@ -459,8 +454,8 @@ struct ExportRun {
             if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
     // A pair's second file is written with the version of the other: the reader keeps that one
     // until every master naming it is written.
-    for (const auto& master : ordered)
-      if (const auto alternate = alternateOf(*master)) ++namedAsAlternate[*alternate];
+    for (std::size_t i = 0; i < ordered.size(); ++i)
+      if (const auto alternate = alternateOf(*ordered[i])) ++namedAsAlternate[*alternate];
     const std::size_t perPart = std::max<std::size_t>(1, options._mastersPerPart);
     auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
     // The photos the part being planned needs held. The next part's are made while this one is
@@ -514,12 +509,11 @@ struct ExportRun {
       parts.written = static_cast<double>(end);
       letPartGo(ordered, first, end);
       // A written master is not asked for again here: it goes once the reader lets it go too.
-      for (std::size_t i = first; i < end; ++i) ordered[i].reset();
+      for (std::size_t i = first; i < end; ++i) ordered.letGo(i);
       ahead = std::move(next);
       neededNow = std::move(neededNext);
       if (coordinator.registersPhotosByPart() && end < ordered.size()) {
-        std::vector<std::string> uuids;
-        for (std::size_t i = end; i < std::min(ordered.size(), end + perPart); ++i) uuids.push_back(ordered[i]->uuid());
+        auto uuids = ordered.uuidsOf(end, perPart);
         partTests = std::async(std::launch::async,
                                [this, uuids = std::move(uuids)] { coordinator.testDestinationLosses(uuids); });
       }
@@ -533,11 +527,11 @@ struct ExportRun {
   // The versions of ordered[first, end) and their qualities, read while no master of them is
   // planned; a master whose versions cannot be read is left to its planning, which says why. The
   // versions are tested for the list of losses too, while the reader holds what they read.
-  PartAhead partAhead(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) const {
+  PartAhead partAhead(const RunMasterList& ordered, std::size_t first, std::size_t end) const {
     PartAhead found;
     std::vector<std::string> masters;
     for (std::size_t i = first; i < end; ++i) {
-      const auto& master = ordered[i];
+      const auto master = ordered[i];
       masters.push_back(master->uuid());
       try {
         auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -559,16 +553,16 @@ struct ExportRun {
   }
 
   // The photos a part needs the reader to hold: its masters and the pairs' files they name.
-  static std::vector<std::string> partUuids(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first,
-                                            std::size_t end) {
+  static std::vector<std::string> partUuids(const RunMasterList& ordered, std::size_t first, std::size_t end) {
     std::vector<std::string> uuids;
     std::unordered_set<std::string> listed;
     const auto add = [&](const std::string& uuid) {
       if (listed.insert(uuid).second) uuids.push_back(uuid);
     };
     for (std::size_t i = first; i < std::min(end, ordered.size()); ++i) {
-      add(ordered[i]->uuid());
-      if (const auto alternate = alternateOf(*ordered[i])) add(*alternate);
+      const auto master = ordered[i];
+      add(master->uuid());
+      if (const auto alternate = alternateOf(*master)) add(*alternate);
     }
     return uuids;
   }
@@ -576,12 +570,13 @@ struct ExportRun {
   // The part's masters are written: the reader and the coordinator let go of them and forget their
   // versions, but of a pair's file only once no master that names it is left to write. The later
   // phases find a written version's image by its variant, and the report names it as recorded.
-  void letPartGo(const std::vector<MasterDefinitionPtr>& ordered, std::size_t first, std::size_t end) {
+  void letPartGo(const RunMasterList& ordered, std::size_t first, std::size_t end) {
     if (!capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) return;
     std::vector<std::string> written;
     for (std::size_t i = first; i < end; ++i) {
-      const auto& uuid = ordered[i]->uuid();
-      if (const auto alternate = alternateOf(*ordered[i])) {
+      const auto master = ordered[i];
+      const auto& uuid = master->uuid();
+      if (const auto alternate = alternateOf(*master)) {
         if (const auto named = namedAsAlternate.find(*alternate);
             named != namedAsAlternate.end() && --named->second == 0) {
           namedAsAlternate.erase(named);

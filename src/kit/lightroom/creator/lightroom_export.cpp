@@ -25,6 +25,7 @@
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
+#include "kit/conversion/run_master_list.h"
 #include "kit/lightroom/creator/lightroom_album_set_definition.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_export_detail.h"
@@ -392,9 +393,9 @@ struct ExportRun {
   }
 
   // The small facts of the whole catalog that a part needs of the others.
-  void gatherWholeCatalogFacts(const std::vector<MasterDefinitionPtr>& masters) {
-    for (const auto& master : masters)
-      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(master.get()))
+  void gatherWholeCatalogFacts(const RunMasterList& masters) {
+    for (std::size_t i = 0; i < masters.size(); ++i)
+      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(masters[i].get()))
         if (const auto pair = alternate->alternateMasterUuid()) pairedMasters.insert(*pair);
     if (options.ignoreVideos() || !creator.videoFolderURL()) return;
     if (const auto videos = coordinator.videos())
@@ -412,22 +413,22 @@ struct ExportRun {
 
   // The reader holds masters[first, first + count) for their planning; their versions are tested
   // for the list of losses meanwhile.
-  void holdAndTestPart(const std::vector<MasterDefinitionPtr>& masters, std::size_t first, std::size_t count) const {
-    holdPhotosForWriting(coordinator.readerPointer().get(), masters, first, count);
-    coordinator.registerHeldVersionsOf(masterUuidsOf(masters, first, count));
-    coordinator.testDestinationLosses(masterUuidsOf(masters, first, count));
+  void holdAndTestPart(const RunMasterList& masters, std::size_t first, std::size_t count) const {
+    const auto uuids = masters.uuidsOf(first, count);
+    holdPhotosForWriting(coordinator, uuids);
+    coordinator.registerHeldVersionsOf(uuids);
+    coordinator.testDestinationLosses(uuids);
   }
 
   // Runs the part queued. The next part's photos (from `next`) are made meanwhile on a thread of
   // their own, and before anything of this part is let go: the writing reads only this part's.
   // The next part's loss tests run while it is planned and written, and end before its photos go.
   bool runPart(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper,
-               const std::function<bool()>& runQueued, const std::vector<MasterDefinitionPtr>& masters,
-               std::size_t next, std::size_t count) {
+               const std::function<bool()>& runQueued, const RunMasterList& masters, std::size_t next,
+               std::size_t count) {
     queueFolders(masterHelper, previewHelper);
-    auto holding = std::async(std::launch::async, [this, &masters, next, count] {
-      holdPhotosForWriting(coordinator.readerPointer().get(), masters, next, count);
-    });
+    auto uuids = masters.uuidsOf(next, count);
+    auto holding = std::async(std::launch::async, [this, &uuids] { holdPhotosForWriting(coordinator, uuids); });
     const bool ran = runQueued();
     holding.get();
     if (partTests.valid()) partTests.get();
@@ -436,10 +437,9 @@ struct ExportRun {
     coordinator.forgetWrittenMasters(std::exchange(partMasters, {}));
     // Registered while no other thread reads the run's versions, and tested once this part's
     // photos are gone, so that no test meets a photo being let go.
-    coordinator.registerHeldVersionsOf(masterUuidsOf(masters, next, count));
-    partTests = std::async(std::launch::async, [this, uuids = masterUuidsOf(masters, next, count)] {
-      coordinator.testDestinationLosses(uuids);
-    });
+    coordinator.registerHeldVersionsOf(uuids);
+    partTests =
+        std::async(std::launch::async, [this, uuids = std::move(uuids)] { coordinator.testDestinationLosses(uuids); });
     return true;
   }
 
@@ -453,7 +453,7 @@ struct ExportRun {
     send(messageState(creator.CONVERT_MASTERS_AND_VERSIONS_MESSAGE));
     StepInterval interval("Processing Masters and Versions");
 
-    auto masters = coordinator.masters();
+    auto masters = RunMasterList::of(coordinator);
     if (!masters) return true;
     const std::string masterRootPath = *creator.masterFolderURL();
     auto [rootEntity, rootMade] = creator._getRootFolderEntity(masterRootPath, false, false);
@@ -510,11 +510,11 @@ struct ExportRun {
         if (!runPart(masterHelper, previewHelper.get(), runQueued, *masters, i, mastersPerPart)) return false;
         progress.written = static_cast<double>(i);
         // A written master is not asked for again here: it goes once the reader lets it go too.
-        for (std::size_t written = i - mastersPerPart; written < i; ++written) (*masters)[written].reset();
+        for (std::size_t written = i - mastersPerPart; written < i; ++written) masters->letGo(written);
       }
       if (i == 0) holdAndTestPart(*masters, 0, mastersPerPart);
       progress.planned = static_cast<double>(i);
-      const auto& master = (*masters)[i];
+      const auto master = (*masters)[i];
       if (!master) continue;
       planning = "the master '" + master->fileNameOrName() + "'";
       const auto displayName = master->displayName();
