@@ -402,9 +402,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
                          dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
       requireColumn<std::string>(row, "id_global", "Adobe_images");
     } catch (const std::exception& error) {
-      const auto id = rowIdentifier(row);
-      input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                          "The version " + id + " cannot be read: " + error.what()};
+      input.issue = unreadableVersionRow(row, error);
     }
   };
   waitBeside(reading.versionsRead);
@@ -428,9 +426,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
       try {
         readVersionRows(db, input, rows);
       } catch (const std::exception& error) {
-        const auto id = rowIdentifier(input.row);
-        input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                            "The version " + id + " cannot be read: " + error.what()};
+        input.issue = unreadableVersionRow(input.row, error);
       }
     }
   }
@@ -451,8 +447,7 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
     const auto& stack = version->_adjustments;
     if (stack && stack->decodingError) {
       addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->uuid(),
-               "The develop settings of version " + version->uuid() +
-                   " cannot be read; it is carried over unedited: " + *stack->decodingError);
+               undecodableDevelopText(version->uuid(), *stack->decodingError));
     }
     chunk.versions[input.masterUuid].push_back(std::move(version));
   }
@@ -505,9 +500,7 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
                                dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
             requireColumn<std::string>(row, "id_global", "Adobe_images");
           } catch (const std::exception& error) {
-            const auto id = rowIdentifier(row);
-            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                                                id, "The version " + id + " cannot be read: " + error.what()};
+            input.issue = unreadableVersionRow(row, error);
           }
         });
         std::vector<std::int64_t> keys, copies, packets;
@@ -542,9 +535,7 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
           try {
             readVersionRows(db, input, &rows);
           } catch (const std::exception& error) {
-            const auto id = rowIdentifier(input.row);
-            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                                                id, "The version " + id + " cannot be read: " + error.what()};
+            input.issue = unreadableVersionRow(input.row, error);
           }
           if (input.additional) packets.push_back(input.idLocal);
         }
@@ -583,11 +574,9 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
     }
     const auto& stack = version->_adjustments;
     if (stack && stack->decodingError) {
-      addPartVersionIssue(
-          input.idLocal,
-          {LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version, version->uuid(),
-           "The develop settings of version " + version->uuid() +
-               " cannot be read; it is carried over unedited: " + *stack->decodingError});
+      addPartVersionIssue(input.idLocal,
+                          {LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
+                           version->uuid(), undecodableDevelopText(version->uuid(), *stack->decodingError)});
     }
     made.push_back(std::move(version));
   }
@@ -619,10 +608,8 @@ void LightroomCatalogHelper::buildVersions(std::vector<VersionInput>& inputs, bo
         try {
           buildVersion(input, skipMetadata, reading);
         } catch (const std::exception& error) {
-          const auto id = rowIdentifier(input.row);
           input.version.reset();
-          input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
-                                              "The version " + id + " cannot be read: " + error.what()};
+          input.issue = unreadableVersionRow(input.row, error);
         }
       },
       options);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <exception>
 #include <map>
 #include <memory>
 #include <optional>
@@ -171,6 +172,19 @@ std::vector<std::shared_ptr<Value>> values(const UuidTable<std::shared_ptr<Value
 
 inline std::string rowIdentifier(const core::db::Row& row) {
   return optionalColumn<std::string>(row, "id_global").value_or("id_local=" + valueOf(row, "id_local").description());
+}
+
+/// A version row the reader could not build: the version is left out, the others are read.
+inline LightroomReadingIssue unreadableVersionRow(const core::db::Row& row, const std::exception& error) {
+  const auto id = rowIdentifier(row);
+  return {LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version, id,
+          "The version " + id + " cannot be read: " + error.what()};
+}
+
+/// The text of a version whose develop settings do not decode; it is carried over unedited.
+inline std::string undecodableDevelopText(const std::string& versionUuid, const std::string& decodingError) {
+  return "The develop settings of version " + versionUuid +
+         " cannot be read; it is carried over unedited: " + decodingError;
 }
 
 // A whole-catalog pass visits the pages of the image tables again and again (the masters come in

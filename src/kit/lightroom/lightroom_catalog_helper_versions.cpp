@@ -148,9 +148,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
           const auto& stack = version->_adjustments;
           if (stack && stack->decodingError) {
             addIssue(LightroomReadingIssue::Kind::undecodableDevelopSettings, CatalogObjectType::version,
-                     version->uuid(),
-                     "The develop settings of version " + version->uuid() +
-                         " cannot be read; it is carried over unedited: " + *stack->decodingError);
+                     version->uuid(), undecodableDevelopText(version->uuid(), *stack->decodingError));
           }
           // The master's metadata served its own version's reading; the master's own is made
           // again for its part, as the version's is.
@@ -170,10 +168,8 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
               built->deferMetadata(photoSource);
             }
           } catch (const std::exception& error) {
-            const auto id = rowIdentifier(input.row);
             input.version.reset();
-            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                                                id, "The version " + id + " cannot be read: " + error.what()};
+            input.issue = unreadableVersionRow(input.row, error);
           }
         };
         platform::PipelinedBatches<VersionInput> batches(kBuildBatch, build, take);
@@ -217,9 +213,7 @@ LightroomCatalogHelper::versionsToMasterMap(CancellationToken cancellation, cons
               readVersionRows(db, input, rows ? &*rows : nullptr);
             }
           } catch (const std::exception& error) {
-            const auto id = rowIdentifier(row);
-            input.issue = LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                                                id, "The version " + id + " cannot be read: " + error.what()};
+            input.issue = unreadableVersionRow(row, error);
           }
           batches.addedOne();
         };
