@@ -148,6 +148,19 @@ struct ZIMAGE {
   std::optional<double> ZRAWFILEHASHDATE;
   /// Reads the fields by column name; throws DatabaseError when a required one is missing.
   static ZIMAGE decode(const core::db::Row& row);
+  /// The fields in column order, for binding them where they are.
+  auto fields() const {
+    return std::tie(Z_ENT, Z_PK, ZAUTHOR, ZIMAGEUUID, ZINDEX, ZRAWMETADATAMODIFICATIONDATE, ZSETTINGSMODIFICATIONDATE,
+                    ZVERSION, ZXMPMETADATAMODIFICATIONDATE, ZIMPORTDATE, ZSIDECARPATH, ZBITMAPHASH, ZDISPLAYNAME,
+                    ZISINSIDECATALOG, ZIMAGELOCATION, ZIMAGEFILENAME, ZIMAGECLASSIFICATION, ZISTRASHED, ZWIDTH, ZHEIGHT,
+                    ZEXP_DRIVEMODE, ZEXP_FOCALLENGTH, ZEXP_EXPOSUREPROG, ZEXP_FLASHMODE, ZEXP_WHITEBALANCE,
+                    ZEXP_METERINGMODE, ZEXP_EXPOSURECOMPENSATION, ZEXP_FORMAT, ZEXP_FLASHCOMPENSATION, ZEXP_COLORSPACE,
+                    ZEXP_APERTURE, ZEXP_SHUTTERSPEED, ZEXP_EXPOSUREMODE, ZEXP_DATE, ZCAMERA_SOFTWARE, ZCAMERA_SERIAL,
+                    ZCAMERA_FIRMWARE, ZCAMERA_MODEL, ZCAMERA_MAKE, ZCAMERA_OWNER, ZCAMERA_LENS, ZFILE_SIZE, ZPIXELWIDTH,
+                    ZPIXELHEIGHT, ZCAMERADISPLAYNAME, ZISO, ZMULTISHOT_SEQUENCEID, ZMULTISHOT_TYPE, ZMULTISHOT_COUNT,
+                    ZMULTISHOT_TOTAL, ZGPSALTITUDE, ZGPSLATITUDE, ZGPSLONGITUDE, ZRAWFILEFULLHASH, ZRAWFILEQUICKHASH,
+                    ZRAWFILEHASHDATE);
+  }
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.
@@ -224,6 +237,13 @@ struct ZVARIANT {
   /// Reads the fields from the statement's current row at their positions, converting as `decode`
   /// of that row does.
   static ZVARIANT decode(const core::db::Statement& statement, const FieldPositions<19>& at);
+  /// The fields in column order, for binding them where they are.
+  auto fields() const {
+    return std::tie(Z_ENT, Z_PK, ZINDEX, ZLASTMETADATAMODIFICATIONDATE, ZRAWMETADATAMODIFICATIONDATE, ZVARIANTUUID,
+                    ZXMPMETADATAMODIFICATIONDATE, ZADJUSTMENTLAYER, ZCOMBINEDSETTINGS, ZDEFAULTLAYER, ZIMAGE,
+                    ZISMODIFIED, ZCANVASSIZE, ZPROCESSINGENGINE, ZHIGHRESPROCESSCOUNTER, ZLOWRESPROCESSCOUNTER,
+                    ZSYNCPROCESSCOUNTER, ZPRODUCTID, ZANNOTATION);
+  }
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.
@@ -320,6 +340,18 @@ struct ZVARIANTMETADATA {
   /// Reads the fields from the statement's current row at their positions, converting as `decode`
   /// of that row does.
   static ZVARIANTMETADATA decode(const core::db::Statement& statement, const FieldPositions<41>& at);
+  /// The fields in column order, for binding them where they are.
+  auto fields() const {
+    return std::tie(Z_ENT, Z_PK, ZLAYER, ZBASIC_RATING, ZBASIC_LABEL, ZCONTACT_CREATOR, ZCONTACT_EMAILS,
+                    ZCONTACT_PHONES, ZCONTACT_POSTALCODE, ZCONTACT_WEBSITES, ZCONTACT_ADDRESS, ZCONTACT_CITY,
+                    ZCONTACT_COUNTRY, ZCONTACT_CREATORSTITLE, ZCONTENT_SUBJECTCODE, ZCONTENT_DESCRIPTIONWRITER,
+                    ZCONTENT_HEADLINE, ZCONTENT_DESCRIPTION, ZCONTENT_KEYWORDS, ZCONTACT_STATE_PROVINCE, ZIMAGE_CITY,
+                    ZIMAGE_LOCATION, ZIMAGE_INTELLECTUALGENRE, ZIMAGE_DATECREATED, ZIMAGE_ISOCOUNTRYCODE, ZIMAGE_SCENE,
+                    ZIMAGE_STATE, ZSTATUS_SOURCE, ZSTATUS_USAGETERMS, ZSTATUS_JOBIDENTIFIER, ZSTATUS_PROVIDER,
+                    ZSTATUS_INSTRUCTIONS, ZSTATUS_COPYRIGHTNOTICE, ZSTATUS_TITLE, ZCOLOR_TAG_INDEX, ZCONTENT_CATEGORY,
+                    ZCONTENT_SUPPLEMENTALCATEGORIES, ZIMAGE_COUNTRY, ZGETTY_PARENTMEID, ZGETTY_ORIGINALFILENAME,
+                    ZGETTY_PERSONALITY);
+  }
   /// The values in column order, absent ones as NULL.
   std::vector<core::db::DatabaseValue> values() const;
   /// Inserts every column; a constraint violation throws.

@@ -23,6 +23,7 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
 #include "kit/captureone/tasks/captureone_develop_settings.h"
+#include "kit/captureone/tasks/captureone_row_binding.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/insert_only_task.h"
 #include "kit/conversion/loss_item_names.h"
@@ -616,7 +617,7 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   row.ZSIDECARPATH = run.context.sidecarDay(importDate) + "/" + std::to_string(counterValue) + "/" + fileName;
   row.ZIMAGELOCATION = pathLocation.id_local;
   try {
-    row.insert(run.db);
+    captureone_tasks::insertBound(run.db, row);
   } catch (const std::exception& error) {
     logError(std::string("Failed to write Image info in CaptureOne->doExport->getAndInsertImage because of error ") +
              error.what());
@@ -862,7 +863,7 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::share
   return row;
 }
 
-// Where a row's keys and keyword text stand among its values.
+// Where a row's keys stand among its columns.
 constexpr std::size_t columnOf(const auto& columns, std::string_view name) {
   for (std::size_t i = 0; i < columns.size(); ++i) {
     if (columns[i] == name) return i;
@@ -871,65 +872,6 @@ constexpr std::size_t columnOf(const auto& columns, std::string_view name) {
 }
 constexpr std::size_t kMetadataKey = columnOf(ZVARIANTMETADATA::columns, "Z_PK");
 constexpr std::size_t kMetadataLayer = columnOf(ZVARIANTMETADATA::columns, "ZLAYER");
-constexpr std::size_t kMetadataKeywords = columnOf(ZVARIANTMETADATA::columns, "ZCONTENT_KEYWORDS");
-
-// The rows outlive their statements' runs and bindings: their texts are not copied. `before` is
-// the row bound last (none for a statement fresh from the cache, whose parameters are all NULL):
-// a NULL needs binding only where it held a value.
-void bindAll(core::db::Statement& statement, const std::vector<core::db::DatabaseValue>& values,
-             const std::vector<core::db::DatabaseValue>* before = nullptr) {
-  using Type = core::db::DatabaseValue::Type;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (values[i].type() == Type::null && (!before || i >= before->size() || (*before)[i].type() == Type::null))
-      continue;
-    statement.bindInPlace(static_cast<int>(i + 1), values[i]);
-  }
-}
-
-// A field bound where it is: `bound` is whether the one bound before it held a value (a fresh
-// statement's parameters are all NULL).
-template <class T>
-void bindField(core::db::Statement& statement, int index, const T& value, bool bound) {
-  if constexpr (std::is_same_v<T, std::optional<std::string>>) {
-    if (value) {
-      statement.bindTextInPlace(index, *value);
-    } else if (bound) {
-      statement.bindInPlace(index, core::db::DatabaseValue());
-    }
-  } else {
-    const core::db::DatabaseValue number(value);
-    if (!number.isNull() || bound) statement.bindInPlace(index, number);
-  }
-}
-
-template <class T>
-bool holdsValue(const T& value) {
-  if constexpr (requires { value.has_value(); }) {
-    return value.has_value();
-  } else {
-    return true;
-  }
-}
-
-// The rows outlive the statement's run and bindings: their texts are not copied. `before` is the
-// row bound last, none for a statement fresh from the cache.
-void bindLayer(core::db::Statement& statement, const ZVARIANTLAYER& row, const ZVARIANTLAYER* before) {
-  std::apply(
-      [&](const auto&... fields) {
-        if (!before) {
-          int index = 0;
-          (bindField(statement, ++index, fields, false), ...);
-          return;
-        }
-        std::apply(
-            [&](const auto&... previous) {
-              int index = 0;
-              (bindField(statement, ++index, fields, holdsValue(previous)), ...);
-            },
-            before->fields());
-      },
-      row.fields());
-}
 
 // The inserts of a variant's metadata rows and layers, held for the variant: each layer's
 // metadata row differs from the one before only in its key and layer, so only those are bound again.
@@ -939,11 +881,10 @@ struct LayerInserts {
   // The layer row bound last, which stays until the variant is written.
   const ZVARIANTLAYER* boundLayer = nullptr;
 
-  LayerInserts(core::db::Database& db, std::vector<core::db::DatabaseValue>& metadataRow,
-               const std::string& keywordsText)
+  LayerInserts(core::db::Database& db, ZVARIANTMETADATA& metadataRow, const std::string& keywordsText)
       : metadata(db.cachedStatement(metadataText())), layer(db.cachedStatement(layerText())) {
-    if (!keywordsText.empty()) metadataRow[kMetadataKeywords] = keywordsText;
-    bindAll(metadata, metadataRow);
+    if (!keywordsText.empty()) metadataRow.ZCONTENT_KEYWORDS = keywordsText;
+    captureone_tasks::bindFields<ZVARIANTMETADATA>(metadata, metadataRow, nullptr);
   }
   void insertMetadata(std::int64_t pk, std::int64_t layerPK) {
     metadata.bind(static_cast<int>(kMetadataKey + 1), pk);
@@ -955,7 +896,7 @@ struct LayerInserts {
     row.Z_PK = pk;
     row.ZMETADATA = metadataPK;
     row.ZVARIANT = variantPK;
-    bindLayer(layer, row, boundLayer);
+    captureone_tasks::bindFields(layer, row, boundLayer);
     boundLayer = &row;
     layer.execute();
   }
@@ -1235,8 +1176,7 @@ VariantRowsAhead variantRowsAhead(const VersionDefinition& version, const Master
       recipe.isRawLikeFile && !isPreview ? (asShot ? asShot() : asShotWhiteBalance(master)) : std::nullopt, models);
   rows.modelsMissing = asked.missingMembers();
   rows.metadata = metadataRowAhead(version, versionContainer, version.versionName(), nameAsTitle, version.colorTag(),
-                                   useIPTCStatusForVersionName)
-                      .values();
+                                   useIPTCStatusForVersionName);
   rows.productID = recipe.productID;
 
   const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
@@ -1392,7 +1332,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   row.ZPROCESSINGENGINE = 1300;
   row.ZPRODUCTID = rows.productID;
   try {
-    row.insert(run.db);
+    captureone_tasks::insertBound(run.db, row);
   } catch (const std::exception& error) {
     logError(std::string("Failed to write Variant info in CaptureOne->doExport->getAndInsertImage because of error ") +
              error.what());

@@ -43,8 +43,8 @@ namespace captureone_tasks {
 /// settings in that order (without their keys), with the settings a style layer takes and the
 /// variant row's product.
 struct VariantRowsAhead {
-  /// Column values in the order of the tables' columns, ready to bind.
-  std::vector<core::db::DatabaseValue> metadata;
+  /// Bound from its fields, as the layers are.
+  captureone_detail::ZVARIANTMETADATA metadata;
   /// The three layers, bound from their fields: 120 values each are too many to copy again.
   std::array<captureone_detail::ZVARIANTLAYER, 3> layers;
   VariantLayerSettings settings;

@@ -21,6 +21,7 @@
 #include "kit/adjustments/captured_log.h"
 #include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/captureone/tasks/captureone_database_task.h"
@@ -1308,6 +1309,100 @@ TEST(CaptureOneMetadataRows, TheDateCreatedArrivesOnItsCalendarDay) {
                                            {uuid}),
                 created)
           << uuid;
+    }
+  }
+}
+
+// Every layer of a variant carries the same metadata row under its own key. Image, variant and
+// metadata rows are bound into statements shared by the run, so a photo without texts that follows
+// one with them must come out empty, not with its neighbour's texts.
+TEST(CaptureOneMetadataRows, EveryRowHoldsItsOwnPhotosTextsNotThoseWrittenBeforeIt) {
+  namespace fixture = tremoline::testing;
+  using Columns = std::map<std::string, std::optional<std::string>>;
+  const Columns full = {{"ZBASIC_LABEL", "Sakura 桜 at dawn"},
+                        {"ZSTATUS_TITLE", "Sakura 桜 at dawn"},
+                        {"ZCONTACT_CREATOR", "Zoë Müller"},
+                        {"ZCONTENT_DESCRIPTION", "Ueno park, Tokyo"},
+                        {"ZSTATUS_COPYRIGHTNOTICE", "© 2021 Zoë Müller"},
+                        {"ZSTATUS_USAGETERMS", "Editorial use only"},
+                        {"ZBASIC_RATING", "4"}};
+  const Columns fullImage = {{"ZCAMERA_MAKE", "Canon"},
+                             {"ZCAMERA_MODEL", "Canon EOS R5"},
+                             {"ZCAMERA_LENS", "RF24-70mm F2.8 L IS USM"},
+                             {"ZISO", "400"}};
+  Columns empty, emptyImage;
+  for (const auto& [column, value] : full) empty[column] = std::nullopt;
+  for (const auto& [column, value] : fullImage) emptyImage[column] = std::nullopt;
+  // Empty variants between full ones: whatever order the masters are written in, one follows a full.
+  const std::vector<std::pair<std::string, bool>> variants = {
+      {"V-FULL-1", true}, {"V-EMPTY-1", false}, {"V-FULL-2", true}, {"V-EMPTY-2", false}, {"V-FULL-3", true}};
+  tests::TemporaryFolder folder;
+  fixture::CaptureOneFixture f(folder.path(), "Texts", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Texts.cocatalog", "Originals", true, std::nullopt);
+  for (const auto& [uuid, texts] : variants) {
+    fixture::C1Image image;
+    image.fileName = uuid + ".jpg";
+    image.location = managed;
+    image.captureDate = 1625307630.0;
+    if (texts) {
+      image.cameraMake = fullImage.at("ZCAMERA_MAKE");
+      image.cameraModel = fullImage.at("ZCAMERA_MODEL");
+      image.lens = fullImage.at("ZCAMERA_LENS");
+      image.iso = 400;
+    }
+    fixture::C1Variant variant{uuid};
+    if (texts) {
+      variant.title = full.at("ZBASIC_LABEL");
+      variant.creator = full.at("ZCONTACT_CREATOR");
+      variant.caption = full.at("ZCONTENT_DESCRIPTION");
+      variant.copyright = full.at("ZSTATUS_COPYRIGHTNOTICE");
+      variant.usageTerms = full.at("ZSTATUS_USAGETERMS");
+      variant.rating = 4;
+    }
+    f.addVariant(f.addImage(image), variant);
+    fixture::writeBytes(f.documentPath() / "Originals" / image.fileName,
+                        fixture::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  }
+  f.close();
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  // Every column but the row's own key and layer, as SQL spells its value.
+  std::string quoted;
+  for (const auto column : captureone_detail::ZVARIANTMETADATA::columns) {
+    if (column == "Z_PK" || column == "ZLAYER") continue;
+    quoted += std::string(quoted.empty() ? "" : " || '|' || ") + "quote(m." + std::string(column) + ")";
+  }
+  for (const auto& [uuid, texts] : variants) {
+    SCOPED_TRACE(uuid);
+    const auto rows = db.fetchAll("SELECT " + quoted +
+                                      " AS whole, m.ZLAYER = l.Z_PK AS joined FROM ZVARIANT v JOIN ZVARIANTLAYER l ON "
+                                      "l.ZVARIANT = v.Z_PK JOIN ZVARIANTMETADATA m ON m.Z_PK = l.ZMETADATA WHERE "
+                                      "v.ZVARIANTUUID = ? ORDER BY l.Z_PK",
+                                  {uuid});
+    ASSERT_GE(rows.size(), 3u);
+    for (const auto& row : rows) {
+      EXPECT_EQ(row.get<std::int64_t>("joined"), 1);
+      EXPECT_EQ(row.get<std::string>("whole"), rows.front().get<std::string>("whole"));
+    }
+    for (const auto& [column, value] : texts ? full : empty) {
+      EXPECT_EQ(db.fetchValue<std::string>("SELECT CAST(m." + column +
+                                               " AS TEXT) FROM ZVARIANT v JOIN ZVARIANTMETADATA m ON m.ZLAYER = "
+                                               "v.ZCOMBINEDSETTINGS WHERE v.ZVARIANTUUID = ?",
+                                           {uuid}),
+                value)
+          << column;
+    }
+    for (const auto& [column, value] : texts ? fullImage : emptyImage) {
+      EXPECT_EQ(db.fetchValue<std::string>("SELECT CAST(i." + column +
+                                               " AS TEXT) FROM ZVARIANT v JOIN ZIMAGE i ON i.Z_PK = v.ZIMAGE WHERE "
+                                               "v.ZVARIANTUUID = ?",
+                                           {uuid}),
+                value)
+          << column;
     }
   }
 }
