@@ -389,12 +389,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readDetectedFaces(core::db::Database& db);
   void readChangeTags(core::db::Database& db);
   void readSidecarJpegs(core::db::Database& db);
-  /// Notes each collection holding photos that is no album (the Quick Collection, saved books,
-  /// slideshows, prints and web galleries) as not carried, in place of what an earlier load noted.
-  void readUncarriedCollections(core::db::Database& db);
-  void readLabelsWithoutColour(core::db::Database& db);
-  void readUnreadableCaptureTimes(core::db::Database& db);
-  void readRatingsBeyondScale(core::db::Database& db);
+  /// Adds to `issues` each collection holding photos that is no album (the Quick Collection, saved
+  /// books, slideshows, prints and web galleries), as not carried.
+  void readUncarriedCollections(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  void readLabelsWithoutColour(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  void readUnreadableCaptureTimes(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  void readRatingsBeyondScale(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   /// The photos and videos whose stored XMP, read so far, holds texts in other languages.
   std::vector<LightroomReadingIssue> textLanguageIssues() const;
   /// Notes what a packet read with the rows (a video's) holds in other languages.

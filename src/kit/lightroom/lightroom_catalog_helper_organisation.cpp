@@ -119,10 +119,7 @@ std::optional<bool> LightroomCatalogHelper::isRootFolder(const std::string& forI
   return !it->second->_parentUuid.has_value();
 }
 
-void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
-  std::erase_if(issues_, [](const LightroomReadingIssue& issue) {
-    return issue.kind == LightroomReadingIssue::Kind::notCarried;
-  });
+void LightroomCatalogHelper::readUncarriedCollections(Database& db, std::vector<LightroomReadingIssue>& issues) const {
   if (!db.hasTable("AgLibraryCollectionImage")) return;
   db.forEachRow(q::kUncarriedCollectionsQuery, {}, [&](const Row& row) {
     const auto photos = optionalColumn<std::int64_t>(row, "photos").value_or(0);
@@ -139,7 +136,7 @@ void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
             : "the saved book, slideshow, print or web gallery \"" + name + "\" (" + kind + ")";
     const std::string message = what + ", of " + count + "; its photos are converted without it";
     TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
-    issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
+    issues.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
   });
   // The collections of the Publish Services panel are the photographer's as much, kept in tables of their own.
   if (!db.hasTable("AgLibraryPublishedCollection") || !db.hasTable("AgLibraryPublishedCollectionImage")) return;
@@ -152,7 +149,7 @@ void LightroomCatalogHelper::readUncarriedCollections(Database& db) {
                                 std::to_string(photos) + (photos == 1 ? " photo" : " photos") +
                                 "; its photos are converted without it";
     TREMOLINE_KIT_LOG(LogLevel::warning, "'" + catalogFileName() + "' : " + message);
-    issues_.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
+    issues.push_back({LightroomReadingIssue::Kind::notCarried, CatalogObjectType::album, std::move(name), message});
   });
 }
 
@@ -210,19 +207,18 @@ std::vector<LightroomReadingIssue> LightroomCatalogHelper::textLanguageIssues() 
   return issues;
 }
 
-void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
+void LightroomCatalogHelper::readLabelsWithoutColour(Database& db, std::vector<LightroomReadingIssue>& issues) const {
   constexpr auto kind = LightroomReadingIssue::Kind::valueLost;
-  std::erase_if(issues_, [](const LightroomReadingIssue& issue) { return issue.kind == kind; });
   db.forEachRow(q::kLabelledImagesQuery, {}, [&](const Row& row) {
     const auto label = optionalText(row, "colorLabels");
     if (!label || photoColorTagFromLabel(label) != PhotoColorTag::clear) return;
-    issues_.push_back({kind, reportedImageType(row), reportedImageName(row) + ": label \"" + *label + "\"",
-                       "Lightroom labels of a label set of the user's own, whose colours the catalog does not hold"});
+    issues.push_back({kind, reportedImageType(row), reportedImageName(row) + ": label \"" + *label + "\"",
+                      "Lightroom labels of a label set of the user's own, whose colours the catalog does not hold"});
   });
   // No writer gives an album or folder a colour of the source's.
   if (!db.hasTable("AgLibraryCollectionLabel")) return;
   db.forEachRow(q::kCollectionLabelsQuery, {}, [&](const Row& row) {
-    issues_.push_back(
+    issues.push_back(
         {kind, CatalogObjectType::album,
          optionalText(row, "name").value_or("") + ": label \"" + optionalText(row, "label").value_or("") + "\"",
          "Labels of Lightroom collections and collection sets, which no destination keeps"});
@@ -232,7 +228,8 @@ void LightroomCatalogHelper::readLabelsWithoutColour(Database& db) {
 // A capture time written as a text that says no instant leaves its photo without that date: the
 // photo is named with the text, as nothing else would show that it had one. One in the hour this
 // machine's zone skips has no instant here and arrives an hour later: named the same way.
-void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db) {
+void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db,
+                                                        std::vector<LightroomReadingIssue>& issues) const {
   db.forEachRow(q::kTextCaptureTimesQuery, {}, [&](const Row& row) {
     for (const char* column : {"captureTime", "originalCaptureTime"}) {
       const auto text = optionalText(row, column);
@@ -240,23 +237,23 @@ void LightroomCatalogHelper::readUnreadableCaptureTimes(Database& db) {
       const bool readable = q::sqliteDate(std::string_view(*text)).has_value();
       if (readable && !q::captureTimeSkipped(*text)) continue;
       const std::string what = std::string_view(column) == "captureTime" ? "capture time" : "original capture time";
-      issues_.push_back({LightroomReadingIssue::Kind::valueLost, reportedImageType(row),
-                         reportedImageName(row) + ": " + what + " \"" + *text + "\"",
-                         readable ? std::string(kSkippedWallClockText)
-                                  : "Lightroom capture times written in a form that gives no date and time"});
+      issues.push_back({LightroomReadingIssue::Kind::valueLost, reportedImageType(row),
+                        reportedImageName(row) + ": " + what + " \"" + *text + "\"",
+                        readable ? std::string(kSkippedWallClockText)
+                                 : "Lightroom capture times written in a form that gives no date and time"});
     }
   });
 }
 
 // Lightroom shows 0 to 5 stars: a rating stored beyond them (another writer's) arrives as the
 // nearest, as the metadata gives it, and is named here.
-void LightroomCatalogHelper::readRatingsBeyondScale(Database& db) {
+void LightroomCatalogHelper::readRatingsBeyondScale(Database& db, std::vector<LightroomReadingIssue>& issues) const {
   db.forEachRow(q::kRatingsBeyondScaleQuery, {}, [&](const Row& row) {
     const auto rating = optionalColumn<std::int64_t>(row, "rating");
     if (!rating) return;
     const auto type = reportedImageType(row);
     const auto name = reportedImageName(row);
-    issues_.push_back(
+    issues.push_back(
         {LightroomReadingIssue::Kind::valueLost, type, name,
          ratingBeyondScaleText(*rating, name, type == CatalogObjectType::videoVersion ? "the video" : "the photo")});
   });
