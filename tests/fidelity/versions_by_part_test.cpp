@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <regex>
 #include <set>
 #include <string>
@@ -93,7 +96,7 @@ Written intoCaptureOne(const std::string& source, const fs::path& out, std::size
 }
 
 // Luminar keeps its edits in state files beside the catalog: their names are written too.
-Written intoLuminar(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart,
+Written intoLuminar(const std::shared_ptr<CatalogHelper>& reader, const fs::path& out, std::size_t perPart, bool byPart,
                     LuminarAppVersion app) {
   fs::remove_all(out);
   const testing::RegisteringByPart registering(byPart);
@@ -101,7 +104,7 @@ Written intoLuminar(const std::string& source, const fs::path& out, std::size_t 
   options.appVersion = app;
   options._copyReferencedMasterFiles = true;
   options._mastersPerPart = perPart;
-  const auto outcome = convertIntoLuminar(LightroomCatalogHelper::make(source, {}), options);
+  const auto outcome = convertIntoLuminar(reader, options);
   EXPECT_FALSE(outcome.error);
   auto run = written(outcome.result, outcome.catalogPath);
   std::vector<std::string> files;
@@ -112,13 +115,13 @@ Written intoLuminar(const std::string& source, const fs::path& out, std::size_t 
   return run;
 }
 Written intoLuminar4(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
-  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminar4);
+  return intoLuminar(LightroomCatalogHelper::make(source, {}), out, perPart, byPart, LuminarAppVersion::luminar4);
 }
 Written intoLuminarAI(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
-  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminarAI);
+  return intoLuminar(LightroomCatalogHelper::make(source, {}), out, perPart, byPart, LuminarAppVersion::luminarAI);
 }
 Written intoLuminarNeo(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
-  return intoLuminar(source, out, perPart, byPart, LuminarAppVersion::luminarNeo);
+  return intoLuminar(LightroomCatalogHelper::make(source, {}), out, perPart, byPart, LuminarAppVersion::luminarNeo);
 }
 
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
@@ -152,9 +155,29 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
       }
 }
 
+// Keeps a weak reference to every master the reader makes, by its uuid.
+class WatchedMasters final : public MasterTrigger {
+ public:
+  void trigger(const MasterDefinitionPtr& object, double) override {
+    const std::lock_guard lock(mutex_);
+    if (object) made_[object->uuid()] = object;
+  }
+  void trigger(CatalogError::CatalogReadError) override {}
+  bool isGone(const std::string& uuid) const {
+    const std::lock_guard lock(mutex_);
+    const auto found = made_.find(uuid);
+    return found != made_.end() && found->second.expired();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::map<std::string, std::weak_ptr<MasterDefinition>> made_;
+};
+
 // Written a part at a time, a master goes once its part is written, but for those a later part
-// or phase asks for: a pair's two masters, a stack's members' masters, and (into Lightroom) the
-// last part's. Read whole, every master stays.
+// or phase asks for: a pair's two masters, a stack's members' masters, and (into Lightroom and
+// Luminar) the last part's. Read whole, every master stays. What the reader forgets, nothing
+// else holds on to: a list of the masters by import session neither.
 TEST(VersionsByPart, AWrittenMasterGoesUnlessALaterPartOrTheStacksAskForIt) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
@@ -169,24 +192,42 @@ TEST(VersionsByPart, AWrittenMasterGoesUnlessALaterPartOrTheStacksAskForIt) {
   const std::set<std::string> going = {fs::path(testing::fullCatalogTokyoPhoto(folder.path() / "full")).filename(),
                                        fs::path(testing::fullCatalogRibeiraPhoto(folder.path() / "full")).filename(),
                                        fs::path(testing::fullCatalogUndatedPhoto(folder.path() / "full")).filename()};
-  for (const bool intoLightroomCatalog : {true, false})
+  enum class Into { lightroom, captureOne, luminar };
+  for (const auto into : {Into::lightroom, Into::captureOne, Into::luminar})
     for (const bool byPart : {false, true}) {
-      SCOPED_TRACE(std::string(intoLightroomCatalog ? "Lightroom" : "Capture One") + (byPart ? " by part" : " whole"));
+      const std::string name = into == Into::lightroom    ? "Lightroom"
+                               : into == Into::captureOne ? "Capture One"
+                                                          : "Luminar 4";
+      SCOPED_TRACE(name + (byPart ? " by part" : " whole"));
       const auto reader = LightroomCatalogHelper::make(full, {});
-      const auto run = intoLightroomCatalog ? intoLightroom(reader, folder.path() / "out", 1, byPart)
-                                            : intoCaptureOne(reader, folder.path() / "out", 1, byPart);
+      const auto watched = std::make_shared<WatchedMasters>();
+      reader->attachMasterTrigger(watched);
+      Written run;
+      if (into == Into::lightroom) run = intoLightroom(reader, folder.path() / "out", 1, byPart);
+      if (into == Into::captureOne) run = intoCaptureOne(reader, folder.path() / "out", 1, byPart);
+      if (into == Into::luminar)
+        run = intoLuminar(reader, folder.path() / "out", 1, byPart, LuminarAppVersion::luminar4);
       ASSERT_FALSE(run.listing.empty());
       std::size_t gone = 0;
       for (const auto& master : masters) {
         SCOPED_TRACE(fileName(master));
-        // The masters are written in this order; the Lightroom writer lets its last part go with the run.
-        const bool goes =
-            byPart && going.count(fileName(master)) && (!intoLightroomCatalog || master != masters.back());
-        EXPECT_EQ(reader->master(master->uuid()) == nullptr, goes);
-        gone += goes;
+        const bool forgotten = reader->master(master->uuid()) == nullptr;
+        EXPECT_EQ(watched->isGone(master->uuid()), forgotten);
+        // Into Lightroom the masters are written in this order; into Luminar by import session,
+        // so that any one of those going may be the last part's.
+        if (into != Into::luminar || !going.count(fileName(master))) {
+          EXPECT_EQ(forgotten,
+                    byPart && going.count(fileName(master)) && (into != Into::lightroom || master != masters.back()));
+        }
+        gone += forgotten;
       }
-      const std::size_t lastKept = intoLightroomCatalog && going.count(fileName(masters.back())) ? 1 : 0;
-      EXPECT_EQ(gone, byPart ? going.size() - lastKept : 0u);
+      const std::size_t lastKept =
+          into == Into::luminar || (into == Into::lightroom && going.count(fileName(masters.back()))) ? 1 : 0;
+      if (byPart && into == Into::luminar) {
+        EXPECT_GE(gone, going.size() - lastKept);
+      } else {
+        EXPECT_EQ(gone, byPart ? going.size() - lastKept : 0u);
+      }
     }
 }
 

@@ -697,6 +697,8 @@ bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVis
 void LightroomCatalogHelper::letWholeReadingsGo() {
   std::lock_guard lock(kwvMutex_);
   masterLocalGlobalMap_.reset();
+  // The lists by session hold every master: a writer lets them go a part at a time.
+  importMasterMap_.reset();
   // Their large page caches too: some 8 MB a connection, full after a large catalog, that a photo
   // read alone does not need.
   if (const auto& db = dbQueue()) db->withEachIdleConnection(lightroom_rows::useOrdinaryReadCache);

@@ -103,10 +103,10 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::shared_ptr<LuminarFolderHelper> makeFolderHelper(const std::string& root);
   /// Plans `masters` (each with the import session of its pass) a part at a time, each part run
   /// before the next is planned; the reader holds each part's photos while it is planned and lets
-  /// them go once it ran.
+  /// them go once it ran, as this list does its entries.
   void processMastersAndVersions(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                                  const std::function<void(const CatalogCreationState&)>& send,
-                                 const std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters,
+                                 std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters,
                                  LuminarFolderHelper* helper, double versionCount, double masterCount, bool& cancelled,
                                  const std::function<bool()>& runQueued);
   void processVersion(ConversionCoordinator& coordinator, CatalogCreatorResult& result,

@@ -155,7 +155,7 @@ std::shared_ptr<LuminarFolderHelper> LuminarCatalogCreator::makeFolderHelper(con
 void LuminarCatalogCreator::processMastersAndVersions(
     ConversionCoordinator& coordinator, CatalogCreatorResult& result,
     const std::function<void(const CatalogCreationState&)>& send,
-    const std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters, LuminarFolderHelper* helper,
+    std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>>& masters, LuminarFolderHelper* helper,
     double versionCount, double masterCount, bool& cancelled, const std::function<bool()>& runQueued) {
   std::map<std::string, ImportDefinitionPtr> sessions;
   if (const auto list = coordinator.importSessions())
@@ -190,6 +190,8 @@ void LuminarCatalogCreator::processMastersAndVersions(
   };
   double versionProcessed = 0;
   std::size_t mastersInPart = 0;
+  // Where the part being planned begins in `masters`.
+  std::size_t partStart = 0;
   std::int64_t masterProcessed = 0;
   for (std::size_t index = 0; index < masters.size(); ++index) {
     const auto& master = masters[index].first;
@@ -214,7 +216,13 @@ void LuminarCatalogCreator::processMastersAndVersions(
       // The collections after the last part find a written version's master and image in
       // `_writtenVersions`: the part's images need no entity of their own any longer.
       notePartImages();
-      if (reader) coordinator.releaseWrittenPhotos(partMasters);
+      if (reader) {
+        coordinator.releaseWrittenPhotos(partMasters);
+        coordinator.forgetWrittenMasters(partMasters);
+      }
+      // No later step reads a written master from this list: the objects go with the reader's.
+      for (std::size_t i = partStart; i < index; ++i) masters[i] = {};
+      partStart = index;
       partMasters = std::move(nextMasters);
       if (reader) registerAndTestPart();
     } else if (masterProcessed == 0 && reader) {
@@ -588,7 +596,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const double versionTotal =
             static_cast<double>(std::max<std::size_t>(1, coordinator.photoRegistry().versionCount()));
         _writtenVersions->reserve(coordinator.photoRegistry().versionCount());
-        const auto allMasters = coordinator.masters();
+        auto allMasters = coordinator.masters();
         const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
         sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
         sendPlanned(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
@@ -616,6 +624,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           } else {
             for (const auto& master : *allMasters) ordered.emplace_back(master, nullptr);
           }
+          // `ordered` holds them now, and lets each part's go once it is written.
+          allMasters.reset();
           // Every photo is listed and the parts, the run's largest moment, come next: what the
           // reader keeps only for readings of the whole catalog (its connections' large page
           // caches) goes now.
