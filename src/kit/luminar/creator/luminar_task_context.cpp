@@ -78,41 +78,59 @@ void LuminarTaskContext::recordModelShortfall(const std::string& versionUuid, co
                                               std::optional<std::string> name) const {
   if (members.empty()) return;
   std::lock_guard lock(shortfallMutex_);
-  auto found = findUuid(shortfallsByVersion_, versionUuid);
-  if (found == shortfallsByVersion_.end()) found = shortfallsByVersion_.try_emplace(UuidKey(versionUuid)).first;
-  auto& kept = found->second;
-  if (name) kept.name = std::move(name);
-  if (!kept.members) {
-    kept.members = &*shortfallSets_.insert(members).first;
-  } else if (!std::includes(kept.members->begin(), kept.members->end(), members.begin(), members.end())) {
-    auto merged = *kept.members;
-    merged.insert(members.begin(), members.end());
-    kept.members = &*shortfallSets_.insert(std::move(merged)).first;
+  const auto* kept = &*shortfallSets_.insert(members).first;
+  shortfalls_.push_back(Shortfall{UuidKey(versionUuid), kept, name ? shortfallNames_.add(*name) + 1 : 0});
+}
+
+// Once sorted by version, the records of a version follow each other in the order recorded: one
+// version's members are joined, its last name given is kept.
+void LuminarTaskContext::forEachMergedShortfall(
+    std::deque<Shortfall>& records,
+    const std::function<void(const UuidKey&, const std::set<std::string>&, std::optional<std::uint32_t>)>& visit) {
+  std::stable_sort(records.begin(), records.end(),
+                   [](const Shortfall& a, const Shortfall& b) { return compare(a.version, b.version) < 0; });
+  for (std::size_t i = 0; i < records.size();) {
+    std::size_t next = i + 1;
+    const std::set<std::string>* members = records[i].members;
+    std::uint32_t name = records[i].name;
+    std::optional<std::set<std::string>> joined;
+    for (; next < records.size() && compare(records[next].version, records[i].version) == 0; ++next) {
+      if (records[next].name) name = records[next].name;
+      if (!joined) joined = *members;
+      joined->insert(records[next].members->begin(), records[next].members->end());
+    }
+    visit(records[i].version, joined ? *joined : *members,
+          name ? std::optional<std::uint32_t>(name - 1) : std::nullopt);
+    i = next;
   }
 }
 
 std::map<std::string, std::set<std::string>> LuminarTaskContext::modelShortfallsByVersion() const {
   std::lock_guard lock(shortfallMutex_);
+  auto records = shortfalls_;
   std::map<std::string, std::set<std::string>> byVersion;
-  for (const auto& [uuid, kept] : shortfallsByVersion_)
-    byVersion.emplace_hint(byVersion.end(), uuid.text(), *kept.members);
+  forEachMergedShortfall(
+      records, [&](const UuidKey& version, const std::set<std::string>& members, std::optional<std::uint32_t>) {
+        byVersion.emplace_hint(byVersion.end(), version.text(), members);
+      });
   return byVersion;
 }
 
 void LuminarTaskContext::takeModelShortfalls(const std::function<void(const std::string&, const std::set<std::string>&,
                                                                       const std::optional<std::string>&)>& visit) {
-  std::map<UuidKey, Shortfall, UuidKeyLess> byVersion;
+  std::deque<Shortfall> records;
   std::set<std::set<std::string>> sets;
+  core::TextPool names;
   {
     std::lock_guard lock(shortfallMutex_);
-    byVersion.swap(shortfallsByVersion_);
+    records.swap(shortfalls_);
     sets.swap(shortfallSets_);
+    std::swap(names, shortfallNames_);
   }
-  // Each version's record goes as its lines are made.
-  while (!byVersion.empty()) {
-    const auto node = byVersion.extract(byVersion.begin());
-    visit(node.key().text(), *node.mapped().members, node.mapped().name);
-  }
+  forEachMergedShortfall(
+      records, [&](const UuidKey& version, const std::set<std::string>& members, std::optional<std::uint32_t> name) {
+        visit(version.text(), members, name ? std::optional<std::string>(names.text(*name)) : std::nullopt);
+      });
 }
 
 std::string LuminarTaskContext::description() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/util/text_pool.h"
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/luminar/luminar_definitions.h"
@@ -83,15 +85,22 @@ class LuminarTaskContext final : public CoordinatorTaskContext, public MLModelCo
   mutable std::once_flag modelsOnce_;
   mutable std::shared_ptr<const MLModelContext> models_;
   // What each version went without, kept beside the context's fixed values. Most versions lack
-  // the same members: each set of them is kept once. Nearly every edited version has an entry, so
-  // it is keyed by the uuid's 16 bytes and holds its name itself.
+  // the same members: each set of them is kept once. Nearly every edited version has a record, so
+  // each is its uuid's key, its set and the number of its name among the names, one after the
+  // other in the order recorded: no node a version.
   struct Shortfall {
+    UuidKey version;
     const std::set<std::string>* members = nullptr;
-    std::optional<std::string> name;
+    // Its number in `shortfallNames_` + 1; 0 without a name.
+    std::uint32_t name = 0;
   };
+  static void forEachMergedShortfall(
+      std::deque<Shortfall>& records,
+      const std::function<void(const UuidKey&, const std::set<std::string>&, std::optional<std::uint32_t>)>& visit);
   mutable std::mutex shortfallMutex_;
   mutable std::set<std::set<std::string>> shortfallSets_;
-  mutable std::map<UuidKey, Shortfall, UuidKeyLess> shortfallsByVersion_;
+  mutable std::deque<Shortfall> shortfalls_;
+  mutable core::TextPool shortfallNames_;
   std::unique_ptr<LuminarStateFileWriter> stateFiles_;
 };
 

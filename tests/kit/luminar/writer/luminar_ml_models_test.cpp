@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "kit/adjustments/stored_image_adjustment_stack.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
@@ -20,6 +25,7 @@
 #include "kit/luminar/luminar_ai_layer_state_factory.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/mlmodels/model_registry.h"
+#include "kit/model/uuid_key.h"
 #include "support/kit/model_files.h"
 #include "support/temporary_folder.h"
 
@@ -274,6 +280,49 @@ TEST(LuminarConversionModels, TheStatesAskTheModelsOnlyWhereTheRunDoes) {
     EXPECT_EQ(context.stateModels() == &context, c.models) << c.source.rawValue();
     EXPECT_EQ(context.stateModels() == nullptr, !c.models) << c.source.rawValue();
   }
+}
+
+// Recorded from several preparations in any order, a version's shortfalls come back once, in
+// the order of the versions' identifiers: the members of all its records, the last name given.
+TEST(LuminarConversionModels, TheShortfallsOfEachVersionComeBackOnceInTheOrderOfTheirIdentifiers) {
+  LuminarTaskContext context(CatalogType::lightroom(), LuminarAppVersion::luminar4, nullptr, "/a/b", true);
+  const std::string a = "0A1B2C3D-0000-4000-8000-00000000000A";
+  const std::string b = "7F3E2D1C-1111-4111-9111-11111111111B";
+  // Not a uuid: a catalog's own identifier.
+  const std::string c = "photo-42";
+  const std::string d = "FFEEDDCC-2222-4222-A222-22222222222D";
+  context.recordModelShortfall(d, {"WB_temp"});
+  context.recordModelShortfall(b, {"EXP_grey"}, std::string("写真.NEF"));
+  context.recordModelShortfall(a, {"WB_temp", "WB_tint"}, std::string("IMG_0001.CR2: Copy 1"));
+  context.recordModelShortfall(c, {}, std::string("never listed"));
+  context.recordModelShortfall(b, {"WB_tint"});
+  context.recordModelShortfall(c, {"DR_high"}, std::string("Cafe\xCC\x81.jpg"));
+  context.recordModelShortfall(b, {"EXP_grey"}, std::string("写真.NEF: Copy 2"));
+
+  const std::map<std::string, std::set<std::string>> expected = {
+      {a, {"WB_temp", "WB_tint"}}, {b, {"EXP_grey", "WB_tint"}}, {c, {"DR_high"}}, {d, {"WB_temp"}}};
+  EXPECT_EQ(context.modelShortfallsByVersion(), expected);
+
+  std::vector<std::tuple<std::string, std::set<std::string>, std::optional<std::string>>> taken;
+  context.takeModelShortfalls([&](const std::string& uuid, const std::set<std::string>& members,
+                                  const std::optional<std::string>& name) { taken.emplace_back(uuid, members, name); });
+  ASSERT_EQ(taken.size(), 4u);
+  std::map<std::string, std::optional<std::string>> names;
+  std::vector<std::string> order;
+  for (const auto& [uuid, members, name] : taken) {
+    EXPECT_EQ(members, expected.at(uuid)) << uuid;
+    names[uuid] = name;
+    order.push_back(uuid);
+  }
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end(), [](const std::string& x, const std::string& y) {
+    return UuidKeyLess{}(UuidKey(x), UuidKey(y));
+  }));
+  EXPECT_EQ(names[a], "IMG_0001.CR2: Copy 1");
+  EXPECT_EQ(names[b], "写真.NEF: Copy 2");
+  EXPECT_EQ(names[c], "Cafe\xCC\x81.jpg");
+  EXPECT_EQ(names[d], std::nullopt);
+  // Taken once: nothing is left for a second report.
+  EXPECT_TRUE(context.modelShortfallsByVersion().empty());
 }
 
 }  // namespace
