@@ -110,46 +110,23 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
       // A keyword tree that cannot be read leaves the catalog without keywords.
     }
   });
-  add([this](Database& on) {
-    try {
-      readSidecarJpegs(on);
-    } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot list the JPEGs beside raw files: " + error.what());
-    }
-  });
-  add([this, &uncarried](Database& on) {
-    try {
-      readUncarriedCollections(on, uncarried);
-    } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() +
-                                             "' : cannot list the collections that are no albums: " + error.what());
-    }
-  });
-  add([this, &labels](Database& on) {
-    try {
-      readLabelsWithoutColour(on, labels);
-    } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot list the colour labels: " + error.what());
-    }
-  });
-  add([this, &captureTimes](Database& on) {
-    try {
-      readUnreadableCaptureTimes(on, captureTimes);
-    } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot list the unreadable capture times: " + error.what());
-    }
-  });
-  add([this, &ratings](Database& on) {
-    try {
-      readRatingsBeyondScale(on, ratings);
-    } catch (const std::exception& error) {
-      TREMOLINE_KIT_LOG(LogLevel::error,
-                        "'" + catalogFileName() + "' : cannot list the ratings beyond five stars: " + error.what());
-    }
-  });
+  // A listing that cannot be read is logged and leaves its list empty.
+  const auto addListing = [this, &add](std::string what, std::function<void(Database&)> body) {
+    add([this, what = std::move(what), body = std::move(body)](Database& on) {
+      try {
+        body(on);
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : cannot list " + what + ": " + error.what());
+      }
+    });
+  };
+  addListing("the JPEGs beside raw files", [this](Database& on) { readSidecarJpegs(on); });
+  addListing("the collections that are no albums",
+             [this, &uncarried](Database& on) { readUncarriedCollections(on, uncarried); });
+  addListing("the colour labels", [this, &labels](Database& on) { readLabelsWithoutColour(on, labels); });
+  addListing("the unreadable capture times",
+             [this, &captureTimes](Database& on) { readUnreadableCaptureTimes(on, captureTimes); });
+  addListing("the ratings beyond five stars", [this, &ratings](Database& on) { readRatingsBeyondScale(on, ratings); });
   add([this, &facesFailure](Database& on) {
     // A load after an unload reads the faces again: they replace those of the load before.
     facesByVersion_.clear();
