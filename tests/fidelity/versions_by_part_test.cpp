@@ -231,6 +231,30 @@ TEST(VersionsByPart, AWrittenMasterGoesUnlessALaterPartOrTheStacksAskForIt) {
     }
 }
 
+// A master row whose file row is gone makes no master, but a whole reading still makes its
+// versions and lists what the destination loses of them; a run by part lists the same, not a
+// failure of the whole list in place of every item's loss.
+TEST(VersionsByPart, VersionsOfAMasterRowWithoutItsFileAreListedByPartToo) {
+  tests::TemporaryFolder folder;
+  const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
+  const auto versions = testing::loseFileRowOfACopiedMaster(full);
+  ASSERT_EQ(versions.size(), 2u);
+  using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
+  const std::vector<std::pair<std::string, Into>> destinations = {
+      {"Lightroom", intoLightroom}, {"Capture One", intoCaptureOne}, {"Luminar Neo", intoLuminarNeo}};
+  for (const auto& [name, into] : destinations)
+    for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(name + ", parts of " + std::to_string(perPart));
+      const auto out = folder.path() / "out";
+      const auto whole = into(full, out, perPart, false);
+      const auto byPart = into(full, out, perPart, true);
+      ASSERT_NE(whole.report.find("," + versions.front() + ","), std::string::npos) << whole.report;
+      EXPECT_EQ(byPart.report.find("could not be listed"), std::string::npos) << byPart.report;
+      EXPECT_EQ(byPart.report, whole.report);
+      EXPECT_EQ(byPart.listing, whole.listing);
+    }
+}
+
 // The rows no master names are reported once each, as a whole reading reports them, though no
 // part reads them.
 TEST(VersionsByPart, CopiesNoMasterNamesAreReportedByPartToo) {

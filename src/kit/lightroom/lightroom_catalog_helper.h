@@ -481,7 +481,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The versions of these masters (a part of a run that makes its versions a part at a time), read
   // and built as a part of `forEachMasterChunk` is and held until let go; every master given is
   // held, with or without versions. Throws CatalogError cannotAccessVersion when they cannot be read.
-  void readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters);
+  // `unbuilt` (id_local, uuid): master rows no master was made of, whose versions a whole reading
+  // still makes; they are held by their uuid as well.
+  void readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters,
+                        const std::vector<std::pair<std::int64_t, std::string>>& unbuilt = {});
   // holdPhotosForWriting where no whole reading made the versions.
   void holdVersionsByPart(const std::vector<std::string>& masterUuids);
   // The held versions of a master, read now (and held) when it is not held yet.
@@ -561,6 +564,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The issues of the version rows read by part, by image: the report lists them where a whole
   // reading of the versions, in image order, after the masters', would.
   std::multimap<std::int64_t, LightroomReadingIssue> partVersionIssues_;
+  // The master rows read that gave no master (no file row, unreadable), by uuid: their id_local.
+  std::map<std::string, std::int64_t> unbuiltMasterRows_;
   std::size_t issuesAfterMasters_ = 0;
   LightroomCatalogMetadataValuesHelper metadataHelper_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> stacks_;

@@ -464,15 +464,18 @@ void LightroomCatalogHelper::addPartVersionIssue(std::int64_t image, LightroomRe
   partVersionIssues_.emplace(image, std::move(issue));
 }
 
-void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters) {
+void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<LightroomMasterDefinition>>& masters,
+                                              const std::vector<std::pair<std::int64_t, std::string>>& unbuilt) {
   const bool skipMetadata = configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);
   // A version names its master by its row; a pair's JPEG shares its raw file's row and has none.
-  std::unordered_map<std::int64_t, std::shared_ptr<LightroomMasterDefinition>> byLocal;
+  std::unordered_map<std::int64_t, std::pair<std::string, std::shared_ptr<LightroomMasterDefinition>>> byLocal;
   std::vector<std::int64_t> images;
   for (const auto& master : masters) {
     if (!master || pairedJpegIds_.count(master->uuid())) continue;
-    if (byLocal.emplace(master->id_local, master).second) images.push_back(master->id_local);
+    if (byLocal.try_emplace(master->id_local, master->uuid(), master).second) images.push_back(master->id_local);
   }
+  for (const auto& [idLocal, uuid] : unbuilt)
+    if (byLocal.try_emplace(idLocal, uuid, nullptr).second) images.push_back(idLocal);
   std::sort(images.begin(), images.end());
   const auto previewsFolder = std::make_shared<const std::string>(previewsFolderPath());
   std::vector<VersionInput> inputs;
@@ -493,10 +496,10 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
               inputs.pop_back();
               return;
             }
-            input.masterUuid = found->second->uuid();
-            input.master = found->second.get();
-            input.masterOwner = found->second;
-            input.ownVersion = input.master->id_local == input.idLocal &&
+            input.masterUuid = found->second.first;
+            input.master = found->second.second.get();
+            input.masterOwner = found->second.second;
+            input.ownVersion = input.master && input.master->id_local == input.idLocal &&
                                dynamic_cast<const LightroomPhotoMetadata*>(input.master->_metadata.get());
             requireColumn<std::string>(row, "id_global", "Adobe_images");
           } catch (const std::exception& error) {
@@ -587,6 +590,8 @@ void LightroomCatalogHelper::readHeldVersions(const std::vector<std::shared_ptr<
   std::unordered_set<std::string> newlyHeld;
   for (const auto& master : masters)
     if (master && heldVersionsOfMaster_.try_emplace(master->uuid()).second) newlyHeld.insert(master->uuid());
+  for (const auto& [idLocal, uuid] : unbuilt)
+    if (heldVersionsOfMaster_.try_emplace(uuid).second) newlyHeld.insert(uuid);
   for (auto& version : made) {
     auto masterUuid = version->masterUuidText();
     if (!newlyHeld.count(masterUuid)) continue;

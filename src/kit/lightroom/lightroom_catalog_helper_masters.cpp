@@ -277,6 +277,16 @@ std::int64_t LightroomCatalogHelper::offlineMasterCount() {
 
 std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::acceptedMaster(MasterInput& input,
                                                                                   std::int64_t& offline) {
+  // A whole reading still makes the versions of a row that gives no master: by part, they are
+  // found again by the row.
+  if (input.error || !input.master) {
+    const auto idLocal = optionalColumn<std::int64_t>(input.row, "id_local");
+    const auto idGlobal = optionalColumn<std::string>(input.row, "id_global");
+    if (idLocal && idGlobal) {
+      const std::lock_guard lock(heldMutex_);
+      unbuiltMasterRows_.emplace(*idGlobal, *idLocal);
+    }
+  }
   if (input.error) {
     const auto id = rowIdentifier(input.row);
     addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id,
@@ -521,6 +531,11 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   list.reserve(result.size());
   for (const auto& [id, master] : result) list.push_back(master);
   if (!filter) {
+    {
+      // A uuid another row made a master of is that master's.
+      const std::lock_guard lock(heldMutex_);
+      std::erase_if(unbuiltMasterRows_, [&](const auto& row) { return result.find(row.first) != result.end(); });
+    }
     masterMap_ = std::move(result);
     offlineMasters_ = offline;
     masterLocalRoots_ = std::move(localRoots);

@@ -562,12 +562,18 @@ void LightroomCatalogHelper::holdVersionsByPart(const std::vector<std::string>& 
   versionsByPart_ = true;
   if (!masterMap_) return;
   std::vector<std::shared_ptr<LightroomMasterDefinition>> masters;
+  std::vector<std::pair<std::int64_t, std::string>> unbuilt;
   std::set<std::string> taken;
   const auto take = [&](const std::string& uuid) {
     if (!taken.insert(uuid).second) return;
     {
       const std::lock_guard lock(heldMutex_);
       if (heldVersionsOfMaster_.count(uuid)) return;
+      // A row that gave no master: its versions are registered all the same.
+      if (const auto row = unbuiltMasterRows_.find(uuid); row != unbuiltMasterRows_.end()) {
+        unbuilt.emplace_back(row->second, uuid);
+        return;
+      }
     }
     const auto found = masterMap_->find(uuid);
     if (found != masterMap_->end() && found->second && !found->second->_versionsForgotten)
@@ -590,7 +596,7 @@ void LightroomCatalogHelper::holdVersionsByPart(const std::vector<std::string>& 
   // Read before the masters' metadata is made again: a master's own version is then read as the
   // whole reading reads it.
   try {
-    readHeldVersions(masters);
+    readHeldVersions(masters, unbuilt);
   } catch (const std::exception& error) {
     // Not held: each master's versions are read again when asked for, where the failure is met.
     TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + error.what());

@@ -14,4 +14,9 @@ namespace tremoline::kit::testing {
 /// one, both after the catalog's own rows. Returns the uuids added.
 std::vector<std::string> addMasterlessCopies(const std::string& catalog);
 
+/// Points the master row of the first image with a virtual copy at a file row that is not there,
+/// as a catalog shows after its file's row was removed: its row makes no master, yet its versions
+/// are still rows of the catalog. Returns the uuids of those versions, the master's own first.
+std::vector<std::string> loseFileRowOfACopiedMaster(const std::string& catalog);
+
 }  // namespace tremoline::kit::testing
