@@ -350,12 +350,12 @@ struct ExportRun {
 
   // The rows are written before the copy is made: a copy that does not arrive takes them back.
   void unarrivedCopy(const Placement& placement, const std::string& masterUuid, bool isVideo,
-                     bool countsAsMaster = true,
-                     const std::optional<std::string>& previewOfVersionUuid = std::nullopt) {
+                     bool countsAsMaster = true, const std::optional<std::string>& previewOfVersionUuid = std::nullopt,
+                     bool showsUncountedPairVariant = false) {
     if (!placement.copied) return;
     coordinator.addTask(std::make_shared<CaptureOneUnarrivedCopyRemovalTask>(
                             masterUuid, (fs::path(placement.folder) / placement.fileName).string(), isVideo,
-                            countsAsMaster, previewOfVersionUuid),
+                            countsAsMaster, previewOfVersionUuid, showsUncountedPairVariant),
                         CoordinatorTaskType::postFileTask);
   }
 
@@ -650,6 +650,7 @@ struct ExportRun {
         std::make_shared<CaptureOneMasterCreationTask>(master, first, firstQuality, session, placement->folder,
                                                        placement->fileName, options.useIPTCStatusForVersionName, false);
     const bool companion = isPairCompanion(*master, coordinator);
+    bool showsPairVersion = false;
     if (companion) {
       // The pair is one photo: its second file shows the photo's version, stacked with its raw file.
       VersionDefinitionPtr pairVersion;
@@ -661,11 +662,12 @@ struct ExportRun {
         pairsToStack.emplace_back(alternate->uuid(), master->uuid());
       }
       task->setPairCompanion(versions.empty() ? pairVersion : nullptr);
+      showsPairVersion = versions.empty() && pairVersion;
     }
     task->setPreparation(preparationFor(first, placement->fileName));
     countsOn(*placement, *task);
     core(std::move(task));
-    unarrivedCopy(*placement, master->uuid(), false, !companion);
+    unarrivedCopy(*placement, master->uuid(), false, !companion, std::nullopt, showsPairVersion);
     for (std::size_t i = 1; i < versions.size(); ++i) {
       const auto quality = qualityOf(*versions[i]);
       importPreview(master, *versions[i], quality, session);

@@ -176,11 +176,13 @@ class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinato
  public:
   CaptureOneUnarrivedCopyRemovalTask(std::string masterUuid, std::string copyPath, bool isVideo,
                                      bool countsAsMaster = true,
-                                     std::optional<std::string> previewOfVersionUuid = std::nullopt)
+                                     std::optional<std::string> previewOfVersionUuid = std::nullopt,
+                                     bool showsUncountedPairVariant = false)
       : masterUuid_(std::move(masterUuid)),
         copyPath_(std::move(copyPath)),
         isVideo_(isVideo),
         countsAsMaster_(countsAsMaster),
+        showsUncountedPairVariant_(showsUncountedPairVariant),
         previewOfVersionUuid_(std::move(previewOfVersionUuid)) {}
   std::string description() const override { return "CaptureOneUnarrivedCopyRemovalTask"; }
   std::string debugDescription() const override {
@@ -194,6 +196,8 @@ class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinato
   std::string copyPath_;
   bool isVideo_;
   bool countsAsMaster_;
+  // A pair's second file shows the pair's version in a variant no version was counted for.
+  bool showsUncountedPairVariant_;
   std::optional<std::string> previewOfVersionUuid_;
 };
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -27,6 +28,7 @@
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
+#include "support/kit/engine/registering_by_part.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/listing_losses.h"
@@ -724,6 +726,38 @@ TEST(CaptureOneCopies, ACopyThatNeverArrivesLeavesNoRows) {
   };
   core::db::Database template_(empty.string());
   EXPECT_EQ(schemaOf(db), schemaOf(template_));
+}
+
+// The JPEG of a RAW+JPEG pair shows the pair's version, counted with the raw file: when no copy
+// arrives (the destination's folder of copies is gone), the counts take back what was counted for
+// them and no more, whole or a part at a time.
+TEST(CaptureOneCopies, CopiesThatNeverArriveTakeBackWhatTheyCountedAndNoMore) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    const testing::RegisteringByPart registering(byPart);
+    const auto out = folder.path() / (byPart ? "parts" : "whole");
+    CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, out.string());
+    options._copyReferencedMasterFiles = true;
+    options._mastersPerPart = 2;
+    bool blocked = false;
+    const auto outcome =
+        convertIntoCaptureOne(lightroomReader(sourcePath), options, [&](const CatalogCreationState& s) {
+          if (blocked || !s.message || *s.message != platform::localized("Converter.WritingDB")) return;
+          // A file where the copies' folder was: no copy can be written.
+          fs::remove_all(out / "Masters");
+          std::ofstream(out / "Masters") << "not a folder";
+          blocked = true;
+        });
+    ASSERT_TRUE(blocked);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->masterCount().actual, 0);
+    EXPECT_EQ(outcome.result->versionCount().actual, 0);
+    const std::string log = outcome.result->csvData().value_or("");
+    EXPECT_NE(log.find("IMG_0010.JPG"), std::string::npos) << log;
+  }
 }
 
 }  // namespace
