@@ -39,6 +39,13 @@ constexpr const char* kCollection = "com.adobe.ag.library.collection";
 constexpr const char* kGroup = "com.adobe.ag.library.group";
 constexpr const char* kSmart = "com.adobe.ag.library.smart_collection";
 
+// A reader that takes every value from the catalog, none from the files it names.
+std::shared_ptr<LightroomCatalogHelper> catalogOnlyReader(const std::string& path) {
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  return LightroomCatalogHelper::make(path, configuration);
+}
+
 // A version of some other catalog kind.
 class ForeignVersion final : public testing::BlankVersion {
  public:
@@ -153,9 +160,7 @@ class LightroomCatalogTest : public ::testing::Test {
   }
 
   std::shared_ptr<LightroomCatalogHelper> loaded(CatalogLoadingHint hint = CatalogLoadingHint::standard) {
-    CatalogHelperConfiguration configuration{
-        CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-    auto reader = LightroomCatalogHelper::make(catalogPath, configuration);
+    auto reader = catalogOnlyReader(catalogPath);
     EXPECT_TRUE(reader);
     reader->load(hint);
     return reader;
@@ -950,9 +955,7 @@ TEST_F(LightroomCatalogTest, StackMembersComeInNumericOrderWhateverFormTheirPosi
           {mixed, album, image, position});
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  const auto reader = catalogOnlyReader(path);
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
   std::vector<std::string> numbered;
@@ -992,9 +995,7 @@ TEST_F(LightroomCatalogTest, MembersOfStacksWrittenInTurnStayWithTheirOwnStack) 
     f.addCollectionStackImage(others, album, images[0], "1");
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  const auto reader = catalogOnlyReader(path);
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
   const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
@@ -1054,9 +1055,7 @@ TEST_F(LightroomCatalogTest, ASessionListsItsMastersInReadingOrderWithAPairToget
     f.addImportImage(other, later);
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  const auto reader = catalogOnlyReader(path);
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
   std::string jpeg;
@@ -1243,9 +1242,7 @@ TEST(LightroomCatalogTexts, LatinOneTextsBecomeUTF8) {
     f.addImportImage(image, f.addImport(std::string("Import \xE9t\xE9"), "2019-07-01T10:00:00"));
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  auto reader = catalogOnlyReader(catalog);
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
   const auto version = reader->version("M1");
   ASSERT_TRUE(version && version->metadata());
@@ -1322,9 +1319,7 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
     f.addVideoInfo(f.addImage(video), 3);
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  auto reader = catalogOnlyReader(catalog);
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
   int n = 0;
   for (const auto& c : cases) {
@@ -1389,9 +1384,7 @@ TEST(LightroomCatalogRatings, RatingsBeyondFiveStarsArriveAsTheNearestAndAreName
     f.addVideoInfo(f.addImage(video), 3);
     f.close();
   }
-  CatalogHelperConfiguration configuration{
-      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
-  auto reader = LightroomCatalogHelper::make(catalog, configuration);
+  auto reader = catalogOnlyReader(catalog);
   ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
   std::map<std::string, std::string> expected;
   for (const auto& c : cases) {

@@ -129,6 +129,16 @@ std::vector<Source> partsSources() {
        }}};
 }
 
+// The source converted with its videos and its masters copied, `mastersPerPart` masters a part.
+testing::IntoPhotosRun convertInParts(const Source& source, const std::string& sourcePath, const fs::path& out,
+                                      std::size_t mastersPerPart) {
+  NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+  options._ignoreVideos = false;
+  options._copyReferencedMasterFiles = true;
+  options._mastersPerPart = mastersPerPart;
+  return testing::convertIntoPhotos(source.open(sourcePath), options);
+}
+
 // Both sources, their masters copied so that each asset is counted on its copy.
 TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInOnePart) {
   const auto sources = partsSources();
@@ -141,11 +151,7 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
     for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
       SCOPED_TRACE(mastersPerPart);
       const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
-      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-      options._ignoreVideos = false;
-      options._copyReferencedMasterFiles = true;
-      options._mastersPerPart = mastersPerPart;
-      const auto run = testing::convertIntoPhotos(source.open(sourcePath), options);
+      const auto run = convertInParts(source, sourcePath, out, mastersPerPart);
       ASSERT_TRUE(run.written);
       written.push_back(maskedLibrary(out, run.bundle.string()));
       reports.push_back(masked(run.outcome.result->issueLogCSV()));
@@ -169,11 +175,7 @@ TEST(PhotosWriterParts, EveryAssetHasItsResourceRowsSizedAsItsAssetRowWhateverTh
     for (const std::size_t mastersPerPart : {std::size_t{1}, std::size_t{2}}) {
       SCOPED_TRACE(mastersPerPart);
       const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
-      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-      options._ignoreVideos = false;
-      options._copyReferencedMasterFiles = true;
-      options._mastersPerPart = mastersPerPart;
-      const auto run = testing::convertIntoPhotos(source.open(sourcePath), options);
+      const auto run = convertInParts(source, sourcePath, out, mastersPerPart);
       ASSERT_TRUE(run.written);
       core::db::Configuration configuration;
       configuration.openMode = core::db::OpenMode::readOnly;
