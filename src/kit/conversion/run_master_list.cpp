@@ -2,7 +2,6 @@
 
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/reader/engine_support.h"
-#include "kit/reader/written_photos.h"
 
 namespace tremoline::kit {
 
@@ -49,11 +48,6 @@ void RunMasterList::letGo(std::size_t at) {
     ranks_[at] = kLetGo;
   else
     objects_[at].reset();
-}
-
-void holdPhotosForWriting(const ConversionCoordinator& coordinator, const std::vector<std::string>& masterUuids) {
-  if (auto* lets = capability<LetsWrittenPhotosGo>(coordinator.readerPointer()))
-    lets->holdPhotosForWriting(masterUuids);
 }
 
 }  // namespace tremoline::kit

@@ -65,7 +65,4 @@ class RunMasterList {
   std::vector<MasterDefinitionPtr> objects_;
 };
 
-/// Asks a reader that lets written photos go to hold these masters before a writer plans them.
-void holdPhotosForWriting(const ConversionCoordinator& coordinator, const std::vector<std::string>& masterUuids);
-
 }  // namespace tremoline::kit

@@ -104,12 +104,9 @@ inline std::vector<std::string> masterUuidsOf(const std::vector<MasterDefinition
   return uuids;
 }
 
-/// Asks a reader that lets written photos go to hold `masters[first, first + count)` before a
-/// writer plans them.
-inline void holdPhotosForWriting(CatalogHelper* reader, const std::vector<MasterDefinitionPtr>& masters,
-                                 std::size_t first, std::size_t count) {
-  if (auto* lets = capability<LetsWrittenPhotosGo>(reader))
-    lets->holdPhotosForWriting(masterUuidsOf(masters, first, count));
+/// Asks a reader that lets written photos go to hold these masters before a writer plans them.
+inline void holdPhotosForWriting(CatalogHelper* reader, const std::vector<std::string>& masterUuids) {
+  if (auto* lets = capability<LetsWrittenPhotosGo>(reader)) lets->holdPhotosForWriting(masterUuids);
 }
 
 }  // namespace tremoline::kit

@@ -415,7 +415,7 @@ struct ExportRun {
   // for the list of losses meanwhile.
   void holdAndTestPart(const RunMasterList& masters, std::size_t first, std::size_t count) const {
     const auto uuids = masters.uuidsOf(first, count);
-    holdPhotosForWriting(coordinator, uuids);
+    holdPhotosForWriting(coordinator.readerPointer().get(), uuids);
     coordinator.registerHeldVersionsOf(uuids);
     coordinator.testDestinationLosses(uuids);
   }
@@ -428,7 +428,7 @@ struct ExportRun {
                std::size_t count) {
     queueFolders(masterHelper, previewHelper);
     auto uuids = masters.uuidsOf(next, count);
-    auto holding = std::async(std::launch::async, [this, &uuids] { holdPhotosForWriting(coordinator, uuids); });
+    auto holding = std::async(std::launch::async, holdPhotosForWriting, coordinator.readerPointer().get(), uuids);
     const bool ran = runQueued();
     holding.get();
     if (partTests.valid()) partTests.get();
