@@ -12,6 +12,7 @@
 #include <mutex>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "support/kit/lightroom/lightroom_masterless_copies.h"
 #include "support/kit/lightroom/lightroom_pair_clashes.h"
 #include "support/kit/lightroom/lightroom_stacked_copies.h"
+#include "support/kit/lightroom/lightroom_unlocated_masters.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -269,6 +271,41 @@ TEST(VersionsByPart, CopiesNoMasterNamesAreReportedByPartToo) {
     for (auto at = run.report.find(row); at != std::string::npos; at = run.report.find(row, at + 1)) ++rows;
     EXPECT_EQ(rows, added.size()) << run.report;
   }
+}
+
+// A master row whose file, folder or root folder row is gone is counted and not converted: the
+// report names each one, read whole or by part, with the file name the catalog still knows.
+TEST(VersionsByPart, MastersThatCannotBeLocatedAreNamedWholeAndByPart) {
+  tests::TemporaryFolder folder;
+  const auto c = testing::buildUnlocatedMastersLightroomCatalog(folder.path() / "unlocated");
+  const std::vector<std::string> named = {
+      "The master " + c.withoutFile + " has no file in the catalog: its file row 3 is missing",
+      "The master " + c.withoutFolderName + " (" + c.withoutFolder +
+          ") has no folder in the catalog: its folder row 3 is missing",
+      "The master " + c.withoutRootPath + " (" + c.withoutRoot +
+          ") has no root folder in the catalog: its root folder row 3 is missing"};
+  using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
+  const std::vector<std::pair<std::string, Into>> destinations = {{"Lightroom", intoLightroom},
+                                                                  {"Capture One", intoCaptureOne}};
+  for (const auto& [name, into] : destinations)
+    for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}}) {
+      SCOPED_TRACE(name + ", parts of " + std::to_string(perPart));
+      const auto out = folder.path() / "out";
+      const auto whole = into(c.catalog, out, perPart, false);
+      const auto byPart = into(c.catalog, out, perPart, true);
+      std::vector<std::string> missing;
+      std::istringstream lines(whole.report);
+      for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("Content,Missing file,Master,", 0) == 0) missing.push_back(line);
+      }
+      ASSERT_EQ(missing.size(), named.size()) << whole.report;
+      for (std::size_t i = 0; i < named.size(); ++i)
+        EXPECT_EQ(missing[i], "Content,Missing file,Master," + named[i] + ",," + named[i] + ",");
+      EXPECT_NE(whole.report.find("\"Master: 5 expected, "), std::string::npos) << whole.report;
+      EXPECT_EQ(byPart.report, whole.report);
+      EXPECT_EQ(byPart.listing, whole.listing);
+    }
 }
 
 }  // namespace

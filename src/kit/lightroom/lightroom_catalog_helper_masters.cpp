@@ -295,6 +295,9 @@ std::shared_ptr<LightroomMasterDefinition> LightroomCatalogHelper::acceptedMaste
   }
   if (!input.master) {
     if (masterTrigger()) masterTrigger()->trigger(CatalogError::CatalogReadError::missingFilePath);
+    if (input.unlocated)
+      addIssue(LightroomReadingIssue::Kind::missingFile, CatalogObjectType::master, rowIdentifier(input.row),
+               std::move(*input.unlocated));
     return nullptr;
   }
   if (input.isOffline) ++offline;
@@ -716,14 +719,33 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
 void LightroomCatalogHelper::readMasterRows(Database& db, MasterInput& input, MasterRows* rows) {
   const Row& row = input.row;
   const auto idLocal = requireColumn<std::int64_t>(row, "id_local", "Adobe_images");
-  requireColumn<std::string>(row, "id_global", "Adobe_images");
+  const auto uuid = requireColumn<std::string>(row, "id_global", "Adobe_images");
   const auto rootFile = requireColumn<std::int64_t>(row, "rootFile", "Adobe_images");
   input.file = rows ? rows->files.find(rootFile) : AgLibraryFile::fetch(db, rootFile);
-  if (!input.file) return;
+  if (!input.file) {
+    // A file table that cannot be read was told once, for the first master that met it.
+    if (!rows || !rows->files.tableUnread())
+      input.unlocated = "The master " + uuid + " has no file in the catalog: its file row " + std::to_string(rootFile) +
+                        " is missing";
+    return;
+  }
+  // Made only for a master that cannot be located: most never need it.
+  const auto fileName = [&file = *input.file] {
+    return file.fileExtension.empty() ? file.baseName : file.baseName + "." + file.fileExtension;
+  };
   const auto folder = metadataHelper_._lrFolders.find(input.file->folder);
-  if (folder == metadataHelper_._lrFolders.end()) return;
+  if (folder == metadataHelper_._lrFolders.end()) {
+    input.unlocated = "The master " + fileName() + " (" + uuid + ") has no folder in the catalog: its folder row " +
+                      std::to_string(input.file->folder) + " is missing";
+    return;
+  }
   const auto root = metadataHelper_._lrRootFolder.find(folder->second.rootFolder);
-  if (root == metadataHelper_._lrRootFolder.end()) return;
+  if (root == metadataHelper_._lrRootFolder.end()) {
+    input.unlocated = "The master " + folder->second.pathFromRoot + fileName() + " (" + uuid +
+                      ") has no root folder in the catalog: its root folder row " +
+                      std::to_string(folder->second.rootFolder) + " is missing";
+    return;
+  }
   input.folder = &folder->second;
   input.root = &root->second;
   input.iptc = rows ? rows->iptc.find(idLocal) : AgLibraryIPTC::fetch(db, idLocal);

@@ -266,6 +266,8 @@ struct LightroomCatalogHelper::MasterInput {
   bool isOffline = false;
   std::string localRoot;
   std::optional<std::string> error;
+  // Why the file cannot be located: a row that places it is missing, its table read.
+  std::optional<std::string> unlocated;
 };
 
 struct LightroomCatalogHelper::VersionRows {

@@ -699,6 +699,7 @@ struct LightroomRecordIndex<Record>::State {
   bool loaded = false;
   bool wholeScanFailures = false;
   bool failureMet = false;
+  bool readsNothing = false;
   // How a preload's scan failed: met by the first look-up, as the scan's own failure would be.
   std::exception_ptr failure;
   // A decoded first row, the error of decoding it, or nothing: several rows, ask the query.
@@ -783,7 +784,13 @@ void LightroomRecordIndex<Record>::readNothing() {
   auto& s = *state_;
   s.loaded = true;
   s.failure = nullptr;
+  s.readsNothing = true;
   s.entries.clear();
+}
+
+template <class Record>
+bool LightroomRecordIndex<Record>::tableUnread() const {
+  return state_->failureMet || state_->readsNothing;
 }
 
 template <class Record>

@@ -276,6 +276,9 @@ class LightroomRecordIndex {
   bool failureMet() const;
   /// Gives no rows and no failure: a reading split by keys whose table failed for an earlier key.
   void readNothing();
+  /// Whether the table was not read (its failure met, or told to read nothing): a key it gives no
+  /// row for may have one.
+  bool tableUnread() const;
 
  private:
   friend class LightroomScansAhead;

@@ -306,7 +306,9 @@ TEST(LightroomRecordIndex, ARestrictedIndexFailsAsTheWholeScanAndCanBeToldToRead
     EXPECT_FALSE(part.failureMet());
     EXPECT_EQ(errorOf(part), wholeError);
     EXPECT_TRUE(part.failureMet());
+    // A key it gives no row for is no row known missing.
     EXPECT_FALSE(part.find(2));
+    EXPECT_TRUE(part.tableUnread());
   }
   // A restriction of its own that fails where the whole scan does not keeps its own error.
   LightroomRecordIndex<AgLibraryIPTC> badKeys(db, "AgLibraryIPTC", "image", {}, kLookup, "not a list");
@@ -318,10 +320,16 @@ TEST(LightroomRecordIndex, ARestrictedIndexFailsAsTheWholeScanAndCanBeToldToRead
   after.readNothing();
   EXPECT_EQ(errorOf(after), "no error");
   EXPECT_FALSE(after.failureMet());
+  EXPECT_TRUE(after.tableUnread());
   // Nothing is read for a table told so, even where rows are there.
   LightroomRecordIndex<AgLibraryIPTC> readable(db, "AgLibraryIPTC", "image", {}, kLookup, "[1,5]");
+  LightroomRecordIndex<AgLibraryIPTC> read(db, "AgLibraryIPTC", "image", {}, kLookup, "[1,3,5]");
+  EXPECT_TRUE(read.find(5));
+  EXPECT_FALSE(read.find(3));
+  EXPECT_FALSE(read.tableUnread());
   readable.readNothing();
   EXPECT_FALSE(readable.find(5));
+  EXPECT_TRUE(readable.tableUnread());
 }
 
 }  // namespace

@@ -1,0 +1,60 @@
+#include "support/kit/lightroom/lightroom_unlocated_masters.h"
+
+#include "support/kit/lightroom/lightroom_fixture.h"
+
+namespace tremoline::kit::testing {
+
+namespace fs = std::filesystem;
+
+UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& folder) {
+  fs::create_directories(folder);
+  UnlocatedLightroomMasters out;
+  out.catalog = (folder / "Unlocated.lrcat").string();
+  out.withoutFile = "1C0E5B7A-3F2D-4E8B-9A61-7D2C4B0E9F13";
+  out.withoutFolder = "5A9D2E41-7B3C-4F06-8E2A-C1D0B9F8A724";
+  out.withoutRoot = "9E47B0C2-1D8A-4C35-B6F9-2A3E5D7C8B01";
+  const std::string cafe = "Cafe\xCC\x81";  // as macOS spells it
+  out.withoutFolderName = cafe + ".jpg";
+  out.withoutRootPath = "京都/金閣寺.jpg";
+  tests::LightroomFixture f(out.catalog);
+  f.db().execute("BEGIN");
+  const auto windows = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
+  const auto mac = f.addRootFolder("/Volumes/Photo Disk/Trips/", "Trips");
+  const auto tokyo = f.addFolder(windows, "2023/");
+  const auto lisboa = f.addFolder(mac, "Lisboa/");
+  tests::LightroomImageRow kept;
+  kept.captureTime = "2023-12-02T18:45:31.27-05:00";
+  f.addMaster("0B3F8C6D-2A41-4E7C-9D15-6E8A0F2B4C97", tokyo, "IMG_0003", kept);
+  kept.captureTime = "2019-06-23T09:12:45.5+01:00";
+  f.addMaster("7F1A2C3E-4B5D-4A6E-8F70-91A2B3C4D5E6", lisboa, "Ribeira", kept);
+
+  tests::LightroomImageRow lost;
+  lost.captureTime = "2023-12-03T08:00:12";
+  const auto noFile = f.addMaster(out.withoutFile, tokyo, "IMG_0042", lost);
+
+  const auto gone = f.addFolder(mac, "Lisboa/Baixa/");
+  lost.captureTime = "2019-06-22T14:05:31";
+  const auto noFolder = f.addMaster(out.withoutFolder, gone, cafe, lost);
+  tests::LightroomImageRow copy;
+  copy.uuid = "D2C4E6A8-0B1D-4F3E-A5C7-E9F1A3B5C7D9";
+  copy.masterImage = noFolder;
+  copy.copyName = "Preto e branco";
+  copy.rootFile =
+      f.db().fetchValue<std::int64_t>("SELECT rootFile FROM Adobe_images WHERE id_local = ?", {noFolder}).value_or(0);
+  f.addImage(copy);
+
+  const auto removedRoot = f.addRootFolder("D:/Photos/", "Photos");
+  const auto kyoto = f.addFolder(removedRoot, "京都/");
+  lost.captureTime = "2023-11-20T10:15:00+09:00";
+  f.addMaster(out.withoutRoot, kyoto, "金閣寺", lost);
+  // Removed once every row is in: SQLite would give a removed last row's id to the next row.
+  f.db().execute("DELETE FROM AgLibraryFile WHERE id_local = (SELECT rootFile FROM Adobe_images WHERE id_local = ?)",
+                 {noFile});
+  f.db().execute("DELETE FROM AgLibraryFolder WHERE id_local = ?", {gone});
+  f.db().execute("DELETE FROM AgLibraryRootFolder WHERE id_local = ?", {removedRoot});
+  f.db().execute("COMMIT");
+  f.close();
+  return out;
+}
+
+}  // namespace tremoline::kit::testing

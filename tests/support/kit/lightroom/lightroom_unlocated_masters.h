@@ -1,0 +1,28 @@
+#pragma once
+
+// A Lightroom Classic catalog whose image rows outlived the rows that place their files, as a tool
+// other than Lightroom leaves a catalog it cleaned up: a master row whose file row is gone, one
+// whose file's folder row is gone, and one whose folder's root folder row is gone.
+
+#include <filesystem>
+#include <string>
+
+namespace tremoline::kit::testing {
+
+/// The uuids of the fixture's masters that cannot be located, and what the catalog still knows of
+/// their files.
+struct UnlocatedLightroomMasters {
+  std::string catalog;
+  std::string withoutFile;        // "2023/IMG_0042.jpg" on the Windows root: no AgLibraryFile row
+  std::string withoutFolder;      // "Lisboa/Baixa/Café.jpg" on the Mac root: no AgLibraryFolder row
+  std::string withoutRoot;        // "京都/金閣寺.jpg" on "D:/Photos/": no AgLibraryRootFolder row
+  std::string withoutFolderName;  // "Café.jpg", NFD as macOS spells it
+  std::string withoutRootPath;    // "京都/金閣寺.jpg"
+};
+
+/// Builds `folder`/"Unlocated.lrcat" (offline roots "C:/Users/anna/Pictures/" and
+/// "/Volumes/Photo Disk/Trips/") with two masters that convert, one on each root, the three masters
+/// that cannot be located, and a virtual copy ("Preto e branco") of the one without its folder row.
+UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const std::filesystem::path& folder);
+
+}  // namespace tremoline::kit::testing
