@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "core/db/bulk_journal.h"
 #include "core/db/database.h"
@@ -348,6 +349,7 @@ void CaptureOneCatalogCreator::startWritingBack() {
 }
 
 void CaptureOneCatalogCreator::closeDatabases() {
+  if (auto work = std::exchange(_beforeClosing, {})) work();
   if (!_databaseQueueWrite) {
     if (_writingBack.valid()) _writingBack.wait();
     return;

@@ -80,6 +80,9 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   /// Starts putting on disk what the catalog holds so far, beside the run, so that its one sync at
   /// the close waits for less. One at a time: a call while the last one runs does nothing.
   void startWritingBack();
+  /// Has the next close run `work` first, once: what needs every task's rows but not the catalog
+  /// goes on beside the index builds. An empty `work` takes back what was set.
+  void beforeClosing(std::function<void()> work) { _beforeClosing = std::move(work); }
   const std::optional<std::string>& masterFolderURL() const { return _masterFolderURL; }
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
@@ -109,6 +112,7 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   std::future<void> _writingBack;
   /// The template's indexes, made again from the written rows when the catalog is closed.
   core::db::DeferredIndexes _deferredIndexes;
+  std::function<void()> _beforeClosing;
 };
 
 /// Whether the writer copies a master's file rather than referencing it where it is.

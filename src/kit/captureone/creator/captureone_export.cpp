@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -1112,29 +1113,46 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   ModelShortfallLines shortfalls;
   std::future<void> namingShortfalls;
+  // Naming every version that went without a model takes about as long as closing the catalog:
+  // both are done at once. Every task has run when the close begins, and what the report is made
+  // with next may take the rows' keys' place. A run that stops before its report waits for it,
+  // before anyone is told, and drops what it made.
+  const auto startNaming = [&shortfalls, &namingShortfalls, &context, &coordinator] {
+    if (namingShortfalls.valid()) return;
+    context.letWrittenRowsGo();
+    if (coordinator.isCancelled()) return;
+    try {
+      namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
+        collectModelShortfalls(shortfalls, context, coordinator);
+        context.letModelShortfallsGo();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: the lines are made after the close.
+    }
+  };
+  const auto stopNaming = [&namingShortfalls] {
+    if (namingShortfalls.valid()) namingShortfalls.wait();
+  };
+  // The runner closes the catalog as its last step; what it is given must not outlive this call.
+  struct ClosingWork {
+    CaptureOneCatalogCreator& creator;
+    ~ClosingWork() { creator.beforeClosing({}); }
+  } closingWork{*this};
+  beforeClosing(startNaming);
   try {
     coordinator.runAllTasks(*this, context, send, result);
   } catch (const CatalogCreatorError& e) {
+    stopNaming();
     // The runner's errors say what failed already.
     endState();
     return fail(e, result);
   } catch (const std::exception& e) {
+    stopNaming();
     endState();
     return fail(CatalogCreatorError::cannotRunCreationSequence(e.what()), result);
   }
-  // Every task ran: what the report is made with next may take the rows' keys' place.
-  context.letWrittenRowsGo();
-  // Naming every version that went without a model takes about as long as closing the catalog:
-  // both are done at once. A run that stops before its report waits for it, before anyone is told,
-  // and drops what it made.
-  if (!coordinator.isCancelled())
-    namingShortfalls = std::async(std::launch::async, [&shortfalls, &context, &coordinator] {
-      collectModelShortfalls(shortfalls, context, coordinator);
-      context.letModelShortfallsGo();
-    });
-  const auto stopNaming = [&namingShortfalls] {
-    if (namingShortfalls.valid()) namingShortfalls.wait();
-  };
+  beforeClosing({});
+  startNaming();
   try {
     closeDatabases();
   } catch (const std::exception& e) {
