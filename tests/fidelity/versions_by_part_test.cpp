@@ -16,13 +16,17 @@
 #include <string>
 #include <vector>
 
+#include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "platform/volumes/volume_service.h"
+#include "support/kit/captureone/captureone_variants_catalog.h"
 #include "support/kit/engine/registering_by_part.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_import_sessions.h"
@@ -306,6 +310,83 @@ TEST(VersionsByPart, MastersThatCannotBeLocatedAreNamedWholeAndByPart) {
       EXPECT_EQ(byPart.report, whole.report);
       EXPECT_EQ(byPart.listing, whole.listing);
     }
+}
+
+// The fixture's referenced files are below the test's folder: its disk is mapped there while the
+// test runs.
+class MappedFixtureDisk {
+ public:
+  explicit MappedFixtureDisk(const fs::path& local) : before_(catalogVolumeService().volumeMap()) {
+    catalogVolumeService().addVolumeMapping("Fixture Disk", local.string());
+  }
+  ~MappedFixtureDisk() { catalogVolumeService().setVolumeMap(before_); }
+  MappedFixtureDisk(const MappedFixtureDisk&) = delete;
+  MappedFixtureDisk& operator=(const MappedFixtureDisk&) = delete;
+
+ private:
+  std::map<std::string, std::string> before_;
+};
+
+// From Capture One, the variants a part at a time: copies named by their titles, colour tags,
+// keywords, a rating beyond the scale, a curve that does not decode, a missing file, variants the
+// reading skips (no default layer, no uuid, a trashed image's), an album and a stack. Parts of one
+// master split the stack and the album across parts. Two variants sharing a uuid have the run read
+// its variants whole, as the run reading them whole.
+TEST(VersionsByPart, CaptureOneVariantsMadeByPartWriteWhatAWholeReadingWrites) {
+  tests::TemporaryFolder folder;
+  const MappedFixtureDisk disk(folder.path() / "Fixture");
+  using Into = Written (*)(const std::shared_ptr<CatalogHelper>&, const fs::path&, std::size_t, bool);
+  const std::vector<std::pair<std::string, Into>> destinations = {
+      {"Lightroom", intoLightroom},
+      {"Capture One", intoCaptureOne},
+      {"Luminar Neo",
+       [](const std::shared_ptr<CatalogHelper>& reader, const fs::path& out, std::size_t perPart, bool byPart) {
+         return intoLuminar(reader, out, perPart, byPart, LuminarAppVersion::luminarNeo);
+       }}};
+  for (const bool sharedUuid : {false, true})
+    for (const auto& [name, into] : destinations)
+      for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
+        if (sharedUuid && perPart != 1) continue;
+        SCOPED_TRACE(name + ", parts of " + std::to_string(perPart) + (sharedUuid ? ", a uuid shared" : ""));
+        fs::remove_all(folder.path() / "Variants.cocatalog");
+        const auto source = tremoline::testing::writeVariantsCaptureOneCatalog(folder.path(), sharedUuid).string();
+        const auto out = folder.path() / "out";
+        const auto whole = into(CaptureOneCatalogHelper::make(source, {}), out, perPart, false);
+        const auto byPart = into(CaptureOneCatalogHelper::make(source, {}), out, perPart, true);
+        ASSERT_FALSE(whole.listing.empty());
+        // What the report must name in both: the rating, the curve and the missing file.
+        for (const auto* named : {"IMG_0101.JPG (variant 2)", "0A1B2C3D-0101-4000-8000-000000000003", "Ame"})
+          EXPECT_NE(whole.report.find(named), std::string::npos) << named << "\n" << whole.report;
+        EXPECT_EQ(byPart.listing, whole.listing);
+        EXPECT_EQ(byPart.report, whole.report);
+      }
+}
+
+// Written a part at a time from Capture One, a master goes with its versions once its part is
+// written, but for a stack's members, a master whose file is missing (never written) and the last
+// part's; read whole, every master stays.
+TEST(VersionsByPart, AWrittenCaptureOneMasterGoesUnlessALaterStepAsksForIt) {
+  tests::TemporaryFolder folder;
+  const auto source = tremoline::testing::writeVariantsCaptureOneCatalog(folder.path()).string();
+  const MappedFixtureDisk disk(folder.path() / "Fixture");
+  const auto fresh = CaptureOneCatalogHelper::make(source, {});
+  ASSERT_TRUE(fresh && fresh->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> masters;
+  for (const auto& master : fresh->masters(nullptr))
+    masters[master->uuid()] = fs::path(master->masterPath().value_or("")).filename().string();
+  ASSERT_EQ(masters.size(), 6u);
+  // IMG_0101 and IMG_0104 are stacked, Ame\u0301lie's file is missing, IMG_0106 is the last part's.
+  const std::set<std::string> going = {"\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "IMG_0105.JPG"};
+  for (const bool byPart : {false, true}) {
+    SCOPED_TRACE(byPart ? "by part" : "whole");
+    const auto reader = CaptureOneCatalogHelper::make(source, {});
+    const auto run = intoLightroom(reader, folder.path() / "out", 1, byPart);
+    ASSERT_FALSE(run.listing.empty());
+    std::set<std::string> gone;
+    for (const auto& [uuid, name] : masters)
+      if (!reader->master(uuid)) gone.insert(name);
+    EXPECT_EQ(gone, byPart ? going : std::set<std::string>{});
+  }
 }
 
 }  // namespace

@@ -216,9 +216,18 @@ void CaptureOneCatalogHelper::addIssue(CatalogObjectType type, std::string id, s
   issues_.push_back({type, std::move(id), std::move(message)});
 }
 
+void CaptureOneCatalogHelper::addVariantIssue(std::int64_t variant, std::string id, std::string message) {
+  std::lock_guard lock(mutex_);
+  TREMOLINE_KIT_LOG(LogLevel::severe, message);
+  variantIssues_.insert_or_assign(
+      variant, CaptureOneReadingIssue{CatalogObjectType::version, std::move(id), std::move(message)});
+}
+
 std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() const {
   std::lock_guard lock(mutex_);
-  return issues_;
+  auto issues = issues_;
+  for (const auto& [variant, issue] : variantIssues_) issues.push_back(issue);
+  return issues;
 }
 
 std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {

@@ -4,6 +4,7 @@
 // ("<name>.cocatalogdb") in the Core Data layout. The session reader derives from it. The catalog is
 // only read: a copy of the database by default, in place with the failable hint.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/db/database_writer.h"
@@ -38,6 +40,9 @@ class Row;
 namespace tremoline::kit {
 
 class CaptureOnePhotoSource;
+namespace captureone_detail {
+struct LayerRows;
+}  // namespace captureone_detail
 
 /// A loss met while reading one object; listed for the conversion's report.
 struct CaptureOneReadingIssue {
@@ -275,6 +280,13 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
+  /// From one statement of a few columns: the variants a whole reading makes, without making them.
+  /// A writer by parts then has each part's versions read with the part (`holdPhotosForWriting`).
+  bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) override;
+  /// Read at once from the same statement while the versions are made a part at a time.
+  bool forEachPhotoVersionKeywords(const PhotoKeywordsVisit& visit) override;
+  bool givesPhotoVersionFacts() const override { return true; }
+  std::vector<std::string> forgetWrittenMasters(const std::vector<std::string>& masterUuids) override;
 
   /// What could not be read, one entry per object.
   std::vector<CaptureOneReadingIssue> readingIssues() const;
@@ -300,6 +312,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                               std::string_view failure = {});
   std::string catalogFailureMessage(const std::string& prefix, const std::string& error) const;
   void addIssue(CatalogObjectType type, std::string id, std::string message);
+  /// A variant's issue, once whichever reading meets it.
+  void addVariantIssue(std::int64_t variant, std::string id, std::string message);
 
   // The structure read at load.
   std::optional<std::int64_t> getDatabaseVersion(core::db::Database& db);
@@ -342,6 +356,40 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void pairLiveMotions(core::db::Database& db, const MotionsByStem& motions) const;
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
   bool readVersions(CancellationToken cancellation);
+  /// The entities and the folder a variant's version is made with.
+  struct VariantKinds {
+    std::int64_t image = 0, defaultLayer = 0, combinedLayer = 0, localLayer = 0;
+    std::shared_ptr<const std::string> thumbnails;
+  };
+  VariantKinds variantKinds() const;
+  /// What the facts' statement tells of a variant the whole reading makes a version of.
+  struct VariantFact {
+    std::string uuid, masterUuid, copyName;
+    const CaptureOneMasterDefinition* master = nullptr;
+    PhotoColorTag colorTag = PhotoColorTag::clear;
+    bool isMasterVersion = false;
+    bool hasMetadata = false;
+    std::optional<std::int64_t> index, rating;
+    std::optional<std::string> keywords;
+  };
+  /// Visits the variants the whole reading makes versions of (of these images only, when given),
+  /// by uuid; false when they cannot be read, or two share a uuid (only the whole reading's order
+  /// tells which one a run asks for).
+  bool scanVariantFacts(const std::vector<std::int64_t>* images, const std::function<void(const VariantFact&)>& visit);
+  /// The uuids of the versions of these images, read now; throws CatalogError when they cannot be.
+  std::set<std::string> versionUuidsOfImages(std::vector<std::int64_t> images);
+  /// The version of one variant's layers as the reading makes it, with its keyword keys (when it
+  /// has a combined layer); null for a variant the reading skips.
+  std::shared_ptr<CaptureOneVersionDefinition> versionOfVariant(const std::vector<captureone_detail::LayerRows>& layers,
+                                                                const VariantKinds& kinds,
+                                                                std::optional<std::vector<std::int64_t>>& keywords);
+  /// Reads the versions of these masters with one statement and holds them, with their keyword
+  /// keys, until they are let go; throws CatalogError when they cannot be read.
+  void readHeldVersions(const std::vector<std::shared_ptr<CaptureOneMasterDefinition>>& masters);
+  /// The held versions of a master, read now when they are not (null for no master of the reading).
+  const std::vector<std::shared_ptr<CaptureOneVersionDefinition>>* heldVersions(const std::string& masterUuid);
+  /// The versions read of a master, by part or whole, without reading them; null for none.
+  std::vector<std::shared_ptr<CaptureOneVersionDefinition>>* versionsRead(const std::string& masterUuid);
   bool readVideoVersions(CancellationToken cancellation);
   std::vector<std::string> collectionMembers(core::db::Database& db, std::int64_t collection);
   std::shared_ptr<CaptureOneAlbumDefinition> albumFromRow(core::db::Database& db, const core::db::Row& row);
@@ -391,6 +439,11 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   Versions* versionsOfMaster(const std::string& masterUuid);
   // Some versions were forgotten once written: the whole list is no longer at hand.
   bool versionsForgotten_ = false;
+  // Made a part at a time, after the facts: only the parts' versions are held, by master and uuid
+  // (a master read without versions holds an empty list).
+  bool versionsByPart_ = false;
+  std::unordered_map<std::string, Versions> heldVersionsOfMaster_;
+  std::unordered_map<std::string, std::shared_ptr<CaptureOneVersionDefinition>> heldVersionById_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoMasterDefinition>>> videoMap_;
   std::optional<std::map<std::string, std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionMap_;
   std::map<std::string, std::vector<std::shared_ptr<CaptureOneVideoVersionDefinition>>> videoVersionsForMasterMap_;
@@ -407,6 +460,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::set<std::string> videoLocalRoots_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::vector<CaptureOneReadingIssue> issues_;
+  // The variants' issues by variant key: a reading by parts notes them in the whole reading's order.
+  std::map<std::int64_t, CaptureOneReadingIssue> variantIssues_;
   // The albums below "Recent Captures", which are not converted: named in the run's report.
   std::vector<Loss> captureAlbumLosses_;
   // The photos and videos whose capture time this machine's zone skips, by uuid (masters are read

@@ -186,6 +186,23 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
                       "Unable to retrieve the stacks of the C1 catalog '" + catalogFileName() + "' : " + error.what());
     return {};
   }
+  // Made a part at a time, the versions are not all at hand: the members' images are asked which
+  // of their variants the reading makes versions of.
+  std::optional<std::set<std::string>> photoVersions;
+  if (versionsByPart_) {
+    std::vector<std::int64_t> images;
+    for (const auto& member : members) images.push_back(member.image);
+    try {
+      photoVersions = versionUuidsOfImages(std::move(images));
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the stacks of the C1 catalog '" + catalogFileName() +
+                                              "' : " + error.what());
+      return {};
+    }
+  }
+  const auto isPhotoVersion = [&](const std::string& uuid) {
+    return photoVersions ? photoVersions->count(uuid) != 0 : hasVersion(uuid);
+  };
   std::vector<StackDefinitionPtr> list;
   for (std::size_t first = 0; first < members.size();) {
     std::size_t end = first;
@@ -197,7 +214,7 @@ std::vector<StackDefinitionPtr> CaptureOneCatalogHelper::stacks() {
     for (; end < members.size() && members[end].stack == members[first].stack; ++end) {
       // Variants the catalog does not list (in the trash) are no members.
       // A video's variant is a member as a photo's is.
-      if (!hasVersion(members[end].variant) && !videoVersion(members[end].variant)) continue;
+      if (!isPhotoVersion(members[end].variant) && !videoVersion(members[end].variant)) continue;
       if (members[end].picked == members[end].image) {
         versions.insert(versions.begin() + static_cast<std::ptrdiff_t>(picks++), members[end].variant);
       } else {

@@ -1,5 +1,7 @@
 #include "kit/captureone/captureone_queries.h"
 
+#include "core/db/database.h"
+
 namespace tremoline::kit::captureone_detail {
 
 namespace {
@@ -163,5 +165,49 @@ std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage, bool r
 }
 
 std::string layerRowsQuery() { return variantLayerInfoQuery(false, false, true); }
+
+// The rows of the whole join for these images: the left joins there would scan every layer.
+std::string imagesLayerRowsQuery() {
+  return "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\n"
+         "FROM ZIMAGE\n"
+         "JOIN ZVARIANT ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n"
+         "JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
+         "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n"
+         "WHERE ZIMAGE.Z_PK IN (SELECT value FROM json_each(?))\n"
+         "AND ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n"
+         "AND ZIMAGE.ZISTRASHED = false\n"
+         "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n"
+         "ORDER BY ZVARIANT.Z_PK, ZVARIANTLAYER.Z_PK";
+}
+
+std::string variantFactsQuery(core::db::Database& db, bool restrictedToImages) {
+  const auto column = [&db](std::string_view table, std::string_view name) {
+    return db.hasColumn(table, name) ? std::string(table) + "." + std::string(name) : std::string("NULL");
+  };
+  std::string sql = "SELECT ZVARIANT.Z_PK, ZVARIANT.ZIMAGE, " + column("ZVARIANT", "ZVARIANTUUID") + ", " +
+                    column("ZVARIANT", "ZINDEX") + ", ZVARIANTLAYER.Z_ENT, ZVARIANTMETADATA.Z_PK, " +
+                    column("ZVARIANTMETADATA", "ZCOLOR_TAG_INDEX") + ", " +
+                    column("ZVARIANTMETADATA", "ZSTATUS_TITLE") + ", " + column("ZVARIANTMETADATA", "ZBASIC_RATING") +
+                    ", " + column("ZVARIANTMETADATA", "ZCONTENT_KEYWORDS") + "\n";
+  if (restrictedToImages) {
+    // Driven by the images: the left joins would scan every layer.
+    sql += "FROM ZIMAGE\n";
+    sql += "JOIN ZVARIANT ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
+    sql += "JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
+    sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
+    sql += "WHERE ZIMAGE.Z_PK IN (SELECT value FROM json_each(?))\n";
+    sql += "AND ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
+  } else {
+    sql += "FROM ZVARIANTLAYER\n";
+    sql += "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
+    sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
+    sql += "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
+    sql += "WHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
+  }
+  sql += "AND ZIMAGE.ZISTRASHED = false\n";
+  sql += "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n";
+  sql += "ORDER BY " + column("ZVARIANT", "ZVARIANTUUID") + ", ZVARIANT.Z_PK, ZVARIANTLAYER.Z_PK";
+  return sql;
+}
 
 }  // namespace tremoline::kit::captureone_detail

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace tremoline::core::db {
+class Database;
+}  // namespace tremoline::core::db
+
 namespace tremoline::kit::captureone_detail {
 
 /// Every statement run against a Capture One catalog or session database, in a fixed order.
@@ -125,5 +129,13 @@ inline constexpr std::string_view kModifiedAlbumsQuery =
 std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage = false, bool restrictedToLayers = false);
 /// The still images' join restricted to the layers whose keys its one argument lists as a JSON array.
 std::string layerRowsQuery();
+/// The still images' join restricted to the images whose keys its one argument lists as a JSON
+/// array, driven by those images; a variant's layers come in the order of their keys.
+std::string imagesLayerRowsQuery();
+/// The few columns of the still images' join that tell a variant apart from the others (its key,
+/// image, uuid, index; each layer's entity; the metadata's key, colour, title, rating and keywords),
+/// by variant uuid, then variant and layer key. A column the catalog lacks is read as NULL.
+/// Restricted, its one argument lists the images' keys as a JSON array.
+std::string variantFactsQuery(core::db::Database& db, bool restrictedToImages = false);
 
 }  // namespace tremoline::kit::captureone_detail

@@ -126,6 +126,115 @@ void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std
   }
 }
 
+CaptureOneCatalogHelper::VariantKinds CaptureOneCatalogHelper::variantKinds() const {
+  return {entity("Image"), entity("VariantDefaultLayer"), entity("VariantCombinedLayer"),
+          entity("LocalAdjustmentsLayer"), thumbnailFolder()};
+}
+
+std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfVariant(
+    const std::vector<LayerInfo>& layers, const VariantKinds& kinds,
+    std::optional<std::vector<std::int64_t>>& keywords) {
+  keywords.reset();
+  const auto& variant = layers.front().variant;
+  if (!variant.ZIMAGE || !variant.ZVARIANTUUID) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "VersionUUID is nil for the variant " + std::to_string(variant.Z_PK));
+    return nullptr;
+  }
+  const auto masterKey = uuidFor(*variant.ZIMAGE, kinds.image, catalogUUID_);
+  const auto masterIt = masterMap_->find(masterKey);
+  if (masterIt == masterMap_->end() || !masterIt->second) return nullptr;
+  const auto& master = masterIt->second;
+  const LayerInfo* defaultLayer = nullptr;
+  const LayerInfo* combinedLayer = nullptr;
+  bool hasLocal = false;
+  for (const auto& info : layers) {
+    if (info.layer.Z_ENT == kinds.defaultLayer && !defaultLayer) defaultLayer = &info;
+    if (info.layer.Z_ENT == kinds.combinedLayer && !combinedLayer) combinedLayer = &info;
+    if (info.layer.Z_ENT == kinds.localLayer) hasLocal = true;
+  }
+  if (!defaultLayer) {
+    TREMOLINE_KIT_LOG(LogLevel::severe, "skip variant " + std::to_string(variant.Z_PK) +
+                                            " because it cannot be retrieved or has not default layer");
+    return nullptr;
+  }
+  auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
+  version->setVariantPK(variant.Z_PK);
+  // Variants are numbered 127 apart: the first has the index 127.
+  version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
+  version->_hasRawMaster = master->_isTrulyRaw;
+  if (variant.ZLASTMETADATAMODIFICATIONDATE) {
+    version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
+  }
+  version->hasAdjustmentLayers = hasLocal;
+  std::optional<std::string> keptTitle;
+  std::optional<std::string> lastWhiteBalance;
+  // A layer whose metadata row is missing has every metadata column NULL.
+  const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
+  // The layers' rows (a few kilobytes each) only serve the adjustments built below.
+  const ZVARIANTLAYER* defaultRow = nullptr;
+  const ZVARIANTLAYER* combinedRow = nullptr;
+  if (defaultHasMetadata) {
+    version->setDefaultLayerPK(defaultLayer->layer.Z_PK);
+    defaultRow = &defaultLayer->layer;
+    whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
+    const auto rotation = defaultLayer->layer.ZROTATION;
+    TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) + " for layer " +
+                                           std::to_string(defaultLayer->layer.Z_PK));
+    const auto intrinsic = rotation ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
+                                    : COImageOrientation::AB;
+    version->intrisicOrientation = intrinsic;
+    version->_hasMasterGeometry = true;
+    if (master->_fileWidth && master->_fileHeight) {
+      setPixelSize(*version, *master, intrinsic);
+    } else {
+      version->_pixelWidth = master->pixelWidth();
+      version->_pixelHeight = master->pixelHeight();
+    }
+  }
+  if (combinedLayer && combinedLayer->metadata.Z_PK) {
+    version->setCombinedLayerPK(combinedLayer->layer.Z_PK);
+    combinedRow = &combinedLayer->layer;
+    whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
+    if (variant.ZINDEX) version->setVersionNumber((*variant.ZINDEX - 1) / 127);
+    // A writer by parts has it made again for its part; of it the reading keeps the name, the
+    // variant's own title over its master's metadata.
+    if (photoSource_) {
+      keptTitle = combinedLayer->metadata.ZSTATUS_TITLE;
+    } else {
+      version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
+                                                          master->metadata(), master->_captureDate);
+    }
+    version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
+    version->setRejected(isRejectRating(combinedLayer->metadata.ZBASIC_RATING));
+    noteRatingBeyondScale(combinedLayer->metadata.ZBASIC_RATING, *variant.ZVARIANTUUID,
+                          CatalogObjectProxy::Case::version, master->fileName(), version->_isMasterVersion,
+                          variant.ZINDEX);
+    logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
+    const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
+    version->coOrientation = orientation;
+    if (master->_fileWidth && master->_fileHeight) setPixelSize(*version, *master, orientation);
+    keywords = keywordIds(combinedLayer->metadata);
+    std::int64_t sum = 0;
+    for (const auto id : *keywords) sum += id;
+    version->setChangeTag(17 + 31 * sum);
+  }
+  if (kinds.thumbnails) {
+    version->_thumbnailFolder = kinds.thumbnails;
+  } else {
+    version->setThumbnailPath(thumbnailPath(*version));
+  }
+  if (const auto failure = buildAdjustments(*version, combinedRow, defaultRow)) {
+    addVariantIssue(variant.Z_PK, *variant.ZVARIANTUUID, *failure);
+  }
+  version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
+  // A writer by parts has them made again for its part.
+  if (photoSource_) {
+    version->deferBulk(photoSource_);
+    version->keepTitle(std::move(keptTitle));
+  }
+  return version;
+}
+
 bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
@@ -133,122 +242,24 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   // Each version by its master's key, in reading order.
   std::vector<std::pair<std::int64_t, std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
-  const auto imageEntity = entity("Image");
-  const auto defaultEntity = entity("VariantDefaultLayer");
-  const auto combinedEntity = entity("VariantCombinedLayer");
-  const auto localEntity = entity("LocalAdjustmentsLayer");
+  const auto kinds = variantKinds();
   bool cancelled = false;
-  const auto thumbnails = thumbnailFolder();
   try {
     read([&](Database& db) {
       startProgress(ProgressScope::versionScanning, db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(1));
       std::int64_t seen = 0;
+      std::optional<std::vector<std::int64_t>> keywords;
       forEachVariant(db, false, [&](std::vector<LayerInfo>& layers) {
         if (cancelled) return;
         stepProgress(ProgressScope::versionScanning, ++seen);
         if (isCancelled(cancellation)) cancelled = true;
-        const auto& variant = layers.front().variant;
-        if (!variant.ZIMAGE || !variant.ZVARIANTUUID) {
-          TREMOLINE_KIT_LOG(LogLevel::severe, "VersionUUID is nil for the variant " + std::to_string(variant.Z_PK));
-          return;
-        }
-        const auto masterKey = uuidFor(*variant.ZIMAGE, imageEntity, catalogUUID_);
-        const auto masterIt = masterMap_->find(masterKey);
-        if (masterIt == masterMap_->end()) return;
-        const auto& master = masterIt->second;
-        const LayerInfo* defaultLayer = nullptr;
-        const LayerInfo* combinedLayer = nullptr;
-        bool hasLocal = false;
-        for (const auto& info : layers) {
-          if (info.layer.Z_ENT == defaultEntity && !defaultLayer) defaultLayer = &info;
-          if (info.layer.Z_ENT == combinedEntity && !combinedLayer) combinedLayer = &info;
-          if (info.layer.Z_ENT == localEntity) hasLocal = true;
-        }
-        if (!defaultLayer) {
-          TREMOLINE_KIT_LOG(LogLevel::severe, "skip variant " + std::to_string(variant.Z_PK) +
-                                                  " because it cannot be retrieved or has not default layer");
-          return;
-        }
-        auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
-        version->setVariantPK(variant.Z_PK);
-        // Variants are numbered 127 apart: the first has the index 127.
-        version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
-        version->_hasRawMaster = master->_isTrulyRaw;
-        if (variant.ZLASTMETADATAMODIFICATIONDATE) {
-          version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
-        }
-        version->hasAdjustmentLayers = hasLocal;
-        std::optional<std::string> keptTitle;
-        std::optional<std::string> lastWhiteBalance;
-        // A layer whose metadata row is missing has every metadata column NULL.
-        const bool defaultHasMetadata = defaultLayer->metadata.Z_PK.has_value();
-        // The layers' rows (a few kilobytes each) only serve the adjustments built below.
-        const ZVARIANTLAYER* defaultRow = nullptr;
-        const ZVARIANTLAYER* combinedRow = nullptr;
-        if (defaultHasMetadata) {
-          version->setDefaultLayerPK(defaultLayer->layer.Z_PK);
-          defaultRow = &defaultLayer->layer;
-          whiteBalanceStep(*version, defaultLayer->layer, lastWhiteBalance);
-          const auto rotation = defaultLayer->layer.ZROTATION;
-          TREMOLINE_KIT_LOG(LogLevel::debug, "Processing intrinsic rotation " + optionalNumber(rotation) +
-                                                 " for layer " + std::to_string(defaultLayer->layer.Z_PK));
-          const auto intrinsic = rotation
-                                     ? orientationFromDegrees(wholeDegrees(*rotation)).value_or(COImageOrientation::AB)
-                                     : COImageOrientation::AB;
-          version->intrisicOrientation = intrinsic;
-          version->_hasMasterGeometry = true;
-          if (master->_fileWidth && master->_fileHeight) {
-            setPixelSize(*version, *master, intrinsic);
-          } else {
-            version->_pixelWidth = master->pixelWidth();
-            version->_pixelHeight = master->pixelHeight();
-          }
-        }
-        if (combinedLayer && combinedLayer->metadata.Z_PK) {
-          version->setCombinedLayerPK(combinedLayer->layer.Z_PK);
-          combinedRow = &combinedLayer->layer;
-          whiteBalanceStep(*version, combinedLayer->layer, lastWhiteBalance);
-          if (variant.ZINDEX) version->setVersionNumber((*variant.ZINDEX - 1) / 127);
-          // A writer by parts has it made again for its part; of it the reading keeps the name, the
-          // variant's own title over its master's metadata.
-          if (photoSource_) {
-            keptTitle = combinedLayer->metadata.ZSTATUS_TITLE;
-          } else {
-            version->_metadata = CaptureOneMetadata::forVariant(combinedLayer->metadata, combinedLayer->layer.ZROTATION,
-                                                                master->metadata(), master->_captureDate);
-          }
-          version->setColorTag(colorTagOf(combinedLayer->metadata.ZCOLOR_TAG_INDEX));
-          version->setRejected(isRejectRating(combinedLayer->metadata.ZBASIC_RATING));
-          noteRatingBeyondScale(combinedLayer->metadata.ZBASIC_RATING, *variant.ZVARIANTUUID,
-                                CatalogObjectProxy::Case::version, master->fileName(), version->_isMasterVersion,
-                                variant.ZINDEX);
-          logCombinedRotation(combinedLayer->layer.ZROTATION, combinedLayer->layer.Z_PK);
-          const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
-          version->coOrientation = orientation;
-          if (master->_fileWidth && master->_fileHeight) setPixelSize(*version, *master, orientation);
-          const auto ids = keywordIds(combinedLayer->metadata);
-          std::int64_t sum = 0;
-          for (const auto id : ids) sum += id;
-          version->setChangeTag(17 + 31 * sum);
-          keywordsByVersion[*variant.ZVARIANTUUID] = ids;
-        }
-        if (thumbnails) {
-          version->_thumbnailFolder = thumbnails;
-        } else {
-          version->setThumbnailPath(thumbnailPath(*version));
-        }
-        if (const auto failure = buildAdjustments(*version, combinedRow, defaultRow)) {
-          addIssue(CatalogObjectType::version, *variant.ZVARIANTUUID, *failure);
-        }
-        version->_previewIsMasterFile = !version->hasAdjustments && !version->_hasRawMaster && master->_masterPath;
-        // A writer by parts has them made again for its part.
-        if (photoSource_) {
-          version->deferBulk(photoSource_);
-          version->keepTitle(std::move(keptTitle));
-        }
+        auto version = versionOfVariant(layers, kinds, keywords);
+        if (!version) return;
+        const auto uuid = *layers.front().variant.ZVARIANTUUID;
+        if (keywords) keywordsByVersion[uuid] = std::move(*keywords);
         // A later variant of the same uuid replaces the earlier when the table is sealed.
-        byId.add(*variant.ZVARIANTUUID, version);
-        byMaster.emplace_back(master->modelId, std::move(version));
+        byId.add(uuid, version);
+        byMaster.emplace_back(version->_master->modelId, std::move(version));
       });
     });
   } catch (const std::exception& error) {
@@ -328,6 +339,11 @@ std::vector<VersionDefinitionPtr> CaptureOneCatalogHelper::versions(Cancellation
 
 std::optional<std::vector<VersionDefinitionPtr>> CaptureOneCatalogHelper::versions(const MasterDefinition& forMaster) {
   std::lock_guard lock(mutex_);
+  if (versionsByPart_) {
+    const auto* held = heldVersions(forMaster.uuid());
+    if (!held) return std::nullopt;
+    return std::vector<VersionDefinitionPtr>(held->begin(), held->end());
+  }
   if (!versionMap_) readVersions(nullptr);
   if (!versionMap_) return std::nullopt;
   if (!master(forMaster.uuid())) return std::nullopt;
@@ -351,6 +367,12 @@ CaptureOneCatalogHelper::Versions* CaptureOneCatalogHelper::versionsOfMaster(con
 
 VersionDefinitionPtr CaptureOneCatalogHelper::version(const std::string& forId) {
   std::lock_guard lock(mutex_);
+  // Made a part at a time, a version is known while its master is held: no whole reading is made
+  // for one asked otherwise.
+  if (versionsByPart_) {
+    const auto it = heldVersionById_.find(forId);
+    return it == heldVersionById_.end() ? nullptr : it->second;
+  }
   if (!versionMap_) readVersions(nullptr);
   if (!versionMap_) return nullptr;
   const auto it = versionMap_->find(forId);
@@ -500,9 +522,238 @@ void CaptureOneCatalogHelper::willWritePhotosByPart() {
   photoSource_ = std::make_shared<CaptureOnePhotoSource>(dbQueue());
 }
 
+// ---- Versions a part at a time ------------------------------------------------------------------
+
+namespace {
+
+// The few columns of one variant's rows in the facts' statement.
+struct VariantRows {
+  std::int64_t key = 0;
+  std::optional<std::int64_t> image, index;
+  std::optional<std::string> uuid;
+  bool hasDefaultLayer = false;
+  bool hasCombinedLayer = false;
+  // Of the first combined layer, as the reading takes it.
+  std::optional<std::int64_t> metadataKey, colorIndex, rating;
+  std::optional<std::string> title, keywords;
+};
+
+}  // namespace
+
+bool CaptureOneCatalogHelper::scanVariantFacts(const std::vector<std::int64_t>* images,
+                                               const std::function<void(const VariantFact&)>& visit) {
+  if (!masterMap_ || !dbQueue()) return false;
+  const auto kinds = variantKinds();
+  // The rows come by uuid: a uuid two variants share shows as the one before.
+  std::string lastUuid;
+  bool shared = false;
+  const auto take = [&](const VariantRows& variant) {
+    if (!variant.image || !variant.uuid || !variant.hasDefaultLayer) return;
+    VariantFact fact;
+    fact.masterUuid = uuidFor(*variant.image, kinds.image, catalogUUID_);
+    const auto master = masterMap_->find(fact.masterUuid);
+    if (master == masterMap_->end() || !master->second) return;
+    if (*variant.uuid == lastUuid) shared = true;
+    lastUuid = *variant.uuid;
+    fact.uuid = *variant.uuid;
+    fact.master = master->second.get();
+    fact.index = variant.index;
+    fact.isMasterVersion = variant.index && *variant.index == 127;
+    if (variant.metadataKey) {
+      fact.hasMetadata = true;
+      fact.colorTag = colorTagOf(variant.colorIndex);
+      if (!fact.isMasterVersion && variant.title) fact.copyName = *variant.title;
+      fact.rating = variant.rating;
+      fact.keywords = variant.keywords;
+    }
+    visit(fact);
+  };
+  try {
+    read([&](Database& db) {
+      auto statement = db.prepare(variantFactsQuery(db, images != nullptr));
+      if (images) statement.bind(core::db::StatementArguments{jsonKeyList(*images)});
+      std::optional<VariantRows> current;
+      while (!shared && statement.step()) {
+        const auto key = columnField<std::int64_t>(statement, 0).value_or(0);
+        if (current && current->key != key) {
+          take(*current);
+          current.reset();
+        }
+        if (!current) {
+          current.emplace();
+          current->key = key;
+          current->image = columnField<std::int64_t>(statement, 1);
+          current->uuid = columnField<std::string>(statement, 2);
+          current->index = columnField<std::int64_t>(statement, 3);
+        }
+        const auto layerEntity = columnField<std::int64_t>(statement, 4);
+        if (layerEntity == kinds.defaultLayer) current->hasDefaultLayer = true;
+        if (layerEntity == kinds.combinedLayer && !current->hasCombinedLayer) {
+          current->hasCombinedLayer = true;
+          current->metadataKey = columnField<std::int64_t>(statement, 5);
+          current->colorIndex = columnField<std::int64_t>(statement, 6);
+          current->title = columnField<std::string>(statement, 7);
+          current->rating = columnField<std::int64_t>(statement, 8);
+          current->keywords = columnField<std::string>(statement, 9);
+        }
+      }
+      if (current && !shared) take(*current);
+    });
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : the variants cannot be read at once: " + error.what());
+    return false;
+  }
+  // Which of two variants of a uuid a run asks for depends on the whole reading's order.
+  if (shared)
+    TREMOLINE_KIT_LOG(LogLevel::info, "'" + catalogFileName() + "' : two variants share the uuid " + lastUuid +
+                                          ": the variants are read whole");
+  return !shared;
+}
+
+bool CaptureOneCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) {
+  std::lock_guard lock(mutex_);
+  masters(nullptr);
+  if (!masterMap_) return false;
+  // Read whole already: the facts are its versions'.
+  if (versionMap_) {
+    for (const auto& entry : *versionMap_) {
+      const auto& version = entry.second;
+      if (!version) continue;
+      const auto uuid = version->uuid();
+      const auto masterUuid = version->masterUuid();
+      const auto copyName = version->isMasterVersion() ? std::nullopt : version->versionName();
+      visit(
+          PhotoVersionFacts{uuid, masterUuid, version->colorTag(), version->isMasterVersion(), copyName.value_or("")});
+    }
+    return true;
+  }
+  // Only a writer by parts makes its versions again from the rows; for another run they would
+  // differ from a whole reading's (the name is the variant's own title there).
+  if (!photoSource_) return false;
+  const bool read = scanVariantFacts(nullptr, [&](const VariantFact& fact) {
+    // Named in the report whether or not a part reads the variant.
+    if (fact.hasMetadata)
+      noteRatingBeyondScale(fact.rating, fact.uuid, CatalogObjectProxy::Case::version, fact.master->fileName(),
+                            fact.isMasterVersion, fact.index);
+    visit(PhotoVersionFacts{fact.uuid, fact.masterUuid, fact.colorTag, fact.isMasterVersion, fact.copyName});
+  });
+  if (!read) return false;
+  // From now on each part's versions are read with it, none before.
+  if (!versionsByPart_) {
+    versionsByPart_ = true;
+    // No variant takes anything of its master's metadata when made for a writer by parts.
+    for (auto& entry : *masterMap_)
+      if (entry.second) entry.second->deferMetadata(photoSource_);
+  }
+  return true;
+}
+
+bool CaptureOneCatalogHelper::forEachPhotoVersionKeywords(const PhotoKeywordsVisit& visit) {
+  std::lock_guard lock(mutex_);
+  // A whole reading holds them all: each version is asked.
+  if (!versionsByPart_) return false;
+  return scanVariantFacts(nullptr, [&](const VariantFact& fact) {
+    if (!fact.keywords) return;
+    ZVARIANTMETADATA metadata;
+    metadata.ZCONTENT_KEYWORDS = fact.keywords;
+    std::vector<CatalogKeyword> carried;
+    for (const auto id : keywordIds(metadata))
+      if (auto keyword = kwm_->keyword(id)) carried.push_back(std::move(*keyword));
+    if (!carried.empty()) visit(fact.uuid, carried);
+  });
+}
+
+std::set<std::string> CaptureOneCatalogHelper::versionUuidsOfImages(std::vector<std::int64_t> images) {
+  std::lock_guard lock(mutex_);
+  std::set<std::string> uuids;
+  std::sort(images.begin(), images.end());
+  images.erase(std::unique(images.begin(), images.end()), images.end());
+  if (images.empty()) return uuids;
+  if (!scanVariantFacts(&images, [&](const VariantFact& fact) { uuids.insert(fact.uuid); }))
+    throw CatalogError(
+        CatalogError::Case::cannotAccessVersion,
+        "The variants of " + std::to_string(images.size()) + " images of '" + catalogFileName() + "' cannot be read");
+  return uuids;
+}
+
+void CaptureOneCatalogHelper::readHeldVersions(
+    const std::vector<std::shared_ptr<CaptureOneMasterDefinition>>& masters) {
+  std::vector<std::int64_t> images;
+  for (const auto& master : masters)
+    if (master && !heldVersionsOfMaster_.count(master->uuid())) images.push_back(master->modelId);
+  if (images.empty()) return;
+  std::sort(images.begin(), images.end());
+  images.erase(std::unique(images.begin(), images.end()), images.end());
+  const auto kinds = variantKinds();
+  std::vector<std::pair<std::shared_ptr<CaptureOneVersionDefinition>, std::optional<std::vector<std::int64_t>>>> made;
+  try {
+    read([&](Database& db) {
+      auto statement = db.prepare(imagesLayerRowsQuery());
+      statement.bind(core::db::StatementArguments{jsonKeyList(images)});
+      std::vector<LayerInfo> group;
+      std::optional<std::vector<std::int64_t>> keywords;
+      const auto makeGroup = [&] {
+        if (group.empty()) return;
+        if (auto version = versionOfVariant(group, kinds, keywords)) made.emplace_back(std::move(version), keywords);
+        group.clear();
+      };
+      forEachLayerRow(statement, layerJoinShape(db, statement), [&](LayerInfo&& info) {
+        if (!group.empty() && group.front().variant.Z_PK != info.variant.Z_PK) makeGroup();
+        group.push_back(std::move(info));
+      });
+      makeGroup();
+    });
+  } catch (const std::exception& error) {
+    throw CatalogError(CatalogError::Case::cannotAccessVersion, "The versions of " + std::to_string(images.size()) +
+                                                                    " masters of '" + catalogFileName() +
+                                                                    "' cannot be read: " + error.what());
+  }
+  for (const auto& master : masters)
+    if (master) heldVersionsOfMaster_.try_emplace(master->uuid());
+  for (auto& [version, keywords] : made) {
+    const auto uuid = version->uuid();
+    if (keywords) kwvMap_.assign(uuid, *keywords);
+    // A later variant of the same uuid replaces the earlier, as in the whole reading.
+    heldVersionById_.insert_or_assign(uuid, version);
+    heldVersionsOfMaster_[version->masterUuid()].push_back(std::move(version));
+  }
+}
+
+const CaptureOneCatalogHelper::Versions* CaptureOneCatalogHelper::heldVersions(const std::string& masterUuid) {
+  if (const auto held = heldVersionsOfMaster_.find(masterUuid); held != heldVersionsOfMaster_.end())
+    return &held->second;
+  if (!masterMap_) return nullptr;
+  const auto master = masterMap_->find(masterUuid);
+  if (master == masterMap_->end() || !master->second) return nullptr;
+  if (master->second->_versionsForgotten) throw forgottenVersions("the master '" + masterUuid + "'");
+  // Asked before its part (a pair's other master, a test of what the destination loses): read
+  // alone, and held until it is let go.
+  readHeldVersions({master->second});
+  const auto held = heldVersionsOfMaster_.find(masterUuid);
+  return held == heldVersionsOfMaster_.end() ? nullptr : &held->second;
+}
+
+// ---- Written photos ------------------------------------------------------------------------------
+
 void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string>& masterUuids) {
   std::lock_guard lock(mutex_);
-  if (!photoSource_ || !masterMap_ || !versionMap_) return;
+  if (!photoSource_ || !masterMap_) return;
+  if (versionsByPart_) {
+    std::vector<std::shared_ptr<CaptureOneMasterDefinition>> unread;
+    for (const auto& uuid : masterUuids)
+      if (const auto master = masterMap_->find(uuid);
+          master != masterMap_->end() && master->second && !master->second->_versionsForgotten)
+        unread.push_back(master->second);
+    try {
+      readHeldVersions(unread);
+    } catch (const std::exception& error) {
+      // Not held: each master's versions are read again when asked for, where the failure is met.
+      TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + error.what());
+    }
+  } else if (!versionMap_) {
+    return;
+  }
   std::vector<CaptureOneMasterDefinition*> masters;
   std::vector<CaptureOneVersionDefinition*> versions;
   std::vector<std::int64_t> layerKeys;
@@ -510,7 +761,7 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
     if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second) {
       if (master->second->_photoSource && !master->second->_metadata) masters.push_back(master->second.get());
     }
-    const auto* found = versionsOfMaster(uuid);
+    const auto* found = versionsRead(uuid);
     if (!found) continue;
     for (const auto& version : *found) {
       if (!version || !version->_photoSource) continue;
@@ -528,6 +779,12 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
   platform::concurrentForEach(versions, [&layers](CaptureOneVersionDefinition* version) { version->holdBulk(layers); });
 }
 
+CaptureOneCatalogHelper::Versions* CaptureOneCatalogHelper::versionsRead(const std::string& masterUuid) {
+  if (!versionsByPart_) return versionsOfMaster(masterUuid);
+  const auto held = heldVersionsOfMaster_.find(masterUuid);
+  return held == heldVersionsOfMaster_.end() || held->second.empty() ? nullptr : &held->second;
+}
+
 void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>& masterUuids) {
   std::lock_guard lock(mutex_);
   for (const auto& uuid : masterUuids) {
@@ -535,7 +792,7 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
       if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
         master->second->letWrittenBulkGo();
     }
-    const auto* versions = versionsOfMaster(uuid);
+    const auto* versions = versionsRead(uuid);
     if (!versions) continue;
     for (const auto& version : *versions) {
       if (!version) continue;
@@ -549,6 +806,25 @@ void CaptureOneCatalogHelper::letWrittenPhotosGo(const std::vector<std::string>&
 std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const std::vector<std::string>& masterUuids) {
   std::lock_guard lock(mutex_);
   std::vector<std::string> forgotten;
+  if (versionsByPart_ && masterMap_) {
+    for (const auto& uuid : masterUuids) {
+      const auto master = masterMap_->find(uuid);
+      const auto held = heldVersionsOfMaster_.find(uuid);
+      if (master == masterMap_->end() || !master->second || held == heldVersionsOfMaster_.end()) continue;
+      for (const auto& version : held->second) {
+        forgotten.push_back(version->uuid());
+        kwvMap_.erase(forgotten.back());
+        if (const auto byId = heldVersionById_.find(forgotten.back());
+            byId != heldVersionById_.end() && byId->second == version)
+          heldVersionById_.erase(byId);
+      }
+      heldVersionsOfMaster_.erase(held);
+      master->second->_versionsForgotten = true;
+      versionsForgotten_ = true;
+    }
+    kwvMap_.letHolesGo();
+    return forgotten;
+  }
   // Only a whole reading's versions are forgotten: a partial one is read again when asked.
   if (!masterMap_ || !versionMap_) return forgotten;
   std::vector<const CaptureOneVersionDefinition*> gone;
@@ -579,6 +855,21 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
     mastersForgotten_ = 0;
   }
   kwvMap_.letHolesGo();
+  return forgotten;
+}
+
+std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> forgotten;
+  if (!masterMap_ || !versionsByPart_) return forgotten;
+  // Only with their versions gone: a version still held names its master.
+  for (const auto& uuid : masterUuids)
+    if (const auto found = masterMap_->find(uuid);
+        found != masterMap_->end() && found->second && found->second->_versionsForgotten) {
+      masterMap_->erase(found);
+      forgotten.push_back(uuid);
+    }
+  masterMap_->letHolesGo();
   return forgotten;
 }
 

@@ -157,8 +157,10 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   return *photoRegistry_;
 }
 void ConversionCoordinator::registerVersionsLeftToParts() {
-  // The facts could not be read: the versions are read whole after all, or the run would know none.
+  // The facts could not be read: the versions are read whole after all, or the run would know none,
+  // and the run goes on as one that registers them whole.
   versionsLeftToParts_ = false;
+  registersPhotosByPart_ = false;
   auto* versions = capability<HasVersions>(reader_);
   if (!versions) return;
   const auto list = versions->versions(this);
