@@ -238,8 +238,8 @@ TEST(VersionsByPart, AWrittenMasterGoesUnlessALaterPartOrTheStacksAskForIt) {
 }
 
 // A master row whose file row is gone makes no master, but a whole reading still makes its
-// versions and lists what the destination loses of them; a run by part lists the same, not a
-// failure of the whole list in place of every item's loss.
+// versions: the report names the master as not converted and lists no loss of its versions, which
+// the destination never holds; a run by part reports the same, not a failure of the whole list.
 TEST(VersionsByPart, VersionsOfAMasterRowWithoutItsFileAreListedByPartToo) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
@@ -254,7 +254,17 @@ TEST(VersionsByPart, VersionsOfAMasterRowWithoutItsFileAreListedByPartToo) {
       const auto out = folder.path() / "out";
       const auto whole = into(full, out, perPart, false);
       const auto byPart = into(full, out, perPart, true);
-      ASSERT_NE(whole.report.find("," + versions.front() + ","), std::string::npos) << whole.report;
+      ASSERT_NE(whole.report.find("Content,Missing file,Master,The master " + versions.front() + " has no file"),
+                std::string::npos)
+          << whole.report;
+      const std::string loss = "Content,Loss: not kept by the destination,Version,";
+      std::istringstream lines(whole.report);
+      for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(loss, 0) != 0) continue;
+        auto item = line.substr(loss.size() + (line[loss.size()] == '"' ? 1 : 0));
+        item = item.substr(0, item.find_first_of(",: "));
+        for (const auto& version : versions) EXPECT_NE(item, version) << line;
+      }
       EXPECT_EQ(byPart.report.find("could not be listed"), std::string::npos) << byPart.report;
       EXPECT_EQ(byPart.report, whole.report);
       EXPECT_EQ(byPart.listing, whole.listing);

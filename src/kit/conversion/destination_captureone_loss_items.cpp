@@ -28,10 +28,11 @@ std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
 
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  // The registry knows each version's label: only the labelled versions are looked up.
+  // The registry knows each version's label: only the labelled versions are looked up. One whose
+  // master was never registered is not written.
   const auto& photos = coordinator.photoRegistry();
   for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
-    if (const auto label = labelWithoutPlace(photos.colorTag(v)))
+    if (const auto label = labelWithoutPlace(photos.colorTag(v)); label && photos.isRegistered(photos.masterOf(v)))
       items.push_back(
           CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator) + ": " + *label));
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())

@@ -98,13 +98,15 @@ std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& co
     }
   }
   if (versions.empty() && masters.empty()) return items;
-  // By the registry's ranks, in the run's order: the versions need not be held.
+  // By the registry's ranks, in the run's order: the versions need not be held. A photo whose
+  // master was never registered is not written, its regions neither.
   const auto& photos = coordinator.photoRegistry();
   std::vector<std::uint32_t> ranks;
   for (const auto& uuid : versions)
-    if (const auto rank = photos.versionRank(uuid)) ranks.push_back(*rank);
+    if (const auto rank = photos.versionRank(uuid); rank && photos.isRegistered(photos.masterOf(*rank)))
+      ranks.push_back(*rank);
   for (const auto& uuid : masters)
-    if (const auto rank = photos.masterRank(uuid))
+    if (const auto rank = photos.masterRank(uuid); rank && photos.isRegistered(*rank))
       for (const auto v : photos.versionsOf(*rank)) ranks.push_back(v);
   std::sort(ranks.begin(), ranks.end());
   ranks.erase(std::unique(ranks.begin(), ranks.end()), ranks.end());

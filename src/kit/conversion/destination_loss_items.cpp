@@ -586,14 +586,16 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
     return paths;
   };
   std::unordered_set<std::string> paths;
-  // Read at once where the reader can, the versions by the registry: they need not be held.
+  // Read at once where the reader can, the versions by the registry: they need not be held. A
+  // version whose master was never registered is not written and carries nothing.
   const auto& photos = coordinator.photoRegistry();
+  const auto unwritten = [&](std::uint32_t master) {
+    return !photos.isRegistered(master) || withoutFile.count(photos.masterUuid(master).text());
+  };
   const bool read =
       keywords->forEachPhotoVersionKeywords([&](std::string_view uuid, const std::vector<CatalogKeyword>& found) {
         const auto rank = photos.versionRank(uuid);
-        if (!rank || !(copiesCarry || photos.isMasterVersion(*rank)) ||
-            withoutFile.count(photos.masterUuid(photos.masterOf(*rank)).text()))
-          return;
+        if (!rank || !(copiesCarry || photos.isMasterVersion(*rank)) || unwritten(photos.masterOf(*rank))) return;
         for (const auto& keyword : found) paths.insert(manager->path(keyword));
       });
   // Else the photos' keywords are read on every processor, a slice at a time, as their other tests
@@ -604,7 +606,8 @@ std::vector<CatalogObjectProxy> keywordsNoKeptItemCarries(const ConversionCoordi
     inSlices(coordinator, versions.size(), [&](std::size_t from, std::size_t to) {
       std::unordered_set<std::string> ofSlice;
       for (std::size_t i = from; i < to; ++i)
-        if ((copiesCarry || versions[i]->isMasterVersion()) && !withoutFile.count(versions[i]->masterUuid()))
+        if (const auto master = photos.masterRank(versions[i]->masterUuid());
+            master && (copiesCarry || versions[i]->isMasterVersion()) && !unwritten(*master))
           for (auto& path : pathsOf(*versions[i])) ofSlice.insert(std::move(path));
       const std::lock_guard lock(pathsMutex);
       paths.merge(ofSlice);
@@ -1049,6 +1052,10 @@ struct DestinationLossList::State {
   // Tests version v against every loss of the pass, once; `made`: its object where the run holds none.
   void test(std::size_t v, VersionDefinitionPtr made = nullptr) {
     if (done[v].load()) return;
+    if (!converts(static_cast<std::uint32_t>(v))) {
+      done[v].store(true);
+      return;
+    }
     // A version is tested while its part is held; one not held now is left for when it is.
     const auto version =
         made ? std::move(made) : coordinator.version(photos.versionUuid(static_cast<std::uint32_t>(v)));
@@ -1081,7 +1088,7 @@ struct DestinationLossList::State {
   // Tests master m against every loss its versions decide together, once, while all its versions
   // are held; `last`: the list's last pass, which tests with the versions there are.
   void testMaster(std::uint32_t m, bool last, const MadeVersions* made = nullptr) {
-    if (masterTested.empty() || masterDone[m].load()) return;
+    if (masterTested.empty() || masterDone[m].load() || !photos.isRegistered(m)) return;
     const auto ranks = photos.versionsOf(m);
     if (ranks.empty()) return;
     std::vector<VersionDefinitionPtr> versions;
@@ -1105,6 +1112,10 @@ struct DestinationLossList::State {
     }
   }
 
+  // A version whose master the reader could not give (no file, folder or root row of it) is never
+  // written: it is reported as not converted, and the destination loses nothing of it.
+  bool converts(std::uint32_t v) const { return photos.isRegistered(photos.masterOf(v)); }
+
   // A text's number in `texts`.
   using Text = std::uint32_t;
   std::string_view textOf(Text text) const { return texts.text(text); }
@@ -1123,7 +1134,7 @@ struct DestinationLossList::State {
     std::vector<std::uint32_t> masters;
     if (!masterTested.empty())
       for (std::uint32_t m = 0; m < photos.masterRanks(); ++m)
-        if (!masterDone[m].load()) masters.push_back(m);
+        if (!masterDone[m].load() && photos.isRegistered(m)) masters.push_back(m);
     // The versions of the masters no part held are known only to the registry and the reader.
     if (coordinator.registersPhotosByPart()) testUnheld(left, masters);
     inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
@@ -1411,7 +1422,7 @@ void DestinationLossList::testUnheldVersionsOf(const std::vector<std::string>& m
   std::vector<std::uint32_t> unheld;
   for (const auto& uuid : masterUuids) {
     const auto m = s.photos.masterRank(uuid);
-    if (!m) continue;
+    if (!m || !s.photos.isRegistered(*m)) continue;
     const auto ranks = s.photos.versionsOf(*m);
     if (std::any_of(ranks.begin(), ranks.end(), [&](std::uint32_t v) { return !s.done[v].load(); }) ||
         (!s.masterTested.empty() && !ranks.empty() && !s.masterDone[*m].load()))

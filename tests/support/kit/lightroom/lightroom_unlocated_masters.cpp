@@ -1,5 +1,6 @@
 #include "support/kit/lightroom/lightroom_unlocated_masters.h"
 
+#include "core/db/database.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 
 namespace tremoline::kit::testing {
@@ -26,7 +27,8 @@ UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& 
   kept.captureTime = "2023-12-02T18:45:31.27-05:00";
   f.addMaster("0B3F8C6D-2A41-4E7C-9D15-6E8A0F2B4C97", tokyo, "IMG_0003", kept);
   kept.captureTime = "2019-06-23T09:12:45.5+01:00";
-  f.addMaster("7F1A2C3E-4B5D-4A6E-8F70-91A2B3C4D5E6", lisboa, "Ribeira", kept);
+  const auto ribeira = f.addMaster("7F1A2C3E-4B5D-4A6E-8F70-91A2B3C4D5E6", lisboa, "Ribeira", kept);
+  f.tagImage(ribeira, f.addKeyword("6C1D8E2F-3A4B-4C5D-9E6F-7A8B9C0D1E2F", "Lisboa", std::nullopt));
 
   tests::LightroomImageRow lost;
   lost.captureTime = "2023-12-03T08:00:12";
@@ -46,7 +48,10 @@ UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& 
   const auto removedRoot = f.addRootFolder("D:/Photos/", "Photos");
   const auto kyoto = f.addFolder(removedRoot, "京都/");
   lost.captureTime = "2023-11-20T10:15:00+09:00";
-  f.addMaster(out.withoutRoot, kyoto, "金閣寺", lost);
+  const auto kinkakuji = f.addMaster(out.withoutRoot, kyoto, "金閣寺", lost);
+  // Carried by no other photo.
+  const auto place = f.addKeyword("4E5F6A7B-8C9D-4E0F-A1B2-C3D4E5F6A7B8", "京都", std::nullopt);
+  f.tagImage(kinkakuji, f.addKeyword("5F6A7B8C-9D0E-4F1A-B2C3-D4E5F6A7B8C9", "金閣寺", place));
   // Removed once every row is in: SQLite would give a removed last row's id to the next row.
   f.db().execute("DELETE FROM AgLibraryFile WHERE id_local = (SELECT rootFile FROM Adobe_images WHERE id_local = ?)",
                  {noFile});
@@ -55,6 +60,25 @@ UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& 
   f.db().execute("COMMIT");
   f.close();
   return out;
+}
+
+void addUnnamedFaceToTheMasterWithoutRoot(const UnlocatedLightroomMasters& catalog) {
+  core::db::Database db(catalog.catalog);
+  const auto image =
+      db.fetchValue<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = ?", {catalog.withoutRoot});
+  db.execute(
+      "INSERT INTO AgLibraryFace (image, tl_x, tl_y, tr_x, tr_y, bl_x, bl_y, br_x, br_y, imageOrientation) "
+      "VALUES (?, 0.4, 0.3, 0.5, 0.3, 0.4, 0.45, 0.5, 0.45, 'AB')",
+      {image.value_or(0)});
+}
+
+void removeUnlocatedMasters(const UnlocatedLightroomMasters& catalog) {
+  core::db::Database db(catalog.catalog);
+  for (const auto& uuid : {catalog.withoutFile, catalog.withoutFolder, catalog.withoutRoot}) {
+    db.execute("DELETE FROM Adobe_images WHERE masterImage = (SELECT id_local FROM Adobe_images WHERE id_global = ?)",
+               {uuid});
+    db.execute("DELETE FROM Adobe_images WHERE id_global = ?", {uuid});
+  }
 }
 
 }  // namespace tremoline::kit::testing

@@ -23,6 +23,15 @@ struct UnlocatedLightroomMasters {
 /// Builds `folder`/"Unlocated.lrcat" (offline roots "C:/Users/anna/Pictures/" and
 /// "/Volumes/Photo Disk/Trips/") with two masters that convert, one on each root, the three masters
 /// that cannot be located, and a virtual copy ("Preto e branco") of the one without its folder row.
+/// Ribeira carries the keyword "Lisboa"; the master without its root folder row alone carries
+/// "京都|金閣寺".
 UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const std::filesystem::path& folder);
+
+/// Adds a face region nobody is named for to the master without its root folder row.
+void addUnnamedFaceToTheMasterWithoutRoot(const UnlocatedLightroomMasters& catalog);
+
+/// Removes the image rows of the masters that cannot be located, and of their copies, from the
+/// catalog: what is left is the catalog the two masters that convert make on their own.
+void removeUnlocatedMasters(const UnlocatedLightroomMasters& catalog);
 
 }  // namespace tremoline::kit::testing

@@ -1,0 +1,144 @@
+// A photo the run never converted (its master cannot be located) is reported as not converted, and
+// nothing more: the destination does not hold it, so it loses nothing of it there.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "support/kit/engine/registering_by_part.h"
+#include "support/kit/lightroom/lightroom_unlocated_masters.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+using Run = std::function<std::optional<CatalogCreatorResult>(const std::string& source, const fs::path& out)>;
+
+template <class Outcome>
+std::optional<CatalogCreatorResult> resultOf(const Outcome& outcome) {
+  EXPECT_FALSE(outcome.error);
+  return outcome.result;
+}
+
+std::shared_ptr<LightroomCatalogHelper> reader(const std::string& source) {
+  return LightroomCatalogHelper::make(source, {});
+}
+
+Run luminar(LuminarAppVersion app) {
+  return [app](const std::string& source, const fs::path& out) {
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = app;
+    options._copyReferencedMasterFiles = true;
+    options._mastersPerPart = 1;
+    return resultOf(convertIntoLuminar(reader(source), options));
+  };
+}
+
+// Every destination, each copying its photos a master a part where it writes by part.
+const std::vector<std::pair<std::string, Run>>& destinations() {
+  static const std::vector<std::pair<std::string, Run>> all = {
+      {"Lightroom",
+       [](const std::string& source, const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+         options._copyReferencedMasterFiles = true;
+         options._mastersPerPart = 1;
+         return resultOf(convertIntoLightroom(reader(source), options));
+       }},
+      {"Capture One",
+       [](const std::string& source, const fs::path& out) {
+         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+         options._copyReferencedMasterFiles = true;
+         options._mastersPerPart = 1;
+         return resultOf(convertIntoCaptureOne(reader(source), options));
+       }},
+      {"Luminar 4", luminar(LuminarAppVersion::luminar4)},
+      {"Luminar AI", luminar(LuminarAppVersion::luminarAI)},
+      {"Luminar Neo", luminar(LuminarAppVersion::luminarNeo)},
+      {"Photos",
+       [](const std::string& source, const fs::path& out) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+         options._copyReferencedMasterFiles = true;
+         options._mastersPerPart = 1;
+         return resultOf(runConversion(
+             reader(source), NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
+       }},
+      {"Folder tree",
+       [](const std::string& source, const fs::path& out) {
+         FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+         options.exportSidecarXMP_ = true;
+         options.copyReferencedMasterFiles_ = true;
+         return resultOf(convertIntoFolders(reader(source), options));
+       }},
+  };
+  return all;
+}
+
+const std::string kLoss = "Content,Loss: not kept by the destination,";
+
+// The issue log's loss lines, in their order.
+std::vector<std::string> lossLines(const CatalogCreatorResult& result) {
+  std::vector<std::string> lines;
+  std::istringstream log(result.issueLogCSV(CatalogCreatorResult::issueLogCategories()));
+  for (std::string line; std::getline(log, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(kLoss, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+// The masters without a file, folder or root folder row, and the copy of one of them, lose nothing
+// in a destination that never held them: every destination lists the losses of the two photos that
+// convert, exactly as it lists them for a catalog holding those two alone. Capture One named the
+// Kyoto photo's offset (and Luminar its time) as lost, Photos and a folder tree the copy, all but
+// Lightroom the Kyoto photo's face region; and the keywords only the Kyoto photo carries, which a
+// folder tree and Luminar then hold nowhere, were taken as carried.
+TEST(UnconvertedItemsReport, NoLossIsListedForAPhotoTheRunNeverConverted) {
+  tests::TemporaryFolder folder;
+  const auto unlocated = testing::buildUnlocatedMastersLightroomCatalog(folder.path() / "unlocated");
+  const auto located = testing::buildUnlocatedMastersLightroomCatalog(folder.path() / "located");
+  for (const auto& catalog : {unlocated, located}) testing::addUnnamedFaceToTheMasterWithoutRoot(catalog);
+  testing::removeUnlocatedMasters(located);
+  // However the report names them: by their uuids, their files or the copy's name.
+  const std::vector<std::string> unconverted = {unlocated.withoutFile,
+                                                unlocated.withoutFolder,
+                                                unlocated.withoutRoot,
+                                                "D2C4E6A8-0B1D-4F3E-A5C7-E9F1A3B5C7D9",
+                                                "IMG_0042",
+                                                unlocated.withoutFolderName,
+                                                "金閣寺",
+                                                "Preto e branco"};
+  int run = 0;
+  for (const auto& [name, into] : destinations())
+    for (const bool byPart : {false, true}) {
+      SCOPED_TRACE(name + (byPart ? ", by part" : ", whole"));
+      const testing::RegisteringByPart registering(byPart);
+      const auto withUnlocated = into(unlocated.catalog, folder.path() / ("out" + std::to_string(run++)));
+      const auto alone = into(located.catalog, folder.path() / ("out" + std::to_string(run++)));
+      ASSERT_TRUE(withUnlocated && alone);
+      const auto lines = lossLines(*withUnlocated);
+      for (const auto& line : lines) {
+        const auto kind = line.substr(kLoss.size(), line.find(',', kLoss.size()) - kLoss.size());
+        if (kind != "Version" && kind != "Master") continue;
+        for (const auto& item : unconverted) EXPECT_EQ(line.find(item), std::string::npos) << line;
+      }
+      EXPECT_EQ(lines, lossLines(*alone));
+    }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
