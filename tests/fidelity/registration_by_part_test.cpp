@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -63,12 +64,17 @@ std::vector<std::string> listedWhileWriting(const std::string& catalog, const De
   ConversionCoordinator coordinator(reader, nullptr);
   coordinator.setRegistersPhotosByPart(byPart);
   prepare(coordinator);
+  // By part, the reader alone holds the masters: no map of every one stays beside it.
+  if (byPart) {
+    EXPECT_THROW(coordinator.masterPhotoUuids(), std::logic_error);
+  }
   DestinationLossList list(coordinator, row);
   list.testWhileWriting();
   coordinator.setLossesTestedWhileWriting(&list);
   std::vector<MasterDefinitionPtr> masters;
-  for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+  coordinator.forEachMasterPhoto([&](const std::string&, const MasterDefinitionPtr& master) {
     if (master) masters.push_back(master);
+  });
   for (std::size_t i = 0; i < masters.size(); ++i) {
     const bool writes = written == Written::everyOther ? i % 2 == 0 : written == Written::firstOnly && i == 0;
     if (!writes && !lettingSkippedGo) continue;

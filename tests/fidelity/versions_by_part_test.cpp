@@ -133,11 +133,15 @@ Written intoLuminarNeo(const std::string& source, const fs::path& out, std::size
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
 // write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
 // master names, import sessions whose dates run against the uuids (Capture One writes the earliest
-// session first), and stacks of copies across folders and collections. A master a part splits
-// every pair and stack across parts; two, some.
+// session first), stacks of copies across folders and collections, and previews of masters whose
+// files are gone (the photo and the pair's raw file). A master a part splits every pair and stack
+// across parts; two, some.
 TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
+  const auto unfiled = testing::buildFullLightroomCatalog(folder.path() / "unfiled", true);
+  fs::remove(testing::fullCatalogRibeiraPhoto(folder.path() / "unfiled"));
+  fs::remove(testing::fullCatalogRawPhoto(folder.path() / "unfiled"));
   const auto pairs = testing::buildPairClashesLightroomCatalog(folder.path() / "pairs");
   testing::addMasterlessCopies(pairs);
   ASSERT_EQ(testing::addImportSessionsAgainstUuidOrder(pairs), 4);
@@ -148,7 +152,7 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
                                                                   {"Luminar 4", intoLuminar4},
                                                                   {"Luminar AI", intoLuminarAI},
                                                                   {"Luminar Neo", intoLuminarNeo}};
-  for (const auto& source : {full, pairs, stacked})
+  for (const auto& source : {full, pairs, stacked, unfiled})
     for (const auto& [name, into] : destinations)
       for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
         SCOPED_TRACE(name + " from " + source + ", parts of " + std::to_string(perPart));
@@ -158,6 +162,10 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
         ASSERT_FALSE(whole.listing.empty());
         EXPECT_EQ(byPart.listing, whole.listing);
         EXPECT_EQ(byPart.report, whole.report);
+        if (source == unfiled && name.rfind("Luminar", 0) != 0) {
+          EXPECT_NE(whole.report.find("Previews of photos whose files are not at hand"), std::string::npos)
+              << whole.report;
+        }
       }
 }
 

@@ -445,6 +445,7 @@ std::optional<std::any> ConversionCoordinator::object(const std::optional<std::s
 }
 
 MasterDefinitionPtr ConversionCoordinator::master(const std::string& uuid) const {
+  if (mastersLeftToReader_) return mastersLeftToReader_->master(uuid);
   return lookup(masterPhotoUuids_, uuid);
 }
 VersionDefinitionPtr ConversionCoordinator::version(const std::string& uuid) const {

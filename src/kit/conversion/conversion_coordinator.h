@@ -249,7 +249,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// The version's object while the maps hold it; null once it was let go.
   VersionDefinitionPtr version(const PackedUuidText& uuid) const;
 
-  const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const { return masterPhotoUuids_; }
+  /// Every master of the run; refused (std::logic_error) in a run that leaves its masters to the
+  /// reader, where `forEachMasterPhoto` and `master` know them.
+  const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const;
+  /// The run's masters in the order of their uuids, each with its object (null once let go).
+  void forEachMasterPhoto(const std::function<void(const std::string&, const MasterDefinitionPtr&)>& visit) const;
   /// Every version of the run; refused (std::logic_error) in a run that registers its versions a
   /// part at a time, where only the registry and `version` know them.
   const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const;
@@ -406,6 +410,12 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::optional<std::vector<StackDefinitionPtr>> stacksAtRelease_;
   bool forgetsWrittenVersions_ = true;
   bool registersPhotosByPart_ = false;
+  // By part, the reader keeps the masters until they are written and `master` asks it: a map of
+  // them here held a reference to every one at the start of the parts. Until the registry is made,
+  // their uuids and the pairs they name.
+  HasMasters* mastersLeftToReader_ = nullptr;
+  std::vector<PackedUuidText> mastersLeft_;
+  std::vector<std::string> pairsLeft_;
   // Set for the preparation of a run registering by part whose reader gives the versions' facts.
   bool versionsLeftToParts_ = false;
   // The reader's facts failed once: the registry is then made from the versions registered.

@@ -49,7 +49,48 @@ void ConversionCoordinator::callCancelCompletionHandler() {
 
 void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterDefinitionPtr master) {
   forgetPhotoRegistry();
+  // Only a reader that finds the master by the uuid registered can answer for it.
+  if (registersPhotosByPart_ && master && masterPhotoUuids_.empty())
+    if (auto* reader = capability<HasMasters>(reader_);
+        reader && (mastersLeftToReader_ || reader->master(uuid).get() == master.get())) {
+      mastersLeftToReader_ = reader;
+      mastersLeft_.emplace_back(uuid);
+      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(master.get()))
+        if (const auto alternate = paired->alternateMasterUuid()) pairsLeft_.push_back(*alternate);
+      return;
+    }
   masterPhotoUuids_.assign(uuid, std::move(master));
+}
+
+const UuidKeyedMap<MasterDefinitionPtr>& ConversionCoordinator::masterPhotoUuids() const {
+  // Read as the whole run's masters, an empty map would list none.
+  if (mastersLeftToReader_)
+    throw std::logic_error("the run's masters are kept by the reader: ask the registry, or one master");
+  return masterPhotoUuids_;
+}
+
+void ConversionCoordinator::forEachMasterPhoto(
+    const std::function<void(const std::string&, const MasterDefinitionPtr&)>& visit) const {
+  if (!mastersLeftToReader_) {
+    for (auto at = masterPhotoUuids_.begin(); at != masterPhotoUuids_.end(); ++at) visit(at.key(), at.value());
+    return;
+  }
+  const auto& registry = madePhotoRegistry();
+  // The reader lists its masters in the registry's order: walked side by side, a master costs no
+  // search in the reader's table. One it no longer lists (let go) is asked for alone.
+  const auto listed = mastersLeftToReader_->masters(nullptr);
+  std::size_t next = 0;
+  for (std::uint32_t rank = 0; rank < registry.masterRanks(); ++rank) {
+    if (!registry.isRegistered(rank)) continue;
+    const auto& key = registry.masterUuid(rank);
+    while (next < listed.size() && (!listed[next] || compare(PackedUuidText(listed[next]->uuid()), key) < 0)) ++next;
+    const auto uuid = key.text();
+    if (next < listed.size() && listed[next]->uuid() == uuid) {
+      visit(uuid, listed[next++]);
+    } else {
+      visit(uuid, mastersLeftToReader_->master(uuid));
+    }
+  }
 }
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
   forgetPhotoRegistry();
@@ -124,7 +165,15 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   if (auto* made = photoRegistryMade_.load(std::memory_order_relaxed)) return *made;
   const auto withMasters = [this] {
     auto registry = std::make_unique<PhotoRegistry>();
-    registry->reserve(masterPhotoUuids_.size(), versionPhotoUuids_.size());
+    registry->reserve(masterPhotoUuids_.size() + mastersLeft_.size(), versionPhotoUuids_.size());
+    if (mastersLeftToReader_) {
+      if (mastersLeft_.empty())
+        logger().log(platform::LogLevel::error, "The registry is made again after the masters' uuids were let go",
+                     {"madePhotoRegistry()", __FILE__, __LINE__});
+      for (const auto& uuid : mastersLeft_) registry->addMaster(uuid);
+      for (const auto& uuid : pairsLeft_) registry->nameAsPair(uuid);
+      return registry;
+    }
     // The maps walk in the order of their uuids: the registry's ranks need no sorting.
     for (auto at = masterPhotoUuids_.begin(); at != masterPhotoUuids_.end(); ++at) registry->addMaster(at.packedKey());
     for (const auto& master : masterPhotoUuids_.values())
@@ -173,7 +222,10 @@ void ConversionCoordinator::registerVersionsLeftToParts() {
 void ConversionCoordinator::willRegisterPhotos(std::size_t masters, std::size_t versions) {
   // Readers mostly list their photos in the order of their uuids: the tables then fill at their
   // size, without growing by copies.
-  masterPhotoUuids_.reserve(masterPhotoUuids_.size() + masters);
+  if (registersPhotosByPart_ && masterPhotoUuids_.empty() && capability<HasMasters>(reader_))
+    mastersLeft_.reserve(mastersLeft_.size() + masters);
+  else
+    masterPhotoUuids_.reserve(masterPhotoUuids_.size() + masters);
   versionPhotoUuids_.reserve(versionPhotoUuids_.size() + versions);
 }
 void ConversionCoordinator::registerMasterVideo(const std::string& uuid, VideoMasterDefinitionPtr video) {
@@ -231,11 +283,11 @@ void ConversionCoordinator::forgetWrittenMasters(const std::vector<std::string>&
   std::vector<std::string> forgotten;
   for (const auto& uuid : masterUuids) {
     const auto rank = registry.masterRank(uuid);
-    const auto found = masterPhotoUuids_.find(uuid);
-    if (!rank || found == masterPhotoUuids_.end() || !found.value() || registry.isNamedAsPair(uuid)) continue;
+    const auto found = rank ? master(uuid) : nullptr;
+    if (!found || registry.isNamedAsPair(uuid)) continue;
     // A pair's other master looks this one up in its own part; the stacks' phase asks for the
     // path of a member's master.
-    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.value().get());
+    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.get());
         paired && paired->alternateMasterUuid())
       continue;
     const auto versions = registry.versionsOf(*rank);
@@ -244,7 +296,8 @@ void ConversionCoordinator::forgetWrittenMasters(const std::vector<std::string>&
     forgotten.push_back(uuid);
   }
   // The key stays, without its object.
-  for (const auto& uuid : reader->forgetWrittenMasters(forgotten)) masterPhotoUuids_.assign(uuid, nullptr);
+  for (const auto& uuid : reader->forgetWrittenMasters(forgotten))
+    if (!mastersLeftToReader_) masterPhotoUuids_.assign(uuid, nullptr);
 }
 
 void ConversionCoordinator::testDestinationLosses(const std::vector<std::string>& masterUuids) const {
@@ -305,6 +358,8 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
           self->creator_->registersHeldPhotos() && facts && facts->givesPhotoVersionFacts())
         self->registersPhotosByPart_ = true;
       self->versionFactsFailed_ = false;
+      self->mastersLeft_.clear();
+      self->pairsLeft_.clear();
       self->versionsLeftToParts_ = self->registersPhotosByPart_ && facts && facts->givesPhotoVersionFacts();
       const bool ok = self->reader_->rxPrepare(*self, [&observer](const CatalogReadingProgress& progress) {
         if (observer.onValue) observer.onValue(progress);
@@ -316,6 +371,9 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
           self->registerVersionsLeftToParts();
           self->photoRegistry();
         }
+        // The registry holds them from now on.
+        self->mastersLeft_ = {};
+        self->pairsLeft_ = {};
       }
       self->versionsLeftToParts_ = false;
       self->isPrepared_.store(ok);

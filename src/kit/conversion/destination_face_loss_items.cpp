@@ -142,9 +142,8 @@ std::vector<CatalogObjectProxy> folderTreePeopleItems(const ConversionCoordinato
     const auto cached = regionsOf.find(masterUuid);
     if (cached != regionsOf.end()) return cached->second;
     auto& regions = regionsOf[masterUuid];
-    const auto master = coordinator.masterPhotoUuids().find(masterUuid);
-    const auto path =
-        master != coordinator.masterPhotoUuids().end() && master.value() ? master.value()->masterPath() : std::nullopt;
+    const auto master = coordinator.master(masterUuid);
+    const auto path = master ? master->masterPath() : std::nullopt;
     std::error_code error;
     if (path && fs::is_regular_file(*path, error)) {
       MetaContainer file(*path);
@@ -166,8 +165,9 @@ std::vector<CatalogObjectProxy> folderTreePeopleItems(const ConversionCoordinato
     }
   };
   if (auto* inMasters = capability<HasFacesInMasters>(&reader)) {
-    for (const auto& [uuid, master] : coordinator.masterPhotoUuids())
+    coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
       if (master) sort(inMasters->detectedFaces(*master), uuid);
+    });
   } else if (auto* inVersions = capability<HasFacesInVersions>(&reader)) {
     for (const auto& version : coordinator.versionPhotoUuids().values())
       if (version) sort(inVersions->detectedFaces(*version), version->masterUuid());

@@ -531,18 +531,21 @@ using MasterUuidSet = UuidTable<bool>;
 
 // Each file is looked for on every processor, a slice at a time: a large catalog has many.
 MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
-  const auto& all = coordinator.masterPhotoUuids();
   std::vector<const MasterDefinition*> masters;
-  masters.reserve(all.size());
-  for (const auto& master : all.values()) masters.push_back(master.get());
+  std::vector<PackedUuidText> keys;
+  masters.reserve(coordinator.photoRegistry().masterCount());
+  keys.reserve(masters.capacity());
+  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
+    masters.push_back(master.get());
+    keys.emplace_back(uuid);
+  });
   std::vector<char> without(masters.size(), 0);
   inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
   });
   MasterUuidSet withoutFile;
-  std::size_t i = 0;
-  for (auto it = all.begin(); it != all.end(); ++it, ++i)
-    if (without[i]) withoutFile.add(it.key(), true);
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (without[i]) withoutFile.add(keys[i].text(), true);
   withoutFile.seal();
   return withoutFile;
 }

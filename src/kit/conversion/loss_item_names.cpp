@@ -80,14 +80,12 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
     PackedUuidText key;
   };
   std::vector<Member> members;
-  const auto& masters = coordinator.masterPhotoUuids();
-  members.reserve(masters.size() + coordinator.masterVideoUuids().size());
+  members.reserve(coordinator.photoRegistry().masterCount() + coordinator.masterVideoUuids().size());
   const std::hash<std::string> hashOf;
-  for (auto it = masters.begin(); it != masters.end(); ++it)
-    if (const auto& master = it.value()) {
-      auto key = it.key();
-      members.push_back({hashOf(plainName(*master, key)), master.get(), nullptr, PackedUuidText(key)});
-    }
+  // The objects stay where the run keeps them (its map or its reader) while the names are made.
+  coordinator.forEachMasterPhoto([&](const std::string& key, const MasterDefinitionPtr& master) {
+    if (master) members.push_back({hashOf(plainName(*master, key)), master.get(), nullptr, PackedUuidText(key)});
+  });
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video)
       members.push_back({hashOf(plainName(*video, uuid)), nullptr, video.get(), PackedUuidText("video:" + uuid)});
@@ -234,9 +232,8 @@ CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionC
 // without sidecars holds the files as they are.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   if (!version.captureDate()) return false;
-  const auto master = coordinator.masterPhotoUuids().find(version.masterUuid());
-  return master != coordinator.masterPhotoUuids().end() && master.value() &&
-         withoutCaptureTime(master.value()->masterPath());
+  const auto master = coordinator.master(version.masterUuid());
+  return master && withoutCaptureTime(master->masterPath());
 }
 
 bool withoutFileCaptureTime(const VideoMasterDefinition& video) {

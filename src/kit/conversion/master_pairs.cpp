@@ -35,13 +35,11 @@ bool hasVersions(const ConversionCoordinator& coordinator, const std::string& ma
 
 std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  const auto& masters = coordinator.masterPhotoUuids();
-  for (auto at = masters.begin(); at != masters.end(); ++at) {
-    const auto& master = at.value();
-    if (!master || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, at.key())) continue;
+  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
+    if (!master || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, uuid)) return;
     items.push_back(
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, at.key(), &coordinator)));
-  }
+        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, uuid, &coordinator)));
+  });
   return items;
 }
 
@@ -52,14 +50,11 @@ std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordi
   };
   // The catalog is asked in turn; only the files are read on every processor.
   std::vector<Companion> dated;
-  const auto& masters = coordinator.masterPhotoUuids();
-  for (auto at = masters.begin(); at != masters.end(); ++at) {
-    const auto& master = at.value();
-    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator) ||
-        hasVersions(coordinator, at.key()))
-      continue;
-    dated.push_back({lossItemName(*master, at.key(), &coordinator), master->masterPath()});
-  }
+  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
+    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, uuid))
+      return;
+    dated.push_back({lossItemName(*master, uuid, &coordinator), master->masterPath()});
+  });
   std::vector<std::size_t> indexes(dated.size());
   std::iota(indexes.begin(), indexes.end(), std::size_t{0});
   std::vector<char> undated(dated.size(), 0);

@@ -555,13 +555,13 @@ std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(S
 // The definition whose values a master's sidecar carries: its master version when there is one.
 std::pair<MasterDefinitionPtr, VersionDefinitionPtr> sidecarDefinition(const std::string& masterUuid,
                                                                        ConversionCoordinator& coordinator) {
-  auto found = coordinator.masterPhotoUuids().find(masterUuid);
-  if (found == coordinator.masterPhotoUuids().end() || !found.value()) return {nullptr, nullptr};
+  auto found = coordinator.master(masterUuid);
+  if (!found) return {nullptr, nullptr};
   VersionDefinitionPtr masterVersion;
   if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
-    masterVersion = versions->masterVersion(*found.value());
+    masterVersion = versions->masterVersion(*found);
   }
-  return {found.value(), masterVersion};
+  return {found, masterVersion};
 }
 
 }  // namespace

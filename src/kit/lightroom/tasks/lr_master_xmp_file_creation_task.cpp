@@ -20,9 +20,8 @@ LRMasterXmpFileCreationTask::LRMasterXmpFileCreationTask(std::string master, std
 
 std::unique_ptr<TaskResult> LRMasterXmpFileCreationTask::run(CoordinatorTaskContext& /*context*/,
                                                              ConversionCoordinator& coordinator) {
-  const auto found = coordinator.masterPhotoUuids().find(masterUuid);
-  if (!path || found == coordinator.masterPhotoUuids().end() || !found.value())
-    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  const auto found = coordinator.master(masterUuid);
+  if (!path || !found) return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   if (copyPath) {
     // A master that did not arrive gets no sidecar; a file the run did not write is kept.
     if (!coordinator.wasWrittenByRun(*copyPath))
@@ -36,10 +35,10 @@ std::unique_ptr<TaskResult> LRMasterXmpFileCreationTask::run(CoordinatorTaskCont
     }
   }
 
-  const PhotoDefinition* photo = found.value().get();
+  const PhotoDefinition* photo = found.get();
   VersionDefinitionPtr masterVersion;
   if (auto* versions = capability<HasVersions>(coordinator.readerPointer())) {
-    if (const auto list = versions->versions(*found.value())) {
+    if (const auto list = versions->versions(*found)) {
       for (const auto& version : *list) {
         if (version && version->isMasterVersion()) {
           masterVersion = version;
