@@ -162,7 +162,13 @@ TEST_F(RegistrationByPart, RegistrationByPartIsChosenOnlyWhereReaderAndWriterBot
          const NewApplePhotosCatalogCreatorOptions options("Converted", to);
          return NewApplePhotosCatalogCreator::make(&options);
        },
-       // It plans every part before writing any: held by part, they would all be held at once.
+       true},
+      {"Photos asked to read whole", fromLightroom,
+       [](const std::string& to) {
+         NewApplePhotosCatalogCreatorOptions options("Converted", to);
+         options._registersHeldParts = false;
+         return NewApplePhotosCatalogCreator::make(&options);
+       },
        false},
       {"Luminar", fromLightroom,
        [](const std::string& to) {

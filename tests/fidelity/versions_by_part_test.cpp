@@ -23,6 +23,7 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "platform/volumes/volume_service.h"
@@ -34,6 +35,9 @@
 #include "support/kit/lightroom/lightroom_pair_clashes.h"
 #include "support/kit/lightroom/lightroom_stacked_copies.h"
 #include "support/kit/lightroom/lightroom_unlocated_masters.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
+#include "support/kit/photos/into_photos_run.h"
+#include "support/kit/photos/masked_photos_library.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -130,6 +134,26 @@ Written intoLuminarNeo(const std::string& source, const fs::path& out, std::size
   return intoLuminar(LightroomCatalogHelper::make(source, {}), out, perPart, byPart, LuminarAppVersion::luminarNeo);
 }
 
+// Photos keeps no stacks and draws its identities anew each run: every row of its library and
+// every file written, masked, beside the listing our reader gives of it.
+Written intoPhotos(const std::string& source, const fs::path& out, std::size_t perPart, bool byPart) {
+  fs::remove_all(out);
+  const testing::RegisteringByPart registering(byPart);
+  NewApplePhotosCatalogCreatorOptions options("Parts", out.string());
+  options._ignoreVideos = false;
+  options._copyReferencedMasterFiles = true;
+  options._mastersPerPart = perPart;
+  options._registersHeldParts = true;
+  const auto run = testing::convertIntoPhotos(LightroomCatalogHelper::make(source, {}), options);
+  EXPECT_TRUE(run.written);
+  if (!run.written) return {};
+  auto made = written(run.outcome.result, run.bundle.string());
+  made.report = testing::maskedPhotosText(made.report);
+  made.listing = testing::maskedPhotosText(made.listing);
+  for (const auto& line : testing::maskedPhotosLibrary(out, run.bundle.string())) made.listing += "\n" + line;
+  return made;
+}
+
 // Windows and Mac roots, CJK and NFD names, copies, keywords, a video and rows only in the
 // write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
 // master names, import sessions whose dates run against the uuids (Capture One writes the earliest
@@ -147,14 +171,15 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   ASSERT_EQ(testing::addImportSessionsAgainstUuidOrder(pairs), 4);
   const auto stacked = testing::buildStackedCopiesLightroomCatalog(folder.path() / "stacked");
   using Into = Written (*)(const std::string&, const fs::path&, std::size_t, bool);
-  const std::vector<std::pair<std::string, Into>> destinations = {{"Lightroom", intoLightroom},
-                                                                  {"Capture One", intoCaptureOne},
-                                                                  {"Luminar 4", intoLuminar4},
-                                                                  {"Luminar AI", intoLuminarAI},
-                                                                  {"Luminar Neo", intoLuminarNeo}};
-  for (const auto& source : {full, pairs, stacked, unfiled})
+  const std::vector<std::pair<std::string, Into>> destinations = {
+      {"Lightroom", intoLightroom},  {"Capture One", intoCaptureOne}, {"Luminar 4", intoLuminar4},
+      {"Luminar AI", intoLuminarAI}, {"Luminar Neo", intoLuminarNeo}, {"Photos", intoPhotos}};
+  // A Live Photo's still and motion, and a video's virtual copy: into Photos, one asset and a video.
+  const auto clips = testing::buildLightroomVideoCatalog(folder.path() / "clips");
+  for (const auto& source : {full, pairs, stacked, unfiled, clips})
     for (const auto& [name, into] : destinations)
       for (const std::size_t perPart : {std::size_t{1}, std::size_t{2}, std::size_t{512}}) {
+        if (source == clips && name != "Photos") continue;
         SCOPED_TRACE(name + " from " + source + ", parts of " + std::to_string(perPart));
         const auto out = folder.path() / "out";
         const auto whole = into(source, out, perPart, false);
@@ -162,7 +187,7 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
         ASSERT_FALSE(whole.listing.empty());
         EXPECT_EQ(byPart.listing, whole.listing);
         EXPECT_EQ(byPart.report, whole.report);
-        if (source == unfiled && name.rfind("Luminar", 0) != 0) {
+        if (source == unfiled && (name == "Lightroom" || name == "Capture One")) {
           EXPECT_NE(whole.report.find("Previews of photos whose files are not at hand"), std::string::npos)
               << whole.report;
         }

@@ -265,6 +265,10 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// In a run that registers by part, registers the versions the reader holds of these masters and
   /// of their pairs' other masters; on the writer's planning thread, once the hold has joined.
   void registerHeldVersionsOf(const std::vector<std::string>& masterUuids);
+  /// In a run that registers by part, puts the held photos of these masters back
+  /// (`LetsWrittenPhotosGo::putHeldPhotosBack`) and their versions out of the map, until they are
+  /// held and registered again; while no task runs.
+  void putHeldPhotosBack(const std::vector<std::string>& masterUuids);
   void setRegistersPhotosByPart(bool byPart) { registersPhotosByPart_ = byPart; }
   /// Whether a run registers its versions a part at a time wherever its reader gives their rows
   /// and its writer registers what it holds (`CatalogCreator::registersHeldPhotos`); the preparation

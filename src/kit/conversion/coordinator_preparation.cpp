@@ -142,6 +142,14 @@ void ConversionCoordinator::registerHeldVersionsOf(const std::vector<std::string
         if (const auto alternate = paired->alternateMasterUuid()) registerOf(*alternate);
 }
 
+void ConversionCoordinator::putHeldPhotosBack(const std::vector<std::string>& masterUuids) {
+  if (!registersPhotosByPart_) return;
+  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  if (!reader) return;
+  for (const auto& versionUuid : reader->putHeldPhotosBack(masterUuids)) versionPhotoUuids_.erase(versionUuid);
+  versionPhotoUuids_.letHolesGo();
+}
+
 void ConversionCoordinator::forgetPhotoRegistry() {
   if (!photoRegistryMade_.load(std::memory_order_relaxed) && !photoRegistry_) return;
   const std::lock_guard lock(photoRegistryMutex_);

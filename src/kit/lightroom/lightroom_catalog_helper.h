@@ -219,6 +219,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void letWrittenPhotosGo(const std::vector<std::string>& masterUuids) override;
   void willWritePhotosByPart() override;
   void holdPhotosForWriting(const std::vector<std::string>& masterUuids) override;
+  std::vector<std::string> putHeldPhotosBack(const std::vector<std::string>& masterUuids) override;
   void letWholeReadingsGo() override;
   bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) override;
   bool givesPhotoVersionFacts() const override { return true; }

@@ -459,6 +459,13 @@ void LightroomCatalogHelper::takeMasterChunk(Database& db, ChunkReading& reading
 // ---- Versions a part at a time, for a writer ------------------------------------------------
 
 void LightroomCatalogHelper::addPartVersionIssue(std::int64_t image, LightroomReadingIssue issue) {
+  {
+    // A part held again after it was put back meets its issues again: each is noted once.
+    const std::lock_guard lock(heldMutex_);
+    const auto [first, last] = partVersionIssues_.equal_range(image);
+    for (auto at = first; at != last; ++at)
+      if (at->second.message == issue.message && at->second.objectId == issue.objectId) return;
+  }
   TREMOLINE_KIT_LOG(LogLevel::error, "'" + catalogFileName() + "' : " + issue.message);
   const std::lock_guard lock(heldMutex_);
   partVersionIssues_.emplace(image, std::move(issue));

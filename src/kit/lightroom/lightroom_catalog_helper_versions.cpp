@@ -650,6 +650,29 @@ void LightroomCatalogHelper::holdPhotosForWriting(const std::vector<std::string>
   photoSource_->letHeldRowsGo();
 }
 
+std::vector<std::string> LightroomCatalogHelper::putHeldPhotosBack(const std::vector<std::string>& masterUuids) {
+  std::vector<std::string> putBack;
+  // A whole reading's versions stay where they are: only a part's are read again.
+  if (!versionsByPart_ || !masterMap_) return putBack;
+  std::lock_guard lock(kwvMutex_);
+  for (const auto& uuid : masterUuids) {
+    const auto master = masterMap_->find(uuid);
+    if (master == masterMap_->end() || !master->second || master->second->_versionsForgotten) continue;
+    master->second->letHeldMetadataGo();
+    const std::lock_guard held(heldMutex_);
+    const auto found = heldVersionsOfMaster_.find(uuid);
+    if (found == heldVersionsOfMaster_.end()) continue;
+    for (const auto& version : found->second) {
+      eraseVersionTags(version->uuid());
+      heldVersionById_.erase(version->uuid());
+      putBack.push_back(version->uuid());
+    }
+    heldVersionsOfMaster_.erase(found);
+  }
+  letForgottenPlacesGo();
+  return putBack;
+}
+
 bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) {
   if (!dbQueue()) return false;
   // The rows no master names are issues the whole reading notes; by part, no part reads them.

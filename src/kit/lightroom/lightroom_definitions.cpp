@@ -935,6 +935,10 @@ void LightroomMasterDefinition::holdMetadata() {
   if (!_metadata && _metadataDeferred && _folders && _folders->photoSource) _metadata = remadeMetadata();
 }
 
+void LightroomMasterDefinition::letHeldMetadataGo() {
+  if (_metadataDeferred && _folders && _folders->photoSource) _metadata.reset();
+}
+
 void LightroomMasterDefinition::letWrittenBulkGo() {
   _metadataDeferred = false;
   letPhotoSourceGo();

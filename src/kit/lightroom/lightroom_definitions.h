@@ -537,6 +537,8 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
   void deferMetadata(const std::shared_ptr<const LightroomPhotoSource>& source);
   /// Makes deferred metadata again and keeps it until the master is let go.
   void holdMetadata();
+  /// Lets metadata made again by `holdMetadata` go, to be made again when asked for.
+  void letHeldMetadataGo();
   /// MD5 of "LRMasterDigest" followed by the uuid.
   std::string digest() const override;
   std::optional<std::string> masterPath() const override { return filePathValue(_masterPath); }

@@ -6,6 +6,7 @@
 // live in ZGENERICALBUM), so several of these tables do not exist in a given library.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -15,6 +16,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "kit/model/packed_optional_date.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -192,6 +195,25 @@ class PhotosDestinations {
   std::vector<std::uint32_t> dense_;
   std::vector<std::pair<std::int64_t, std::uint32_t>> others_;
   std::vector<std::string> paths_;
+};
+
+/// The capture dates of a run's versions by their rank in the run's registry, noted as each part is
+/// planned: a run that makes its versions a part at a time has let them go by the time its albums
+/// take their members' span.
+class PhotosVersionDates {
+ public:
+  void note(std::uint32_t rank, std::optional<std::chrono::system_clock::time_point> date) {
+    if (rank >= dates_.size()) dates_.resize(rank + 1);
+    dates_[rank] = date;
+  }
+  /// None for a version not noted.
+  std::optional<std::chrono::system_clock::time_point> of(std::uint32_t rank) const {
+    return rank < dates_.size() ? std::optional<std::chrono::system_clock::time_point>(dates_[rank]) : std::nullopt;
+  }
+  void reserve(std::size_t versions) { dates_.reserve(versions); }
+
+ private:
+  std::vector<PackedOptionalDate> dates_;
 };
 
 }  // namespace tremoline::kit

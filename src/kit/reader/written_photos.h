@@ -42,6 +42,11 @@ class LetsWrittenPhotosGo {
   /// until they are let go. A writer may call it on a thread of its own for the next part while
   /// the photos of the part before are read, never while any of these are.
   virtual void holdPhotosForWriting(const std::vector<std::string>& /*masterUuids*/) {}
+  /// Puts these held masters and their versions back as they were before their hold, for a writer
+  /// that wants them again only in a later phase: what the hold read of them goes, and a later hold
+  /// (or asking for their versions) reads it again. Answers the uuids of the versions no longer
+  /// held; a reader that keeps its versions answers none.
+  virtual std::vector<std::string> putHeldPhotosBack(const std::vector<std::string>& /*masterUuids*/) { return {}; }
   /// Hands on the facts of every photo version the reading of the versions would make, in one
   /// reading and without making them, for a run that makes its versions a part at a time. False
   /// for a reader that cannot, or could not read them all: the run then knows them by their objects.

@@ -68,6 +68,7 @@ class NewApplePhotosCatalogCreator final : public DatabaseCatalogCreator {
   bool writesPhotosByPart() const override { return true; }
   /// The versions are tested for the list of losses as each part is planned (see `doExport`).
   bool testsLossesWhileWriting() const override { return true; }
+  bool registersHeldPhotos() const override { return _options._registersHeldParts; }
   CreatorDatabases openDatabases() override;
   void closeDatabases() override { close(); }
   const CreatorProgressStep& fileOperationsStep() const override {

@@ -58,6 +58,10 @@ class NewApplePhotosCatalogCreatorOptions final : public CatalogCreatorOptions {
   bool _embedMediaInLibrary = false;
   /// The masters planned, and their asset rows queued and written, at a time.
   std::size_t _mastersPerPart = 512;
+  /// Whether the run may make its versions a part at a time: each part is then read for its
+  /// planning and again for its rows and for its files, each time while the part before is written,
+  /// and the versions go in between. Less memory for a large library, but a longer run.
+  bool _registersHeldParts = true;
   /// A template library folder to use instead of the one built from the resources.
   std::optional<std::string> databaseTemplateUrl;
 

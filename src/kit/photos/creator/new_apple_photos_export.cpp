@@ -324,6 +324,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
   auto& generator = *_entityGenerator;
   const auto destinations = std::make_shared<PhotosDestinations>();
+  // Only where the versions go before the albums are written.
+  const auto versionDates = coordinator.registersPhotosByPart() ? std::make_shared<PhotosVersionDates>() : nullptr;
   const bool embed = _options.embedMediaInLibrary();
   const bool copyReferenced = _options.copyReferencedMasterFiles();
   const auto store = _store;
@@ -532,8 +534,26 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       const auto sourceType = reader.getCatalogType();
       std::vector<PlannedMaster> part;
       std::shared_ptr<PhotosPlannedPart> plannedPart;
+      // The part after the one planned, held meanwhile.
+      std::shared_ptr<PhotosPlannedPart> nextPart;
+      const auto makePart = [&](std::size_t first) {
+        const std::size_t last = std::min(list.size(), first + mastersPerPart);
+        std::vector<std::string> partMasters;
+        partMasters.reserve(last - first);
+        for (std::size_t i = first; i < last; ++i) partMasters.push_back(list[i] ? list[i]->uuid() : std::string());
+        return std::make_shared<PhotosPlannedPart>(embed, coordinator, std::move(partMasters));
+      };
       const auto planPart = [&](std::size_t first) {
         const std::size_t last = std::min(list.size(), first + mastersPerPart);
+        // In the lists of the phases where the tasks of the part before would have been.
+        plannedPart = nextPart ? std::exchange(nextPart, nullptr) : makePart(first);
+        // Held while it is planned, then put back until its rows; the next part is held meanwhile.
+        plannedPart->holdVersions();
+        if (last < list.size()) {
+          nextPart = makePart(last);
+          plannedPart->setNext(nextPart);
+          nextPart->holdAhead();
+        }
         part.assign(last - first, PlannedMaster{});
         std::size_t assets = 0;
         for (std::size_t i = first; i < last; ++i) {
@@ -549,8 +569,18 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           planned.planned.resize(planned.versions->size());
           assets += planned.versions->size();
         }
-        // In the lists of the phases where the tasks of the part before would have been.
-        plannedPart = std::make_shared<PhotosPlannedPart>(embed);
+        if (versionDates) {
+          const auto& registry = coordinator.photoRegistry();
+          versionDates->reserve(registry.versionCount());
+          for (std::size_t i = first; i < last; ++i) {
+            if (!list[i]) continue;
+            const auto rank = registry.masterRank(list[i]->uuid());
+            if (!rank) continue;
+            for (const auto versionRank : registry.versionsOf(*rank))
+              if (const auto version = coordinator.version(registry.versionUuid(versionRank)))
+                versionDates->note(versionRank, version->captureDate());
+          }
+        }
         pendingParts.push_back(plannedPart);
         albumParts->push_back(plannedPart);
         add(PhotosPlannedPart::deferredFiles(plannedPart), CoordinatorTaskType::coreTask);
@@ -589,7 +619,12 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       for (std::size_t i = 0; i < list.size(); ++i) {
         if (coordinator.isCancelled()) return endCancelled();
         if (i % mastersPerPart == 0) {
-          if (i > 0) letPartGo(i - mastersPerPart);
+          if (i > 0) {
+            letPartGo(i - mastersPerPart);
+            // Nothing of a part goes while the next is held.
+            if (nextPart) nextPart->waitForHoldAhead();
+            plannedPart->putVersionsBack();
+          }
           planPart(i);
         }
         const auto& planned = part[i % mastersPerPart];
@@ -701,10 +736,14 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           }
           // A copied master counts once its copy is there.
           plannedPart->addAsset(version, edit, asset->uuid, thumbnailPath, plistPath,
-                                destination != *path ? destination : std::string(), album);
+                                destination != *path ? destination : std::string(), album, i % mastersPerPart);
         }
       }
-      if (!list.empty()) letPartGo((list.size() - 1) / mastersPerPart * mastersPerPart);
+      if (!list.empty()) {
+        letPartGo((list.size() - 1) / mastersPerPart * mastersPerPart);
+        plannedPart->putVersionsBack();
+      }
+      part.clear();
     }
     send(completionState(3));
 
@@ -884,6 +923,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                     fs::path(*_databaseURL).parent_path().string(),
                                     _options.adjustDevelopSettingsUsingML(), embed, _store, _albumsRootID);
   context.destinations = destinations;
+  context.versionDates = versionDates;
 
   // What the run has queued before it reaches the assets, then each part, then the rows after them;
   // the progress is that of a run with all of them queued at once.
@@ -909,13 +949,23 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
   };
   coordinator.setCoreTaskFeed(
       [&](const std::function<bool()>& runQueued) {
-        for (auto& pending : pendingParts) {
+        for (std::size_t at = 0; at < pendingParts.size(); ++at) {
           // The part's later phases keep it.
-          const auto part = std::exchange(pending, nullptr);
+          const auto part = std::exchange(pendingParts[at], nullptr);
           if (!part || part->assetCount() == 0) continue;
+          // Its rows read the versions again; they are put back once the rows are written.
+          part->holdVersions();
           queuePart(*part);
           partQueued();
-          if (!runQueued()) return;
+          // The next part with rows is held while these are written, and before they go.
+          std::shared_ptr<const PhotosPlannedPart> next;
+          for (std::size_t later = at + 1; later < pendingParts.size() && !next; ++later)
+            if (pendingParts[later] && pendingParts[later]->assetCount() > 0) next = pendingParts[later];
+          if (next) next->holdAhead();
+          const bool ran = runQueued();
+          if (next) next->waitForHoldAhead();
+          part->putVersionsBack();
+          if (!ran) return;
         }
         // Run by the runner once this returns.
         for (auto& [task, type] : std::exchange(afterParts, {})) add(std::move(task), type);

@@ -33,6 +33,8 @@ class NewApplePhotosTaskContext final : public CoordinatorTaskContext, public ML
   std::int64_t _albumsRootId;
   /// Where each asset's file was planned to go.
   std::shared_ptr<PhotosDestinations> destinations = std::make_shared<PhotosDestinations>();
+  /// The versions' capture dates, in a run whose versions are let go before its albums are written.
+  std::shared_ptr<const PhotosVersionDates> versionDates;
 
   /// The entity number of a name; the store was checked for every name the tasks use when the
   /// writer prepared, so a missing one is an error of the program.

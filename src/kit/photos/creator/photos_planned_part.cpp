@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/reader/written_photos.h"
+#include "kit/support/kesp_catalog_kit_module.h"
+
 namespace tremoline::kit {
 namespace {
 
@@ -19,12 +22,32 @@ class DeferredPartTasks final : public DeferredCoordinatorTasks {
   std::vector<std::shared_ptr<CoordinatorTask>> makeTasks() override {
     const auto part = std::exchange(part_, nullptr);
     if (!part) return {};
-    return phase_ == Phase::files ? part->fileTasks() : part->resourceTasks();
+    if (phase_ == Phase::resources) return part->resourceTasks();
+    // Its files read the versions again; the task after them lets the part go.
+    if (part->assetCount() > 0) part->holdVersions();
+    return part->fileTasks();
   }
 
  private:
   std::shared_ptr<const PhotosPlannedPart> part_;
   Phase phase_;
+};
+
+// The part's last file task, run once the next part's hold has ended: the reader lets nothing
+// go while it holds.
+class AfterHoldTask final : public FileBasedCoordinatorTask {
+ public:
+  AfterHoldTask(std::shared_ptr<const PhotosPlannedPart> held, std::shared_ptr<FileBasedCoordinatorTask> task)
+      : held_(std::move(held)), task_(std::move(task)) {}
+  std::string description() const override { return task_->description(); }
+  std::unique_ptr<TaskResult> run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) override {
+    held_->waitForHoldAhead();
+    return task_->run(context, coordinator);
+  }
+
+ private:
+  std::shared_ptr<const PhotosPlannedPart> held_;
+  std::shared_ptr<FileBasedCoordinatorTask> task_;
 };
 
 template <class Value>
@@ -54,12 +77,81 @@ std::optional<std::uint8_t> PhotosPlannedPart::folderOf(const PhotosFilePath& pa
   return static_cast<std::uint8_t>(folders_.size() - 1);
 }
 
-void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit& edit, const std::string& assetUuid,
-                                 const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist,
-                                 std::string countedCopy, std::optional<AdjustmentConversionQuality> album) {
+void PhotosPlannedPart::holdVersions() const {
+  if (!coordinator_ || !coordinator_->registersPhotosByPart()) return;
+  const auto uuids = heldMasterUuids();
+  if (holding_.valid())
+    holding_.get();
+  else if (auto* lets = capability<LetsWrittenPhotosGo>(coordinator_->readerPointer()))
+    lets->holdPhotosForWriting(uuids);
+  coordinator_->registerHeldVersionsOf(uuids);
+}
+
+void PhotosPlannedPart::holdAhead() const {
+  if (!coordinator_ || !coordinator_->registersPhotosByPart() || holding_.valid()) return;
+  auto* lets = capability<LetsWrittenPhotosGo>(coordinator_->readerPointer());
+  if (!lets) return;
+  holding_ = std::async(std::launch::async, [lets, uuids = heldMasterUuids()] { lets->holdPhotosForWriting(uuids); });
+}
+
+void PhotosPlannedPart::waitForHoldAhead() const {
+  if (holding_.valid()) holding_.wait();
+}
+
+void PhotosPlannedPart::putVersionsBack() const {
+  if (!coordinator_ || !coordinator_->registersPhotosByPart()) return;
+  const auto uuids = heldMasterUuids();
+  coordinator_->putHeldPhotosBack(uuids);
+}
+
+std::vector<std::string> PhotosPlannedPart::heldMasterUuids() const {
+  std::vector<std::string> uuids;
+  for (const auto& uuid : masterUuids_)
+    if (auto text = uuid.text(); !text.empty()) uuids.push_back(std::move(text));
+  return uuids;
+}
+
+std::string PhotosPlannedPart::masterUuidOf(std::size_t at) const {
+  const auto master = assets_[at].master;
+  return master < masterUuids_.size() ? masterUuids_[master].text() : std::string();
+}
+
+VersionDefinitionPtr PhotosPlannedPart::versionOf(std::size_t at) const {
+  const auto& asset = assets_[at];
+  if (!coordinator_ || !asset.hasVersion) return nullptr;
+  if (auto version = coordinator_->version(asset.version)) return version;
+  // Not held (its part's reading failed): the reader reads its master's versions alone, or says
+  // why it cannot where the run asks.
+  const auto master = coordinator_->master(masterUuidOf(at));
+  if (!master) return nullptr;
+  const auto uuid = asset.version.text();
+  try {
+    if (const auto versions = coordinator_->versions(*master))
+      for (const auto& version : *versions)
+        if (version && version->uuid() == uuid) return version;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "The version " + uuid + " cannot be read again: " + error.what());
+  }
+  return nullptr;
+}
+
+void PhotosPlannedPart::addAsset(const VersionDefinitionPtr& version, const PhotosEdit& edit,
+                                 const std::string& assetUuid, const PhotosFilePath& thumbnail,
+                                 const std::optional<PhotosFilePath>& plist, std::string countedCopy,
+                                 std::optional<AdjustmentConversionQuality> album, std::size_t masterAt) {
   const std::size_t at = assets_.size();
   Asset& asset = assets_.emplace_back();
-  asset.version = std::move(version);
+  asset.master = static_cast<std::uint32_t>(masterAt);
+  if (version) {
+    asset.hasVersion = true;
+    asset.version = version->uuid();
+    const auto width = version->pixelWidth();
+    const auto height = version->pixelHeight();
+    asset.hasPixelWidth = width.has_value();
+    asset.hasPixelHeight = height.has_value();
+    asset.pixelWidth = width.value_or(0);
+    asset.pixelHeight = height.value_or(0);
+  }
   asset.carried = edit.carried;
   asset.hasShownSize = edit.shownSize.has_value();
   if (edit.shownSize) shownSizes_.emplace_back(at, *edit.shownSize);
@@ -84,7 +176,7 @@ void PhotosPlannedPart::addAsset(VersionDefinitionPtr version, const PhotosEdit&
 void PhotosPlannedPart::addAlbumMembers(AdjustmentConversionQuality album, std::vector<PackedUuidText>& members) const {
   const auto wanted = static_cast<std::int8_t>(rawValue(album));
   for (const auto& asset : assets_)
-    if (asset.album == wanted && asset.version) members.emplace_back(asset.version->uuid());
+    if (asset.album == wanted && asset.hasVersion) members.push_back(asset.version);
 }
 
 std::size_t PhotosPlannedPart::fileTaskCount() const {
@@ -121,10 +213,10 @@ PhotosPlannedPart::rowTasks() const {
   std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::shared_ptr<CoordinatorTask>>> tasks;
   tasks.reserve(assets_.size());
   for (std::size_t i = 0; i < assets_.size(); ++i) {
-    const auto& asset = assets_[i];
-    auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(asset.version, nullptr);
+    auto version = versionOf(i);
+    auto preparation = std::make_shared<NewApplePhotosAssetPreparationTask>(version, nullptr);
     preparation->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
-    auto row = std::make_shared<NewApplePhotosMasterAndVersionTask>(asset.version, nullptr, embedMediaInLibrary_);
+    auto row = std::make_shared<NewApplePhotosMasterAndVersionTask>(std::move(version), nullptr, embedMediaInLibrary_);
     row->setPreparation(preparation);
     if (const auto* copy = foundAt(countedCopies_, i)) row->setCountedCopy(*copy);
     tasks.emplace_back(std::move(preparation), std::move(row));
@@ -139,16 +231,21 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::fileTasks() con
   for (std::size_t i = 0; i < assets_.size(); ++i) {
     for (; copy != copies_.end() && copy->first == i; ++copy) tasks.push_back(copy->second);
     const auto& asset = assets_[i];
+    const auto version = versionOf(i);
     auto preview = std::make_shared<NewApplePhotosCopyPreviewTask>(
-        asset.version, pathOf(i, asset.thumbnailFolder, kThumbnailSuffix, false));
+        version, pathOf(i, asset.thumbnailFolder, kThumbnailSuffix, false));
     preview->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
     tasks.push_back(std::move(preview));
     if (asset.hasPlist)
-      tasks.push_back(std::make_shared<NewApplePhotosPlistFileTask>(asset.version,
-                                                                    pathOf(i, asset.plistFolder, kPlistSuffix, true)));
+      tasks.push_back(
+          std::make_shared<NewApplePhotosPlistFileTask>(version, pathOf(i, asset.plistFolder, kPlistSuffix, true)));
   }
   for (; copy != copies_.end(); ++copy) tasks.push_back(copy->second);
-  if (afterFiles_) tasks.push_back(afterFiles_);
+  // The next part is held while these are written, and before this one goes.
+  const auto next = next_.lock();
+  const bool holdsNext = next && next->assetCount() > 0 && coordinator_ && coordinator_->registersPhotosByPart();
+  if (holdsNext) next->holdAhead();
+  if (afterFiles_) tasks.push_back(holdsNext ? std::make_shared<AfterHoldTask>(next, afterFiles_) : afterFiles_);
   return tasks;
 }
 
@@ -156,8 +253,16 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::resourceTasks()
   std::vector<std::shared_ptr<CoordinatorTask>> tasks;
   tasks.reserve(assets_.size());
   for (std::size_t i = 0; i < assets_.size(); ++i) {
-    auto resources =
-        std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(assets_[i].version, nullptr, !embedMediaInLibrary_);
+    const auto& asset = assets_[i];
+    std::shared_ptr<NewApplePhotosInternalResAndBookmarkTask> resources;
+    if (asset.hasVersion) {
+      PhotosResourceVersion version{asset.version.text(), masterUuidOf(i), std::nullopt, std::nullopt};
+      if (asset.hasPixelWidth) version.pixelWidth = asset.pixelWidth;
+      if (asset.hasPixelHeight) version.pixelHeight = asset.pixelHeight;
+      resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(std::move(version), !embedMediaInLibrary_);
+    } else {
+      resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(nullptr, nullptr, !embedMediaInLibrary_);
+    }
     resources->setEdit(std::make_shared<const PhotosEdit>(editOf(i)));
     tasks.push_back(std::move(resources));
   }

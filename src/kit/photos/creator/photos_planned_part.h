@@ -3,9 +3,12 @@
 // What the Photos writer planned of a part of the masters. The library is planned whole before the
 // run, and the files and resource rows of a version come phases after its asset row: each version
 // is kept as one small record until its phase reaches the part, not as the tasks of each phase,
-// which a large library held for every photo while its rows were written.
+// which a large library held for every photo while its rows were written. Nor is the version kept:
+// a run that makes its versions a part at a time holds the part again for its rows and its files,
+// and the resource rows take only what the record keeps.
 
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/packed_uuid_text.h"
@@ -28,6 +32,26 @@ class PhotosPlannedPart {
   static constexpr const char* kPlistSuffix = ".plist";
 
   explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
+  /// A part of `masterUuids` (in their order; empty for none) whose versions `coordinator` gives back.
+  PhotosPlannedPart(bool embedMediaInLibrary, ConversionCoordinator& coordinator, std::vector<std::string> masterUuids)
+      : embedMediaInLibrary_(embedMediaInLibrary), coordinator_(&coordinator) {
+    // Packed: a part of a large library keeps them to its resources' rows.
+    masterUuids_.reserve(masterUuids.size());
+    for (const auto& uuid : masterUuids) masterUuids_.emplace_back(uuid);
+  }
+
+  /// Has the reader hold the part's photos (unless `holdAhead` did) and the run register its
+  /// versions, in a run that makes them a part at a time; while no task runs.
+  void holdVersions() const;
+  /// Starts the reader's hold of the part's photos on a thread of its own, while the part before
+  /// is read; `holdVersions` then waits for it. Only while no photo is let go or put back.
+  void holdAhead() const;
+  /// Waits for a hold `holdAhead` started, before anything of the part before goes.
+  void waitForHoldAhead() const;
+  /// Puts the part's photos held back (`ConversionCoordinator::putHeldPhotosBack`); while no task runs.
+  void putVersionsBack() const;
+  /// The part after this one, whose photos its files phase holds while this one's are written.
+  void setNext(const std::shared_ptr<const PhotosPlannedPart>& next) { next_ = next; }
 
   /// Room for the assets of the versions the part may have, `shownSizes` of them with a crop's size.
   void reserve(std::size_t versions, std::size_t shownSizes = 0) {
@@ -38,10 +62,10 @@ class PhotosPlannedPart {
   void addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy);
   /// One version's asset: its row (counted on `countedCopy` when not empty), its thumbnail, its
   /// adjustment property list when it has one, and its resource rows; a member of the writer's
-  /// album of `album` when there is one.
-  void addAsset(VersionDefinitionPtr version, const PhotosEdit& edit, const std::string& assetUuid,
+  /// album of `album` when there is one. Its master is the part's `masterAt`th.
+  void addAsset(const VersionDefinitionPtr& version, const PhotosEdit& edit, const std::string& assetUuid,
                 const PhotosFilePath& thumbnail, const std::optional<PhotosFilePath>& plist, std::string countedCopy,
-                std::optional<AdjustmentConversionQuality> album = std::nullopt);
+                std::optional<AdjustmentConversionQuality> album = std::nullopt, std::size_t masterAt = 0);
   /// The task that runs after the part's files.
   void setAfterFiles(std::shared_ptr<FileBasedCoordinatorTask> task) { afterFiles_ = std::move(task); }
 
@@ -53,7 +77,9 @@ class PhotosPlannedPart {
 
   /// The asset rows, each a preparation and the task that awaits it, in the order of the versions.
   std::vector<std::pair<std::shared_ptr<ConcurrentCoordinatorTask>, std::shared_ptr<CoordinatorTask>>> rowTasks() const;
-  /// The copies, thumbnails and property lists in the order they were planned, then the task after them.
+  /// The copies, thumbnails and property lists in the order they were planned, then the task after
+  /// them; once the part is held. The next part's hold starts beside them (`holdAhead`), and the task
+  /// after them waits for it.
   std::vector<std::shared_ptr<CoordinatorTask>> fileTasks() const;
   /// The resource rows of each asset.
   std::vector<std::shared_ptr<CoordinatorTask>> resourceTasks() const;
@@ -70,7 +96,13 @@ class PhotosPlannedPart {
   // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes. A crop's
   // size, which many versions lack, is kept apart.
   struct Asset {
-    VersionDefinitionPtr version;
+    // The version's identifier and what its resource rows take of it.
+    PackedUuidText version;
+    double pixelWidth = 0, pixelHeight = 0;
+    std::uint32_t master = 0;
+    bool hasVersion : 1 = false;
+    bool hasPixelWidth : 1 = false;
+    bool hasPixelHeight : 1 = false;
     // The asset's identifier names its files, in the folders below by their place.
     PackedUuidText uuid;
     std::uint8_t thumbnailFolder = kNoFolder;
@@ -84,11 +116,20 @@ class PhotosPlannedPart {
     std::int8_t album = kNoAlbum;
   };
   PhotosEdit editOf(std::size_t asset) const;
+  // The version as the run knows it now: none without a coordinator or once the run let it go.
+  VersionDefinitionPtr versionOf(std::size_t asset) const;
+  std::string masterUuidOf(std::size_t asset) const;
+  std::vector<std::string> heldMasterUuids() const;
   // The place of `path`'s folder when its name is the asset's identifier and `suffix`; none otherwise.
   std::optional<std::uint8_t> folderOf(const PhotosFilePath& path, const std::string& uuid, const char* suffix);
   PhotosFilePath pathOf(std::size_t asset, std::uint8_t folder, const char* suffix, bool plist) const;
 
   bool embedMediaInLibrary_;
+  ConversionCoordinator* coordinator_ = nullptr;
+  // A hold started beside the part before; its phases are run one after another.
+  mutable std::future<void> holding_;
+  std::weak_ptr<const PhotosPlannedPart> next_;
+  std::vector<PackedUuidText> masterUuids_;
   std::vector<Asset> assets_;
   std::vector<std::shared_ptr<const std::string>> folders_;
   // The few that are not kept as an asset's records are: by the asset's place.

@@ -194,17 +194,27 @@ class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTa
 
 /// The resource rows of an asset's files and, for a file left outside the library, its bookmark.
 /// It only inserts (see InsertOnlyTask): a failed one deletes its rows again.
+/// What a version's resource rows take of it, kept from its planning: the version itself may be
+/// gone by the time they are written.
+struct PhotosResourceVersion {
+  std::string uuid, masterUuid;
+  std::optional<CGFloat> pixelWidth, pixelHeight;
+};
+
 class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosDatabaseTaskBase, public InsertOnlyTask {
  public:
   NewApplePhotosInternalResAndBookmarkTask(VersionDefinitionPtr version, VideoMasterDefinitionPtr video,
                                            bool shouldCreateBookMark)
       : version_(std::move(version)), video_(std::move(video)), shouldCreateBookMark_(shouldCreateBookMark) {}
+  NewApplePhotosInternalResAndBookmarkTask(PhotosResourceVersion version, bool shouldCreateBookMark)
+      : planned_(std::move(version)), shouldCreateBookMark_(shouldCreateBookMark) {}
   std::string description() const override { return "NewApplePhotosBookmarkCreationTask"; }
   std::string debugDescription() const override {
     return "NewApplePhotosBookmarkCreationTask for entity " +
-           (version_ ? version_->description()
-            : video_ ? video_->description()
-                     : std::string()) +
+           (version_   ? version_->description()
+            : planned_ ? "version " + planned_->uuid
+            : video_   ? video_->description()
+                       : std::string()) +
            " ";
   }
   /// The version's edit as the planning found it, so that it is not worked out again.
@@ -219,6 +229,7 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
 
  private:
   VersionDefinitionPtr version_;
+  std::optional<PhotosResourceVersion> planned_;
   VideoMasterDefinitionPtr video_;
   bool shouldCreateBookMark_;
   std::shared_ptr<const PhotosEdit> edit_;

@@ -746,20 +746,22 @@ std::unique_ptr<TaskResult> NewApplePhotosInternalResAndBookmarkTask::work(core:
   std::int64_t orientation = 1;
   bool isVideo = false;
   bool edited = false;
-  if (version_) {
+  if (version_ || planned_) {
     auto* masters = capability<HasMasters>(coordinator.readerPointer());
-    const auto master = masters ? masters->master(version_->masterUuid()) : nullptr;
+    const auto master = masters ? masters->master(version_ ? version_->masterUuid() : planned_->masterUuid) : nullptr;
     if (!master || !master->fileSize()) return nullptr;
-    uuid = version_->uuid();
+    uuid = version_ ? version_->uuid() : planned_->uuid;
     source = master->masterPath().value_or("");
     fileSize = signedSize(master->fileSize());
     fileWidth = pixels(master->fileWidth());
     fileHeight = pixels(master->fileHeight());
     orientation = exifCode(master->orientation());
-    const auto edit = edit_ ? *edit_ : photosEdit(*version_);
+    const auto edit = edit_ ? *edit_ : version_ ? photosEdit(*version_) : PhotosEdit{};
     const auto& shown = edit.shownSize;
-    previewWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : version_->pixelWidth());
-    previewHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : version_->pixelHeight());
+    const auto width = version_ ? version_->pixelWidth() : planned_->pixelWidth;
+    const auto height = version_ ? version_->pixelHeight() : planned_->pixelHeight;
+    previewWidth = pixels(shown ? std::optional<CGFloat>(shown->width) : width);
+    previewHeight = pixels(shown ? std::optional<CGFloat>(shown->height) : height);
     edited = edit.carried;
   } else if (video_) {
     if (!video_->fileSize()) return nullptr;

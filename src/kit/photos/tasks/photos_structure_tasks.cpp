@@ -276,8 +276,13 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       }
       if (!keyAsset && asset) keyAsset = asset->id_local;
       std::optional<Date> date;
-      if (versions)
-        if (const auto version = versions->version(member)) date = version->captureDate();
+      const auto version = versions ? versions->version(member) : nullptr;
+      if (version) {
+        date = version->captureDate();
+      } else if (context.versionDates) {
+        // Let go after its part: the date its planning noted.
+        if (const auto rank = coordinator.photoRegistry().versionRank(member)) date = context.versionDates->of(*rank);
+      }
       // An undated member leaves the album's span alone: no date is no date of 2001.
       if (date) dates.add(photosReferenceSeconds(*date));
     }

@@ -26,6 +26,7 @@
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/photos/into_photos_run.h"
+#include "support/kit/photos/masked_photos_library.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -33,61 +34,6 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What differs from run to run: the identities the writer draws (and the letter folders named by
-// them), the times of the run, and the run's own folders.
-std::string masked(std::string text) {
-  static const std::regex letterFolder("/[0-9A-F]/(?=[0-9A-Fa-f]{8}-)");
-  static const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}");
-  static const std::regex outFolder("(out|in)-(512|1|kept|let-go)\\b");
-  static const std::regex seconds("\\b[0-9]+(\\.[0-9]+)?(e[+-][0-9]+)?\\b");
-  // How long a step took ("less than a second", "1 seconds"): a slow machine crosses a second.
-  static const std::regex took("took [^,\r\n]*");
-  text = std::regex_replace(text, took, "took <time>");
-  text = std::regex_replace(text, letterFolder, "/L/");
-  text = std::regex_replace(text, uuid, "*");
-  text = std::regex_replace(text, outFolder, "<out>");
-  const double now = photosReferenceSeconds(std::chrono::system_clock::now());
-  std::string kept;
-  std::size_t from = 0;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), seconds); it != std::sregex_iterator(); ++it) {
-    const auto& match = *it;
-    kept.append(text, from, static_cast<std::size_t>(match.position()) - from);
-    // Not std::stod: the tests run under a locale whose decimal mark is not a point.
-    double value = 0;
-    const auto number = match.str();
-    std::from_chars(number.data(), number.data() + number.size(), value);
-    kept += std::fabs(value - now) < 2 * 86400.0 ? "<now>" : number;
-    from = static_cast<std::size_t>(match.position() + match.length());
-  }
-  return kept + text.substr(from);
-}
-
-// Every row of every table of the library, each table in the order of its rows, and every file the
-// run wrote with its size.
-std::vector<std::string> maskedLibrary(const fs::path& out, const std::string& bundle) {
-  std::vector<std::string> lines;
-  core::db::Configuration configuration;
-  configuration.openMode = core::db::OpenMode::readOnly;
-  core::db::Database db((fs::path(bundle) / "database" / "Photos.sqlite").string(), configuration);
-  for (const auto& table : db.fetchAll("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-    const auto name = table.get<std::string>(0).value_or("");
-    std::string columns;
-    for (const auto& column : db.columns(name))
-      columns += (columns.empty() ? "" : " || ',' || ") + std::string("quote(\"") + column.name + "\")";
-    if (columns.empty()) continue;
-    for (const auto& row : db.fetchAll("SELECT " + columns + " FROM \"" + name + "\""))
-      lines.push_back(name + "|" + masked(row.get<std::string>(0).value_or("")));
-  }
-  std::vector<std::string> files;
-  for (const auto& entry : fs::recursive_directory_iterator(out)) {
-    if (!entry.is_regular_file() || entry.path().filename().string().rfind("Photos.sqlite", 0) == 0) continue;
-    files.push_back(masked(fs::relative(entry.path(), out).string()) + " " + std::to_string(entry.file_size()));
-  }
-  std::sort(files.begin(), files.end());
-  lines.insert(lines.end(), files.begin(), files.end());
-  return lines;
-}
 
 // Line by line, so that a failure names the rows that moved.
 void expectSameLibrary(const std::vector<std::string>& second, const std::vector<std::string>& first) {
@@ -153,8 +99,8 @@ TEST(PhotosWriterParts, ALibraryWrittenAMasterAtATimeHoldsTheRowsOfOneWrittenInO
       const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
       const auto run = convertInParts(source, sourcePath, out, mastersPerPart);
       ASSERT_TRUE(run.written);
-      written.push_back(maskedLibrary(out, run.bundle.string()));
-      reports.push_back(masked(run.outcome.result->issueLogCSV()));
+      written.push_back(testing::maskedPhotosLibrary(out, run.bundle.string()));
+      reports.push_back(testing::maskedPhotosText(run.outcome.result->issueLogCSV()));
     }
     ASSERT_EQ(written.size(), 2U);
     EXPECT_GT(written[0].size(), 100U);
@@ -172,33 +118,40 @@ TEST(PhotosWriterParts, EveryAssetHasItsResourceRowsSizedAsItsAssetRowWhateverTh
     SCOPED_TRACE(source.name);
     tests::TemporaryFolder folder;
     const auto sourcePath = source.build(folder.path() / "in");
-    for (const std::size_t mastersPerPart : {std::size_t{1}, std::size_t{2}}) {
-      SCOPED_TRACE(mastersPerPart);
-      const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart));
-      const auto run = convertInParts(source, sourcePath, out, mastersPerPart);
-      ASSERT_TRUE(run.written);
-      core::db::Configuration configuration;
-      configuration.openMode = core::db::OpenMode::readOnly;
-      core::db::Database db((run.bundle / "database" / "Photos.sqlite").string(), configuration);
-      const auto rows = db.fetchAll(
-          "SELECT a.ZKIND, a.ZWIDTH, a.ZHEIGHT, t.ZUNORIENTEDWIDTH, t.ZUNORIENTEDHEIGHT,"
-          " (SELECT COUNT(*) FROM ZINTERNALRESOURCE m WHERE m.ZASSET = a.Z_PK AND m.ZRECIPEID = 0)"
-          " FROM ZASSET a LEFT JOIN ZINTERNALRESOURCE t ON t.ZASSET = a.Z_PK AND t.ZRECIPEID = 65747"
-          " ORDER BY a.Z_PK");
-      ASSERT_GE(rows.size(), 4U);
-      std::size_t photos = 0;
-      for (std::size_t i = 0; i < rows.size(); ++i) {
-        SCOPED_TRACE(i);
-        const auto& row = rows[i];
-        EXPECT_EQ(row.get<std::int64_t>(5), 1) << "the asset's master resource";
-        ASSERT_TRUE(row.get<std::int64_t>(3)) << "the asset's thumbnail resource";
-        if (row.get<std::int64_t>(0) != 0) continue;
-        ++photos;
-        EXPECT_EQ(row.get<std::int64_t>(3), row.get<std::int64_t>(1));
-        EXPECT_EQ(row.get<std::int64_t>(4), row.get<std::int64_t>(2));
+    for (const std::size_t mastersPerPart : {std::size_t{1}, std::size_t{2}})
+      for (const bool heldByPart : {false, true}) {
+        SCOPED_TRACE(std::to_string(mastersPerPart) + (heldByPart ? " held by part" : ""));
+        const auto out = folder.path() / ("out-" + std::to_string(mastersPerPart) + (heldByPart ? "-held" : ""));
+        NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+        options._ignoreVideos = false;
+        options._copyReferencedMasterFiles = true;
+        options._mastersPerPart = mastersPerPart;
+        // The resource rows then take the versions' sizes from the plan: the versions are gone.
+        options._registersHeldParts = heldByPart;
+        const auto run = testing::convertIntoPhotos(source.open(sourcePath), options);
+        ASSERT_TRUE(run.written);
+        core::db::Configuration configuration;
+        configuration.openMode = core::db::OpenMode::readOnly;
+        core::db::Database db((run.bundle / "database" / "Photos.sqlite").string(), configuration);
+        const auto rows = db.fetchAll(
+            "SELECT a.ZKIND, a.ZWIDTH, a.ZHEIGHT, t.ZUNORIENTEDWIDTH, t.ZUNORIENTEDHEIGHT,"
+            " (SELECT COUNT(*) FROM ZINTERNALRESOURCE m WHERE m.ZASSET = a.Z_PK AND m.ZRECIPEID = 0)"
+            " FROM ZASSET a LEFT JOIN ZINTERNALRESOURCE t ON t.ZASSET = a.Z_PK AND t.ZRECIPEID = 65747"
+            " ORDER BY a.Z_PK");
+        ASSERT_GE(rows.size(), 4U);
+        std::size_t photos = 0;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+          SCOPED_TRACE(i);
+          const auto& row = rows[i];
+          EXPECT_EQ(row.get<std::int64_t>(5), 1) << "the asset's master resource";
+          ASSERT_TRUE(row.get<std::int64_t>(3)) << "the asset's thumbnail resource";
+          if (row.get<std::int64_t>(0) != 0) continue;
+          ++photos;
+          EXPECT_EQ(row.get<std::int64_t>(3), row.get<std::int64_t>(1));
+          EXPECT_EQ(row.get<std::int64_t>(4), row.get<std::int64_t>(2));
+        }
+        EXPECT_GE(photos, 3U);
       }
-      EXPECT_GE(photos, 3U);
-    }
   }
 }
 
@@ -307,8 +260,8 @@ TEST(PhotosWriterParts, EachPartIsLetGoOnceItsFilesAreWrittenAndTheLibraryStaysT
     }
     const auto run = testing::convertIntoPhotos(reader, options);
     ASSERT_TRUE(run.written);
-    written.push_back(maskedLibrary(out, run.bundle.string()));
-    reports.push_back(masked(run.outcome.result->issueLogCSV()));
+    written.push_back(testing::maskedPhotosLibrary(out, run.bundle.string()));
+    reports.push_back(testing::maskedPhotosText(run.outcome.result->issueLogCSV()));
   }
   EXPECT_EQ(forgetting->events(),
             (std::vector<std::string>{"go M1 with 1 copies written", "go M2 with 2 copies written",
