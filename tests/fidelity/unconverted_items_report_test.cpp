@@ -49,6 +49,15 @@ Run luminar(LuminarAppVersion app) {
   };
 }
 
+Run captureOne(CaptureOneLibraryVersion generation) {
+  return [generation](const std::string& source, const fs::path& out) {
+    CaptureOneCatalogCreatorOptions options("Converted", generation, out.string());
+    options._copyReferencedMasterFiles = true;
+    options._mastersPerPart = 1;
+    return resultOf(convertIntoCaptureOne(reader(source), options));
+  };
+}
+
 // Every destination, each copying its photos a master a part where it writes by part.
 const std::vector<std::pair<std::string, Run>>& destinations() {
   static const std::vector<std::pair<std::string, Run>> all = {
@@ -59,13 +68,9 @@ const std::vector<std::pair<std::string, Run>>& destinations() {
          options._mastersPerPart = 1;
          return resultOf(convertIntoLightroom(reader(source), options));
        }},
-      {"Capture One",
-       [](const std::string& source, const fs::path& out) {
-         CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-         options._copyReferencedMasterFiles = true;
-         options._mastersPerPart = 1;
-         return resultOf(convertIntoCaptureOne(reader(source), options));
-       }},
+      {"Capture One", captureOne(CaptureOneLibraryVersion::v23)},
+      // Keeps an album's photos by image, every variant of a member's image in it.
+      {"Capture One 21", captureOne(CaptureOneLibraryVersion::v21)},
       {"Luminar 4", luminar(LuminarAppVersion::luminar4)},
       {"Luminar AI", luminar(LuminarAppVersion::luminarAI)},
       {"Luminar Neo", luminar(LuminarAppVersion::luminarNeo)},
@@ -89,17 +94,20 @@ const std::vector<std::pair<std::string, Run>>& destinations() {
 }
 
 const std::string kLoss = "Content,Loss: not kept by the destination,";
+const std::string kFailedTask = "Error,";
 
-// The issue log's loss lines, in their order.
-std::vector<std::string> lossLines(const CatalogCreatorResult& result) {
+// The issue log's lines that begin with `kind`, in their order.
+std::vector<std::string> linesOf(const CatalogCreatorResult& result, const std::string& kind = kLoss) {
   std::vector<std::string> lines;
   std::istringstream log(result.issueLogCSV(CatalogCreatorResult::issueLogCategories()));
   for (std::string line; std::getline(log, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind(kLoss, 0) == 0) lines.push_back(line);
+    if (line.rfind(kind, 0) == 0) lines.push_back(line);
   }
   return lines;
 }
+
+std::vector<std::string> lossLines(const CatalogCreatorResult& result) { return linesOf(result); }
 
 // The masters without a file, folder or root folder row, and the copy of one of them, lose nothing
 // in a destination that never held them: every destination lists the losses of the two photos that
@@ -138,6 +146,46 @@ TEST(UnconvertedItemsReport, NoLossIsListedForAPhotoTheRunNeverConverted) {
       }
       EXPECT_EQ(lines, lossLines(*alone));
     }
+}
+
+// What a catalog holds of its photos that cannot be located, beside those photos themselves.
+struct Holding {
+  const char* what;
+  void (*add)(const testing::UnlocatedLightroomMasters&);
+};
+
+// An album, a stack or a face region holding a photo the run never converted tells of it nowhere
+// but in the photo's own line: every destination lists the losses and the failed tasks it lists for
+// the catalog without that photo. Lightroom failed the region's task and both stacks' (the first
+// becoming a collection stack), Luminar the album's; Capture One took the album for one holding some
+// variants of an image, and counted the stack of a photo with its copy; the destinations without
+// stacks named the stacks by their unconverted photos, and Luminar ordered an album of one photo.
+TEST(UnconvertedItemsReport, AlbumsStacksAndRegionsTellNothingOfAPhotoTheRunNeverConverted) {
+  const Holding holdings[] = {
+      {"a face region nobody is named for", testing::addUnnamedFaceToTheMasterWithoutRoot},
+      {"an album holding a copy without its master", testing::addAlbumHoldingTheUnlocatedCopy},
+      {"stacks", testing::addStacksHoldingTheUnlocatedMasters},
+  };
+  tests::TemporaryFolder folder;
+  int run = 0;
+  for (const auto& holding : holdings) {
+    SCOPED_TRACE(holding.what);
+    const auto at = folder.path() / std::to_string(run++);
+    const auto unlocated = testing::buildUnlocatedMastersLightroomCatalog(at / "unlocated");
+    const auto located = testing::buildUnlocatedMastersLightroomCatalog(at / "located");
+    for (const auto& catalog : {unlocated, located}) holding.add(catalog);
+    testing::removeUnlocatedMasters(located);
+    for (const auto& [name, into] : destinations())
+      for (const bool byPart : {false, true}) {
+        SCOPED_TRACE(name + (byPart ? ", by part" : ", whole"));
+        const testing::RegisteringByPart registering(byPart);
+        const auto withUnlocated = into(unlocated.catalog, at / ("out" + std::to_string(run++)));
+        const auto alone = into(located.catalog, at / ("out" + std::to_string(run++)));
+        ASSERT_TRUE(withUnlocated && alone);
+        EXPECT_EQ(linesOf(*withUnlocated), linesOf(*alone));
+        EXPECT_EQ(linesOf(*withUnlocated, kFailedTask), linesOf(*alone, kFailedTask));
+      }
+  }
 }
 
 }  // namespace

@@ -218,13 +218,21 @@ void findNamesakes(const ConversionCoordinator& coordinator) {
 }
 
 // A stack as the report names it: by its photos, in its order (its uuid names nothing anyone knows).
-CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator) {
+std::optional<CatalogObjectProxy> stackLossItem(const StackDefinition& stack,
+                                                const ConversionCoordinator& coordinator) {
   std::string name;
+  bool leftOut = false;
   const auto& photos = coordinator.photoRegistry();
   for (const auto& uuid : stack.versionUuids()) {
     const auto rank = photos.versionRank(uuid);
+    // A member whose master the reader could not give is not written: the stack is its other members.
+    if (rank && !photos.isRegistered(photos.masterOf(*rank))) {
+      leftOut = true;
+      continue;
+    }
     name += (name.empty() ? "" : ", ") + (rank ? lossItemName(*rank, coordinator) : uuid);
   }
+  if (name.empty() && leftOut) return std::nullopt;
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::stack, name.empty() ? stack.uuid() : name);
 }
 

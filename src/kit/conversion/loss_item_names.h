@@ -36,8 +36,9 @@ std::string lossItemName(const VideoVersionDefinition& video, const std::string&
 /// on a worker among many threads, the search's freed memory stays with that worker's arena, out of
 /// the run's reach, to the run's end.
 void findNamesakes(const ConversionCoordinator& coordinator);
-/// A stack by its photos, in its order.
-CatalogObjectProxy stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator);
+/// A stack by its photos, in its order; none when none of its members is written (their masters were
+/// never registered).
+std::optional<CatalogObjectProxy> stackLossItem(const StackDefinition& stack, const ConversionCoordinator& coordinator);
 /// Whether the version has a capture time its master's file does not hold.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator);
 /// Whether the video has a capture time its file does not hold.

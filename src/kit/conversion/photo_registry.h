@@ -63,6 +63,17 @@ class PhotoRegistry {
   bool isStackMember(std::uint32_t versionRank) const { return versionFacts_[versionRank] & kStackMember; }
   void markStackMember(std::uint32_t versionRank) { versionFacts_[versionRank] |= kStackMember; }
   bool isRegistered(std::uint32_t masterRank) const { return masterFacts_[masterRank] & kRegistered; }
+  /// Whether the run knows this version but never writes it: its master was named by it alone, never
+  /// added (the reader could not give it). False for a uuid the registry does not know.
+  bool isOfUnregisteredMaster(std::string_view versionUuid) const {
+    const auto rank = versionRank(versionUuid);
+    return rank && !isRegistered(masterOf(*rank));
+  }
+  /// The same of a master: named by a version of the run, never added.
+  bool isUnregisteredMaster(std::string_view masterUuid) const {
+    const auto rank = masterRank(masterUuid);
+    return rank && !isRegistered(*rank);
+  }
   /// Whether another master names the master of this uuid as its pair (its versions are asked for
   /// by the pair's part).
   bool isNamedAsPair(std::string_view masterUuid) const;

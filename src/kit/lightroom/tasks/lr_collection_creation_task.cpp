@@ -156,6 +156,8 @@ std::unique_ptr<TaskResult> LRCollectionCreationTask::run(core::db::Database& db
         const auto image = imageId(coordinator.object(versionUuid));
         // A member must point at an image row that exists.
         const bool written = image && lightroom->knownRows.exists(d, LRKnownRows::Table::images, *image);
+        // A member whose master the reader could not give is reported as not converted already.
+        if (!written && coordinator.photoRegistry().isOfUnregisteredMaster(versionUuid)) return;
         if (!written) {
           KespCatalogKitModule::log(platform::LogLevel::error, [&] {
             return "Unexpectedly found no local-id for version in coordinator for id " + versionUuid +

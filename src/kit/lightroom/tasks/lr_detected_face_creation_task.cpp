@@ -45,6 +45,17 @@ std::int64_t requireImage(core::db::Database& db, const ConversionCoordinator& c
   return *image;
 }
 
+// A photo whose master the reader could not give is reported as not converted: its regions have no
+// image to go on, and their task has nothing to fail at.
+bool onUnconvertedPhoto(const ConversionCoordinator& coordinator, const DetectedFace& region) {
+  const auto& photos = coordinator.photoRegistry();
+  if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(&region))
+    return photos.isOfUnregisteredMaster(inVersion->versionId());
+  if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(&region))
+    return photos.isUnregisteredMaster(inMaster->masterId());
+  return false;
+}
+
 }  // namespace
 
 std::string personUuidKey(const std::string& uuid) { return "PersonUuid_" + uuid; }
@@ -96,7 +107,7 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
   auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
   if (!lightroom || !lightroom->entityGenerator)
     throw CatalogCreatorError::failedToRunTask(description(), "The task needs the catalog's entity generator");
-  if (!detectedFace || (!face && !writesUnnamed)) {
+  if (!detectedFace || (!face && !writesUnnamed) || onUnconvertedPhoto(coordinator, *detectedFace)) {
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   }
   auto& generator = *lightroom->entityGenerator;

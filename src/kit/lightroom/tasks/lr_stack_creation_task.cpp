@@ -56,7 +56,14 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::withStacks(false, 1, description(), std::string("The stack is missing")));
   auto& generator = *lightroom->entityGenerator;
-  const std::vector<std::string> versions = stackDefinition->versionUuids();
+  // A member whose master the reader could not give is reported as not converted: the stack is made
+  // of the others, and is none when no other is left.
+  const auto& photos = coordinator.photoRegistry();
+  std::vector<std::string> versions;
+  for (const auto& uuid : stackDefinition->versionUuids())
+    if (!photos.isOfUnregisteredMaster(uuid)) versions.push_back(uuid);
+  if (versions.empty() && !stackDefinition->versionUuids().empty())
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   const std::int64_t stack = entity.id_local;
   const std::int64_t collapsed = stackDefinition->isExpanded() ? 0 : 1;
 

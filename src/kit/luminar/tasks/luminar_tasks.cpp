@@ -391,6 +391,9 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
           }
         }
         if (!masterUuid && isVideo(versionUuid)) return;
+        // A member whose master the reader could not give is reported as not converted already.
+        const auto unconverted = [&] { return coordinator.photoRegistry().isOfUnregisteredMaster(versionUuid); };
+        if (!masterUuid && unconverted()) return;
         if (!masterUuid) {
           log(platform::LogLevel::error, "Failed to get master UUID from version UUID " + versionUuid);
           missingContent = true;
@@ -399,6 +402,7 @@ std::unique_ptr<TaskResult> LuminarFilterCreationTask::run(core::db::Database& d
         // The images of the parts before the last are known by the record alone.
         auto image = writtenVersions_ ? writtenVersions_->imageOf(versionUuid, *masterUuid) : std::nullopt;
         if (!image) image = generator.existingId(*masterUuid + "|" + versionUuid, "images");
+        if (!image && unconverted()) return;
         if (!image) {
           log(platform::LogLevel::error,
               "Error, the image with master UUID " + *masterUuid + " has never been created");

@@ -1,11 +1,18 @@
 #include "support/kit/lightroom/lightroom_unlocated_masters.h"
 
+#include <vector>
+
 #include "core/db/database.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 
 namespace tremoline::kit::testing {
 
 namespace fs = std::filesystem;
+
+namespace {
+// The virtual copy of the master without its folder row.
+constexpr const char* kUnlocatedCopy = "D2C4E6A8-0B1D-4F3E-A5C7-E9F1A3B5C7D9";
+}  // namespace
 
 UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& folder) {
   fs::create_directories(folder);
@@ -38,7 +45,7 @@ UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const fs::path& 
   lost.captureTime = "2019-06-22T14:05:31";
   const auto noFolder = f.addMaster(out.withoutFolder, gone, cafe, lost);
   tests::LightroomImageRow copy;
-  copy.uuid = "D2C4E6A8-0B1D-4F3E-A5C7-E9F1A3B5C7D9";
+  copy.uuid = kUnlocatedCopy;
   copy.masterImage = noFolder;
   copy.copyName = "Preto e branco";
   copy.rootFile =
@@ -72,13 +79,48 @@ void addUnnamedFaceToTheMasterWithoutRoot(const UnlocatedLightroomMasters& catal
       {image.value_or(0)});
 }
 
+namespace {
+std::int64_t imageOf(core::db::Database& db, const std::string& uuid) {
+  return db.fetchValue<std::int64_t>("SELECT id_local FROM Adobe_images WHERE id_global = ?", {uuid}).value_or(0);
+}
+}  // namespace
+
+void addAlbumHoldingTheUnlocatedCopy(const UnlocatedLightroomMasters& catalog) {
+  core::db::Database db(catalog.catalog);
+  db.execute(
+      "INSERT INTO AgLibraryCollection (name, creationId, parent, systemOnly) "
+      "VALUES ('Lisboa', 'com.adobe.ag.library.collection', NULL, 0)");
+  const auto album = db.lastInsertedRowId();
+  for (const std::string uuid : {"7F1A2C3E-4B5D-4A6E-8F70-91A2B3C4D5E6", kUnlocatedCopy})
+    db.execute("INSERT INTO AgLibraryCollectionImage (collection, image) VALUES (?, ?)", {album, imageOf(db, uuid)});
+}
+
+void addStacksHoldingTheUnlocatedMasters(const UnlocatedLightroomMasters& catalog) {
+  core::db::Database db(catalog.catalog);
+  const auto stack = [&](const std::string& uuid, const std::vector<std::string>& members) {
+    db.execute("INSERT INTO AgLibraryFolderStack (id_global, collapsed, text) VALUES (?, 1, '')", {uuid});
+    const auto id = db.lastInsertedRowId();
+    for (std::size_t i = 0; i < members.size(); ++i)
+      db.execute("INSERT INTO AgLibraryFolderStackImage (stack, image, position) VALUES (?, ?, ?)",
+                 {id, imageOf(db, members[i]), std::to_string(i + 1) + ".0"});
+  };
+  stack("3B8E1F0A-6C2D-4E9B-8A7F-1D0C2B3A4E5F", {"0B3F8C6D-2A41-4E7C-9D15-6E8A0F2B4C97", catalog.withoutFile});
+  stack("8D2F4A6C-1E3B-4D5F-9A7C-0B2D4F6A8C1E", {catalog.withoutFolder, kUnlocatedCopy});
+}
+
 void removeUnlocatedMasters(const UnlocatedLightroomMasters& catalog) {
   core::db::Database db(catalog.catalog);
   for (const auto& uuid : {catalog.withoutFile, catalog.withoutFolder, catalog.withoutRoot}) {
+    const std::string images =
+        "SELECT id_local FROM Adobe_images WHERE id_global = ?1 OR masterImage = "
+        "(SELECT id_local FROM Adobe_images WHERE id_global = ?1)";
+    db.execute("DELETE FROM AgLibraryCollectionImage WHERE image IN (" + images + ")", {uuid});
+    db.execute("DELETE FROM AgLibraryFolderStackImage WHERE image IN (" + images + ")", {uuid});
     db.execute("DELETE FROM Adobe_images WHERE masterImage = (SELECT id_local FROM Adobe_images WHERE id_global = ?)",
                {uuid});
     db.execute("DELETE FROM Adobe_images WHERE id_global = ?", {uuid});
   }
+  db.execute("DELETE FROM AgLibraryFolderStack WHERE id_local NOT IN (SELECT stack FROM AgLibraryFolderStackImage)");
 }
 
 }  // namespace tremoline::kit::testing

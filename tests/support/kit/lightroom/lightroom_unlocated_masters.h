@@ -30,8 +30,16 @@ UnlocatedLightroomMasters buildUnlocatedMastersLightroomCatalog(const std::files
 /// Adds a face region nobody is named for to the master without its root folder row.
 void addUnnamedFaceToTheMasterWithoutRoot(const UnlocatedLightroomMasters& catalog);
 
+/// Adds the collection "Lisboa" holding Ribeira and the copy "Preto e branco" (not its master).
+void addAlbumHoldingTheUnlocatedCopy(const UnlocatedLightroomMasters& catalog);
+
+/// Adds a folder stack of IMG_0003 with the master without its file row, both in "2023/", and the
+/// stack Lightroom makes of the master without its folder row with its copy.
+void addStacksHoldingTheUnlocatedMasters(const UnlocatedLightroomMasters& catalog);
+
 /// Removes the image rows of the masters that cannot be located, and of their copies, from the
-/// catalog: what is left is the catalog the two masters that convert make on their own.
+/// catalog, with their places in collections and stacks and the stacks left empty: what is left is
+/// the catalog the two masters that convert make on their own.
 void removeUnlocatedMasters(const UnlocatedLightroomMasters& catalog);
 
 }  // namespace tremoline::kit::testing
