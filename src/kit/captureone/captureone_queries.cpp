@@ -1,5 +1,7 @@
 #include "kit/captureone/captureone_queries.h"
 
+#include <string_view>
+
 #include "core/db/database.h"
 
 namespace tremoline::kit::captureone_detail {
@@ -166,18 +168,22 @@ std::string variantLayerInfoQuery(bool movies, bool restrictedToOneImage, bool r
 
 std::string layerRowsQuery() { return variantLayerInfoQuery(false, false, true); }
 
-// The rows of the whole join for these images: the left joins there would scan every layer.
+// The layers of some images, driven by the images: the left joins of the whole reading would scan
+// every layer.
+constexpr std::string_view kImagesLayers =
+    "FROM ZIMAGE\n"
+    "JOIN ZVARIANT ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n"
+    "JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
+    "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n"
+    "WHERE ZIMAGE.Z_PK IN (SELECT value FROM json_each(?))\n"
+    "AND ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
+constexpr std::string_view kStillLayers =
+    "AND ZIMAGE.ZISTRASHED = false\n"
+    "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n";
+
 std::string imagesLayerRowsQuery() {
-  return "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\n"
-         "FROM ZIMAGE\n"
-         "JOIN ZVARIANT ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n"
-         "JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n"
-         "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n"
-         "WHERE ZIMAGE.Z_PK IN (SELECT value FROM json_each(?))\n"
-         "AND ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n"
-         "AND ZIMAGE.ZISTRASHED = false\n"
-         "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n"
-         "ORDER BY ZVARIANT.Z_PK, ZVARIANTLAYER.Z_PK";
+  return "SELECT\nZVARIANTLAYER.*,\nZVARIANT.*,\nZVARIANTMETADATA.*\n" + std::string(kImagesLayers) +
+         std::string(kStillLayers) + "ORDER BY ZVARIANT.Z_PK, ZVARIANTLAYER.Z_PK";
 }
 
 std::string variantFactsQuery(core::db::Database& db, bool restrictedToImages) {
@@ -190,13 +196,7 @@ std::string variantFactsQuery(core::db::Database& db, bool restrictedToImages) {
                     column("ZVARIANTMETADATA", "ZSTATUS_TITLE") + ", " + column("ZVARIANTMETADATA", "ZBASIC_RATING") +
                     ", " + column("ZVARIANTMETADATA", "ZCONTENT_KEYWORDS") + "\n";
   if (restrictedToImages) {
-    // Driven by the images: the left joins would scan every layer.
-    sql += "FROM ZIMAGE\n";
-    sql += "JOIN ZVARIANT ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
-    sql += "JOIN ZVARIANTLAYER ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
-    sql += "LEFT JOIN ZVARIANTMETADATA ON ZVARIANTLAYER.ZMETADATA = ZVARIANTMETADATA.Z_PK\n";
-    sql += "WHERE ZIMAGE.Z_PK IN (SELECT value FROM json_each(?))\n";
-    sql += "AND ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
+    sql += kImagesLayers;
   } else {
     sql += "FROM ZVARIANTLAYER\n";
     sql += "LEFT JOIN ZVARIANT ON ZVARIANTLAYER.ZVARIANT = ZVARIANT.Z_PK\n";
@@ -204,8 +204,7 @@ std::string variantFactsQuery(core::db::Database& db, bool restrictedToImages) {
     sql += "LEFT JOIN ZIMAGE ON ZVARIANT.ZIMAGE = ZIMAGE.Z_PK\n";
     sql += "WHERE ZIMAGE.ZEXP_FORMAT !=  'MOVIE'\n";
   }
-  sql += "AND ZIMAGE.ZISTRASHED = false\n";
-  sql += "AND ( ZVARIANTLAYER.Z_ENT >= 20 OR ZVARIANTLAYER.Z_ENT == 18)\n";
+  sql += kStillLayers;
   sql += "ORDER BY " + column("ZVARIANT", "ZVARIANTUUID") + ", ZVARIANT.Z_PK, ZVARIANTLAYER.Z_PK";
   return sql;
 }

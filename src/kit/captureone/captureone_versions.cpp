@@ -860,17 +860,8 @@ std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenVersions(const st
 
 std::vector<std::string> CaptureOneCatalogHelper::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
   std::lock_guard lock(mutex_);
-  std::vector<std::string> forgotten;
-  if (!masterMap_ || !versionsByPart_) return forgotten;
-  // Only with their versions gone: a version still held names its master.
-  for (const auto& uuid : masterUuids)
-    if (const auto found = masterMap_->find(uuid);
-        found != masterMap_->end() && found->second && found->second->_versionsForgotten) {
-      masterMap_->erase(found);
-      forgotten.push_back(uuid);
-    }
-  masterMap_->letHolesGo();
-  return forgotten;
+  if (!masterMap_ || !versionsByPart_) return {};
+  return eraseMastersWithoutVersions(*masterMap_, masterUuids);
 }
 
 }  // namespace tremoline::kit

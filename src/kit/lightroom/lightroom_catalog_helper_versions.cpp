@@ -785,18 +785,9 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
 }
 
 std::vector<std::string> LightroomCatalogHelper::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
-  std::vector<std::string> forgotten;
-  if (!masterMap_ || !versionsByPart_) return forgotten;
+  if (!masterMap_ || !versionsByPart_) return {};
   std::lock_guard lock(kwvMutex_);
-  // Only with their versions gone: a version still held names its master.
-  for (const auto& uuid : masterUuids)
-    if (const auto found = masterMap_->find(uuid);
-        found != masterMap_->end() && found->second && found->second->_versionsForgotten) {
-      masterMap_->erase(found);
-      forgotten.push_back(uuid);
-    }
-  masterMap_->letHolesGo();
-  return forgotten;
+  return eraseMastersWithoutVersions(*masterMap_, masterUuids);
 }
 
 std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(

@@ -109,6 +109,22 @@ inline std::vector<std::string> masterUuidsOf(const std::vector<MasterDefinition
   return uuids;
 }
 
+/// Erases from a reader's table of masters those of these whose versions were forgotten (a version
+/// still held names its master): `LetsWrittenPhotosGo::forgetWrittenMasters` for a table of
+/// shared pointers by uuid. Answers the uuids erased.
+template <class MasterTable>
+std::vector<std::string> eraseMastersWithoutVersions(MasterTable& masters, const std::vector<std::string>& uuids) {
+  std::vector<std::string> forgotten;
+  for (const auto& uuid : uuids)
+    if (const auto found = masters.find(uuid);
+        found != masters.end() && found->second && found->second->_versionsForgotten) {
+      masters.erase(found);
+      forgotten.push_back(uuid);
+    }
+  masters.letHolesGo();
+  return forgotten;
+}
+
 /// Asks a reader that lets written photos go to hold these masters before a writer plans them.
 inline void holdPhotosForWriting(CatalogHelper* reader, const std::vector<std::string>& masterUuids) {
   if (auto* lets = capability<LetsWrittenPhotosGo>(reader)) lets->holdPhotosForWriting(masterUuids);
