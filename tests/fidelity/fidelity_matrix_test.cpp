@@ -2767,6 +2767,8 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
       const auto items = reportedItems(difference, field.scope, expected, actual, source);
       return !items.empty() && std::all_of(items.begin(), items.end(), [&](const std::string& item) {
         if (logNames(issues, text, item, difference.section == "stacks")) return true;
+        // A photo the run leaves out, its file not at hand, is named so and loses nothing.
+        if (log.find("Missing file\tFile on disk\t" + item + "\t") != std::string::npos) return true;
         // A video the destination loses whole is reported with all it holds.
         return videos.count(item) &&
                std::any_of(wholeVideoLosses.begin(), wholeVideoLosses.end(),

@@ -249,6 +249,61 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
   }
 }
 
+// A photo a writer leaves out (its file gone) is not converted at all: the run names it as left out
+// and lists no loss of it, which would say it arrived without something. With its file, it has some.
+TEST_F(LossReport, APhotoLeftOutLosesNothingInTheReport) {
+  const auto photo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
+  const auto copying = [&](const char* kind) -> Conversion {
+    const std::string destination = kind;
+    return [&, destination](const fs::path& out) -> std::optional<CatalogCreatorResult> {
+      if (destination == "Lightroom") {
+        LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+        options._copyReferencedMasterFiles = true;
+        return resultOf(convertIntoLightroom(lightroomReader(source), options));
+      }
+      if (destination == "Capture One") {
+        CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+        options._copyReferencedMasterFiles = true;
+        return resultOf(convertIntoCaptureOne(lightroomReader(source), options));
+      }
+      if (destination == "Luminar") {
+        LuminarCatalogCreatorOptions options("Converted", out.string());
+        options.appVersion = LuminarAppVersion::luminarAI;
+        options._copyReferencedMasterFiles = true;
+        return resultOf(convertIntoLuminar(lightroomReader(source), options));
+      }
+      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+      options._copyReferencedMasterFiles = true;
+      return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
+                                                                 &static_cast<const CatalogCreatorOptions&>(options))));
+    };
+  };
+  const auto lossesOf = [](const CatalogCreatorResult& result) {
+    std::vector<std::string> rows;
+    for (const auto& row : result.issueRows())
+      if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
+          row.catalogObject.rfind(kTokyo, 0) == 0)
+        rows.push_back(row.catalogObject + ": " + row.details);
+    return rows;
+  };
+  const std::vector<const char*> destinations{"Lightroom", "Capture One", "Luminar", "Photos"};
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    SCOPED_TRACE(destinations[i]);
+    const auto result = copying(destinations[i])(folder.path() / ("with" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(lossesOf(*result).empty()) << result->csvData().value_or("");
+  }
+  ASSERT_TRUE(fs::remove(photo));
+  for (std::size_t i = 0; i < destinations.size(); ++i) {
+    SCOPED_TRACE(destinations[i]);
+    const auto result = copying(destinations[i])(folder.path() / ("without" + std::to_string(i)));
+    ASSERT_TRUE(result);
+    const auto log = result->csvData().value_or("");
+    EXPECT_NE(log.find(photo.string()), std::string::npos) << "the photo is named as left out\n" << log;
+    EXPECT_EQ(lossesOf(*result), std::vector<std::string>{}) << log;
+  }
+}
+
 // Every issue row of the Photos and Luminar writers names its photo or video as the missing-file
 // lines do: by the file name it was imported under ("東京 夜.pdf"), never by the catalog's name
 // without its extension ("東京 夜").

@@ -158,8 +158,8 @@ Written intoPhotos(const std::string& source, const fs::path& out, std::size_t p
 // write-ahead log; RAW+JPEG pairs whose JPEG or raw file meets another photo's name, copies no
 // master names, import sessions whose dates run against the uuids (Capture One writes the earliest
 // session first), stacks of copies across folders and collections, and previews of masters whose
-// files are gone (the photo and the pair's raw file). A master a part splits every pair and stack
-// across parts; two, some.
+// files are gone (the photo and the pair's raw file, left out: nothing of them is reported lost). A
+// master a part splits every pair and stack across parts; two, some.
 TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
   tests::TemporaryFolder folder;
   const auto full = testing::buildFullLightroomCatalog(folder.path() / "full");
@@ -188,7 +188,8 @@ TEST(VersionsByPart, ARunMakingItsVersionsByPartWritesWhatAWholeReadingWrites) {
         EXPECT_EQ(byPart.listing, whole.listing);
         EXPECT_EQ(byPart.report, whole.report);
         if (source == unfiled && (name == "Lightroom" || name == "Capture One")) {
-          EXPECT_NE(whole.report.find("Previews of photos whose files are not at hand"), std::string::npos)
+          EXPECT_NE(whole.report.find("Ribeira.jpg"), std::string::npos) << whole.report;
+          EXPECT_EQ(whole.report.find("Previews of photos whose files are not at hand"), std::string::npos)
               << whole.report;
         }
       }
@@ -406,8 +407,8 @@ TEST(VersionsByPart, CaptureOneVariantsMadeByPartWriteWhatAWholeReadingWrites) {
 }
 
 // Written a part at a time from Capture One, a master goes with its versions once its part is
-// written, but for a stack's members, a master whose file is missing (never written) and the last
-// part's; read whole, every master stays.
+// written or left out (its file missing), but for a stack's members and the last part's; read
+// whole, every master stays.
 TEST(VersionsByPart, AWrittenCaptureOneMasterGoesUnlessALaterStepAsksForIt) {
   tests::TemporaryFolder folder;
   const auto source = tremoline::testing::writeVariantsCaptureOneCatalog(folder.path()).string();
@@ -419,7 +420,7 @@ TEST(VersionsByPart, AWrittenCaptureOneMasterGoesUnlessALaterStepAsksForIt) {
     masters[master->uuid()] = fs::path(master->masterPath().value_or("")).filename().string();
   ASSERT_EQ(masters.size(), 6u);
   // IMG_0101 and IMG_0104 are stacked, Ame\u0301lie's file is missing, IMG_0106 is the last part's.
-  const std::set<std::string> going = {"\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "IMG_0105.JPG"};
+  const std::set<std::string> going = {"Ame\xCC\x81lie.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC.jpg", "IMG_0105.JPG"};
   for (const bool byPart : {false, true}) {
     SCOPED_TRACE(byPart ? "by part" : "whole");
     const auto reader = CaptureOneCatalogHelper::make(source, {});

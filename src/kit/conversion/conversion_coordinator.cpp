@@ -206,6 +206,17 @@ std::vector<std::pair<std::string, std::string>> ConversionCoordinator::renamedC
   return renamedCopies_;
 }
 
+void ConversionCoordinator::noteDroppedMaster(std::string_view masterUuid) {
+  PackedUuidText packed(masterUuid);
+  std::lock_guard lock(collisionsMutex_);
+  droppedMasters_.push_back(std::move(packed));
+}
+
+std::vector<PackedUuidText> ConversionCoordinator::droppedMasters() const {
+  std::lock_guard lock(collisionsMutex_);
+  return droppedMasters_;
+}
+
 void ConversionCoordinator::setDestinationRoot(std::string folder) {
   std::lock_guard lock(resolvedRootsMutex_);
   destinationRoots_ = {std::move(folder)};

@@ -12,6 +12,7 @@
 #include <set>
 #include <shared_mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -25,6 +26,7 @@
 #include "kit/conversion/photo_registry.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_labels.h"
+#include "kit/model/packed_uuid_text.h"
 #include "kit/model/uuid_id_table.h"
 #include "kit/model/uuid_keyed_map.h"
 #include "kit/model/uuid_table.h"
@@ -194,6 +196,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void noteRenamedCopy(std::string plannedName, std::string path);
   /// The renamed copies, as (planned name, path of the copy), in the order they were made.
   std::vector<std::pair<std::string, std::string>> renamedCopies() const;
+  /// A master of the run the writer left out (its file not at hand, its copy not arrived): its
+  /// photos are not converted, so the report lists no loss of theirs.
+  void noteDroppedMaster(std::string_view masterUuid);
+  /// The masters left out so, in no order.
+  std::vector<PackedUuidText> droppedMasters() const;
   /// The names the run's copies took in each folder, as the Mac or PC that opens them compares names.
   FolderNames& folderNames() const { return folderNames_; }
 
@@ -358,6 +365,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::map<std::string, std::shared_ptr<AlbumSetDefinition>> albumSetsUuids_;
   std::map<std::string, std::string> collisions_;
   std::vector<std::pair<std::string, std::string>> renamedCopies_;
+  // Packed: a third of a large catalog may be left out.
+  std::vector<PackedUuidText> droppedMasters_;
   // Copy tasks run side by side: they note collisions and renames while others look them up.
   mutable std::mutex collisionsMutex_;
   mutable FolderNames folderNames_;

@@ -917,6 +917,15 @@ std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoord
     const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
     return ofStill ? ofStill->stillMasterUuid() : std::nullopt;
   };
+  // A still that is never converted (the reader gave no master, or its file is not at hand) leaves
+  // its motion a video of its own, which the album holds. Looked for once a motion needs it.
+  std::optional<MasterUuidSet> withoutFile;
+  const auto converted = [&](const std::string& still) {
+    const auto rank = photos.masterRank(still);
+    if (!rank || !photos.isRegistered(*rank)) return false;
+    if (!withoutFile) withoutFile = photoMastersWithoutFile(coordinator);
+    return !withoutFile->count(still);
+  };
   for (const auto& id : *ids) {
     const auto album = coordinator.readerAlbum(id);
     if (!album) continue;
@@ -928,7 +937,7 @@ std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoord
     const auto apart = std::any_of(members.begin(), members.end(), [&](const std::string& uuid) {
       if (photos.versionRank(uuid)) return false;
       const auto still = stillOf(uuid);
-      return still && !mastersHeld.count(*still);
+      return still && !mastersHeld.count(*still) && converted(*still);
     });
     if (apart) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::album, album->name()));
   }
@@ -1197,6 +1206,17 @@ struct DestinationLossList::State {
   }
 
   void forEachItem(const DestinationLossSink& sink) {
+    // The photos of a master the writer left out are not converted: they lose nothing in it.
+    std::vector<char> dropped;
+    for (const auto& uuid : coordinator.droppedMasters())
+      if (const auto m = photos.masterRank(uuid)) {
+        if (dropped.empty()) dropped.assign(photos.masterRanks(), 0);
+        dropped[*m] = 1;
+      }
+    const auto droppedMaster = [&](std::uint32_t m) { return !dropped.empty() && dropped[m]; };
+    const auto droppedVersion = [&](std::size_t v) {
+      return droppedMaster(photos.masterOf(static_cast<std::uint32_t>(v)));
+    };
     for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
       if (coordinator.isCancelled()) return;
       const auto& loss = capabilities.losses[index];
@@ -1208,6 +1228,7 @@ struct DestinationLossList::State {
         const auto first = std::lower_bound(partsLost.begin(), partsLost.end(), t,
                                             [](const PartLost& part, std::size_t of) { return part.of < of; });
         for (auto part = first; part != partsLost.end() && part->of == t; ++part) {
+          if (droppedVersion(part->version)) continue;
           const auto what = lostWords.text(part->what);
           emit(CatalogObjectProxy::named(Case::version,
                                          what.empty() ? nameOf(part->version) : nameOf(part->version) + ": " + what));
@@ -1218,14 +1239,14 @@ struct DestinationLossList::State {
         const auto first = std::lower_bound(mastersLost.begin(), mastersLost.end(), t,
                                             [](const MasterLost& lost, std::size_t of) { return lost.of < of; });
         for (auto lost = first; lost != mastersLost.end() && lost->of == t; ++lost)
-          emit(CatalogObjectProxy(lost->item));
+          if (!droppedMaster(lost->master)) emit(CatalogObjectProxy(lost->item));
       } else if (!loss.itemsOf && !isVideoLoss(loss) && tests[index]) {
         const auto t = static_cast<std::size_t>(std::find(tested.begin(), tested.end(), index) - tested.begin());
         for (std::size_t v = 0; v < versionCount; ++v)
-          if (held(v, t)) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+          if (held(v, t) && !droppedVersion(v)) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
         if (fileTimes == t)
           for (std::size_t v = 0; v < versionCount; ++v)
-            if (held(v, tested.size())) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
+            if (held(v, tested.size()) && !droppedVersion(v)) emit(CatalogObjectProxy::named(Case::version, nameOf(v)));
       }
       std::vector<CatalogObjectProxy> items;
       if (others) {

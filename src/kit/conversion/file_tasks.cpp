@@ -366,6 +366,10 @@ void requireRegularFile(const std::string& from) {
 
 void requireCopyableFile(const std::string& from) { requireRegularFile(from); }
 
+std::string uncopiedOfflineFileText() {
+  return "a copy of its file, which is offline; the catalog refers to the file where it was";
+}
+
 int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
   const auto call = [](std::string_view name, const auto& make) {
     if (const int fault = renameFaultFor(name)) {

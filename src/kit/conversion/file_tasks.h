@@ -29,6 +29,9 @@ bool haveSameBytes(const std::filesystem::path& a, const std::filesystem::path& 
 /// Throws FilePathError naming the path unless it is a readable regular file (a link to one counts) and its
 /// text holds no NUL or other control character: a catalog can name a folder, a device or a path cut short.
 void requireCopyableFile(const std::string& path);
+/// What a copying run does not carry of a photo or video whose referenced file is offline (its disk
+/// not mounted, or another machine's folder): the photo is converted, referring to the file.
+std::string uncopiedOfflineFileText();
 /// Whether `name` is the hidden name a copy has until it is whole (".tremoline-copy-" and a UUID):
 /// one that a run leaves is cut short, never a copy.
 bool isUnfinishedCopyName(std::string_view name);

@@ -1197,13 +1197,6 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
         continue;
       }
-      // XMP has no favourite: a favourite master loses it, and the log says so.
-      if (const auto metadata = master->metadata(); metadata && metadata->favorite().value_or(false)) {
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::missingDataInDestination(
-                            platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
-                        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
-      }
       // An edited copy is a version with a file of its own; the tree keeps only the master's file.
       if (auto* versions = capability<HasVersions>(readerPointer.get()))
         if (const auto list = versions->versions(*master))
@@ -1315,13 +1308,6 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         if (reportedOffline(result, CatalogObjectProxy::Case::videoMaster,
                             lossItemName(*video, video->uuid(), &coordinator), *videoPath, "video"))
           continue;
-        if (const auto metadata = video->metadata(); metadata && metadata->favorite().value_or(false)) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                          CatalogCreatorIssueSubCategory::missingDataInDestination(
-                              platform::localized("CatalogCreator.Message.Folders.MissingDataFavorite")),
-                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                    video->fileName().value_or(video->uuid())));
-        }
         // An edited copy of a video is a version with a file of its own, which the tree does not keep.
         if (auto* videoVersions = capability<HasVideoVersions>(readerPointer.get()))
           if (const auto versions = videoVersions->videoVersions(*video))

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -246,8 +247,9 @@ TEST_F(TakeoutConversion, IntoLightroomAndBack) {
   EXPECT_EQ(listing(folder.path() / "Takeout"), listingBefore);
 }
 
-// A favourite has no place in a folder tree: the result names each photo that loses it.
-TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
+// A favourite has no place in a folder tree: the result names each photo that loses it, once, under
+// the capability table's loss (a photo converted without it, not one left out).
+TEST(TakeoutFavourites, IntoFoldersAFavouriteIsNamedOnceAsALoss) {
   tests::TemporaryFolder folder;
   const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
   tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
@@ -271,17 +273,19 @@ TEST(TakeoutFavourites, IntoFoldersAFavouriteIsAMissingDataIssue) {
   const auto outcome = convertIntoFolders(reader, options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
-  std::size_t favourites = 0;
+  std::size_t losses = 0, others = 0;
   for (const auto& [text, count] :
        outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent)) {
-    // The writer's own note; the capability table's loss line names the same photos.
-    if (text.find("favourite") != std::string::npos && text.rfind("Loss: ", 0) != 0) favourites += count;
+    if (text.find("avourite") == std::string::npos) continue;
+    (text.rfind("Loss: ", 0) == 0 ? losses : others) += count;
   }
-  EXPECT_EQ(favourites, 2u);
+  EXPECT_EQ(losses, 2u);
+  EXPECT_EQ(others, 0u);
 }
 
-// A favourite video loses its favourite in either writer as a photo does, and the log names it.
-TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
+// A favourite video loses its favourite in either writer as a photo does: the log names it once,
+// under the table's loss, as converted without it.
+TEST(TakeoutFavourites, AFavouriteVideoIsNamedUnderTheTablesLossInEachWriter) {
   tests::TemporaryFolder folder;
   const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
   tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
@@ -303,15 +307,23 @@ TEST(TakeoutFavourites, AFavouriteVideoIsAMissingDataIssueInEachWriter) {
   ASSERT_TRUE(intoLightroom.result);
   const struct {
     const char* writer;
-    std::string log;
-    const char* line;
+    const CatalogCreatorResult& result;
+    const DestinationCapabilities* row;
   } cases[] = {
-      {"folders", intoFolders.result->csvData().value_or(""),
-       "clip.mp4\tNot carried into the destination: A folder tree has no favourite flag"},
-      {"lightroom", intoLightroom.result->csvData().value_or(""),
-       "clip.mp4\tNot carried into the destination: Lightroom Classic has no favourite flag"},
+      {"folders", *intoFolders.result, DestinationCapabilities::of(folders)},
+      {"lightroom", *intoLightroom.result, DestinationCapabilities::of(lightroom)},
   };
-  for (const auto& c : cases) EXPECT_NE(c.log.find(c.line), std::string::npos) << c.writer << "\n" << c.log;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.writer);
+    ASSERT_TRUE(c.row && c.row->loss(DestinationFeature::favourites));
+    const auto text = c.row->loss(DestinationFeature::favourites)->text();
+    const auto log = c.result.csvData().value_or("");
+    std::vector<std::string> rows;
+    for (const auto& row : c.result.issueRows())
+      if (row.catalogObject == "clip.mp4" && row.details.find("favourite") != std::string::npos)
+        rows.push_back(row.details);
+    EXPECT_EQ(rows, std::vector<std::string>{text}) << log;
+  }
 }
 
 // An album's description has no place in any destination: the run names each album that has one,

@@ -288,6 +288,13 @@ struct ExportRun {
     }
   }
 
+  // Whether the catalog can refer to a file of this folder (not one of a Windows drive or share).
+  bool locatable(const std::string& folder) {
+    auto found = locatableFolders.find(folder);
+    if (found == locatableFolders.end()) found = locatableFolders.emplace(folder, canLocateFolder(folder)).first;
+    return found->second;
+  }
+
   struct Placement {
     std::string folder;
     std::string fileName;
@@ -298,33 +305,35 @@ struct ExportRun {
                                  const std::string& displayName, const std::string& copyRoot,
                                  const CatalogObjectProxy& object) {
     bool copied = captureOneCopiesFile(options, isReference);
+    bool offline = false;
+    const std::string folder = fs::path(path).parent_path().string();
     if (copied) {
       try {
         requireCopyableFile(path);
       } catch (const FilePathError& error) {
         const auto volume = CatalogVolume::fromURL(path, true);
-        // A referenced file on a disk that is not there stays referenced where it was.
-        if (isReference && error.which() == FilePathError::Case::doesNotExist && volume && !volume->isOnline()) {
-          copied = false;
-        } else {
+        // A referenced file on a disk that is not there, or in another machine's folder, is placed
+        // as it is without copying: referenced where it was, or named as a file not at hand.
+        offline = isReference && error.which() == FilePathError::Case::doesNotExist &&
+                  (!volume || !volume->isOnline() || !locatable(folder));
+        if (!offline) {
           issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
           return std::nullopt;
         }
+        copied = false;
       }
     }
     if (!copied) {
-      const std::string folder = fs::path(path).parent_path().string();
-      auto locatable = locatableFolders.find(folder);
-      if (locatable == locatableFolders.end())
-        locatable = locatableFolders.emplace(folder, canLocateFolder(folder)).first;
       std::error_code error;
-      if (!locatable->second && !fs::exists(fs::symlink_status(path, error))) {
+      if (!locatable(folder) && !fs::exists(fs::symlink_status(path, error))) {
         // A file recorded on Windows and not mapped onto this machine: the catalog has no folder
         // to refer to it in, so it is named as a file that is not at hand.
         issue(CatalogCreatorIssueSubCategory::missingFile(), CatalogObjectProxy::fileOnDisk(object, path));
         TREMOLINE_KIT_LOG(LogLevel::warning, "Skip master at path " + path + " because it is offline");
         return std::nullopt;
       }
+      // Copying was asked for: the report names what stays where it was.
+      if (offline) issue(CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText()), object);
       return Placement{folder, fs::path(path).filename().string(), false};
     }
     const std::string name = copiedFileName(displayName, path);
@@ -604,11 +613,16 @@ struct ExportRun {
       if (masterPath && (!master->fileIsReference() || options.copyReferencedMasterFiles()))
         TREMOLINE_KIT_LOG(LogLevel::error, "Failed to create the C1 master in the new location (copy)");
       issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
+      coordinator.noteDroppedMaster(master->uuid());
       return;
     }
     const auto placement =
         place(*master, *masterPath, master->fileIsReference(), *displayName, *creator.masterFolderURL(), object);
-    if (!placement) return;
+    // Left out, its photos lose nothing in the report.
+    if (!placement) {
+      coordinator.noteDroppedMaster(master->uuid());
+      return;
+    }
     if (stillsOfVideos.count(master->uuid()))
       stillPlacements[master->uuid()] = {(fs::path(placement->folder) / placement->fileName).string(),
                                          placement->copied};
@@ -623,15 +637,8 @@ struct ExportRun {
     versions.erase(std::remove(versions.begin(), versions.end(), nullptr), versions.end());
     // The master's own version is written with it; the others follow as their own variants.
     std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
-    for (const auto& version : versions) {
-      processPreset(*version);
-      // The catalog keeps a capture time as its wall clock alone: the offset is lost, and said so.
-      if (version->captureDateOffset())
-        issue(CatalogCreatorIssueSubCategory::missingDataInDestination(
-                  text("CaptureOneCreator.Message.CaptureTimeOffset")),
-              CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                        version->versionName().value_or(version->uuid())));
-    }
+    // A lost offset is the capability table's loss, reported by the photo's name with the others.
+    for (const auto& version : versions) processPreset(*version);
     burnGPS(*placement, versions.empty() ? static_cast<const PhotoDefinition&>(*master) : *versions.front(), false);
     VersionDefinitionPtr first = versions.empty() ? nullptr : versions.front();
     // The master's container is built once for its image and the variants of all its versions.

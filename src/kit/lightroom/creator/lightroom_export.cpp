@@ -404,6 +404,13 @@ struct ExportRun {
           if (const auto still = ofStill->stillMasterUuid()) stillsOfVideos.insert(*still);
   }
 
+  // A master left out is not converted, so the report lists no loss of its photos; and asked for
+  // no more, it goes with the part's written masters.
+  void leftOut(const std::string& uuid) {
+    coordinator.noteDroppedMaster(uuid);
+    partMasters.push_back(uuid);
+  }
+
   // Hands the folders made so far to the part being queued, before its rows.
   void queueFolders(LightroomFolderHelper& masterHelper, LightroomFolderHelper* previewHelper) {
     for (const auto& task : masterHelper.takeTasks()) pre(task);
@@ -523,12 +530,14 @@ struct ExportRun {
       if (!displayName || !masterPath) {
         issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
               masterObject);
+        leftOut(master->uuid());
         continue;
       }
       const ImageType type = imageTypeFromFileExtension(extensionOf(*masterPath));
       if (creator.EXCLUDED_IMAGE_TYPES.count(type)) {
         issue(CatalogCreatorIssueCategory::catalogContent,
               CatalogCreatorIssueSubCategory::unsupportedMasterFormat(rawValue(type)), masterObject);
+        leftOut(master->uuid());
         continue;
       }
       {
@@ -537,18 +546,14 @@ struct ExportRun {
         state.mainProgress = progress.at();
         send(state);
       }
-      bool copied = !master->fileIsReference() || copyMasters;
-      if (master->fileIsReference() && copyMasters && !fileExists(*masterPath)) {
-        const auto masterVolume = lightroomVolumeOfMissingFile(*masterPath);
-        if (masterVolume && masterVolume->isOnline()) {
-          issue(CatalogCreatorIssueCategory::catalogContent,
-                CatalogCreatorIssueSubCategory::missingDataInDestination(
-                    lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
-                CatalogObjectProxy::fileOnDisk(masterObject, *masterPath));
-          continue;
-        }
-        copied = false;
+      const bool offline = master->fileIsReference() && copyMasters && !fileExists(*masterPath);
+      if (offline && lightroomFileMissingOnline(*masterPath)) {
+        issue(CatalogCreatorIssueCategory::catalogContent, lightroomMissingInSourceLocation(),
+              CatalogObjectProxy::fileOnDisk(masterObject, *masterPath));
+        leftOut(master->uuid());
+        continue;
       }
+      bool copied = (!master->fileIsReference() || copyMasters) && !offline;
       // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a
       // recorded path with control characters is reported and gets no row that would name a
       // missing copy.
@@ -559,6 +564,7 @@ struct ExportRun {
           if (error.which() != FilePathError::Case::doesNotExist) {
             issue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), masterObject);
+            leftOut(master->uuid());
             continue;
           }
         }
@@ -598,6 +604,7 @@ struct ExportRun {
               CatalogCreatorIssueSubCategory::missingDataInDestination(
                   lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
               masterObject);
+        leftOut(master->uuid());
         continue;
       }
       // A referenced file keeps the name it has on disk; a copy gets the display name.
@@ -620,11 +627,13 @@ struct ExportRun {
               CatalogCreatorIssueSubCategory::missingDataInDestination(
                   lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
               masterObject);
+        leftOut(master->uuid());
         continue;
       }
 
       const std::int64_t masterId = generator.nextLocalId();
       coordinator.registerObject(masterId, master->uuid());
+      if (offline) issue(CatalogCreatorIssueCategory::catalogContent, lightroomUncopiedOfflineFile(), masterObject);
       // The membership row has an identity of its own: the master id is its image row's.
       if (const auto importUuid = master->importUuid())
         core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), master->uuid(), *importUuid));
@@ -720,14 +729,6 @@ struct ExportRun {
                 CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
                     own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
                                                  : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
-                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                          version->versionName().value_or(versionUuid)));
-        }
-        // Lightroom has no favourite: a favourite photo loses it, and the log says so.
-        if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
-          issue(CatalogCreatorIssueCategory::catalogContent,
-                CatalogCreatorIssueSubCategory::missingDataInDestination(
-                    lightroomText("CatalogCreator.Message.LR.MissingDataFavorite")),
                 CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
                                           version->versionName().value_or(versionUuid)));
         }
@@ -907,20 +908,15 @@ struct ExportRun {
                 CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
           continue;
         }
-        bool copied = !video->fileIsReference() || copyMasters;
         const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
         // As a photo's: a referenced video on a disk that is not mounted stays referenced where it is.
-        if (video->fileIsReference() && copyMasters && !fileExists(*path)) {
-          const auto videoVolume = lightroomVolumeOfMissingFile(*path);
-          if (videoVolume && videoVolume->isOnline()) {
-            issue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
-                  CatalogObjectProxy::fileOnDisk(videoObject, *path));
-            continue;
-          }
-          copied = false;
+        const bool offline = video->fileIsReference() && copyMasters && !fileExists(*path);
+        if (offline && lightroomFileMissingOnline(*path)) {
+          issue(CatalogCreatorIssueCategory::catalogContent, lightroomMissingInSourceLocation(),
+                CatalogObjectProxy::fileOnDisk(videoObject, *path));
+          continue;
         }
+        const bool copied = (!video->fileIsReference() || copyMasters) && !offline;
         std::shared_ptr<ExportLocation> location;
         std::optional<GenericEntity> folder;
         // A Live Photo's motion lies beside its still under the still's name, as Lightroom imports
@@ -963,6 +959,7 @@ struct ExportRun {
         }
         const std::int64_t imageId = generator.nextLocalId();
         coordinator.registerObject(imageId, video->uuid());
+        if (offline) issue(CatalogCreatorIssueCategory::catalogContent, lightroomUncopiedOfflineFile(), videoObject);
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         std::optional<std::string> copyOfVideo;
@@ -1008,13 +1005,6 @@ struct ExportRun {
                   CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
                       own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
                                                    : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
-                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                            version->versionName().value_or(version->uuid())));
-          }
-          if (const auto metadata = version->metadata(); metadata && metadata->favorite().value_or(false)) {
-            issue(CatalogCreatorIssueCategory::catalogContent,
-                  CatalogCreatorIssueSubCategory::missingDataInDestination(
-                      lightroomText("CatalogCreator.Message.LR.MissingDataFavorite")),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
                                             version->versionName().value_or(version->uuid())));
           }

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <random>
 
+#include "kit/conversion/file_tasks.h"
+
 namespace tremoline::kit {
 
 std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& path) {
@@ -18,6 +20,20 @@ std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& pat
     if (folder == folder.root_path()) break;
   }
   return std::nullopt;
+}
+
+bool lightroomFileMissingOnline(const std::string& path) {
+  const auto volume = lightroomVolumeOfMissingFile(path);
+  return volume && volume->isOnline();
+}
+
+CatalogCreatorIssueSubCategory lightroomMissingInSourceLocation() {
+  return CatalogCreatorIssueSubCategory::missingDataInDestination(
+      lightroomText("CatalogCreator.Error.MasterIsMissingInSourceLocation"));
+}
+
+CatalogCreatorIssueSubCategory lightroomUncopiedOfflineFile() {
+  return CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText());
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/util/text_pool.h"
+#include "kit/conversion/catalog_creator_result.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/generic_entity.h"
 #include "kit/model/packed_uuid_text.h"
@@ -33,6 +34,13 @@ std::string lightroomText(std::string_view key, const std::vector<platform::Form
 /// The volume a missing file would be on: that of its nearest existing folder, unless the path
 /// names a volume of its own ("/Volumes/<name>/...") that is not mounted.
 std::optional<CatalogVolume> lightroomVolumeOfMissingFile(const std::string& path);
+/// Whether a referenced file a copying run does not find is missing from an online volume, and so
+/// left out; elsewhere (a disk not mounted, another machine's folder) it stays referenced.
+bool lightroomFileMissingOnline(const std::string& path);
+/// The issue of a file left out so: "The master file is missing from its location on an online volume".
+CatalogCreatorIssueSubCategory lightroomMissingInSourceLocation();
+/// The loss of a photo or video kept referenced so, converted without its copy.
+CatalogCreatorIssueSubCategory lightroomUncopiedOfflineFile();
 
 /// The main progress while the masters are planned and written a part at a time: the masters
 /// planned, the masters written and the videos planned each have a share that only grows, and the

@@ -236,9 +236,11 @@ void LuminarCatalogCreator::processMastersAndVersions(
     const auto proxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
                                                  lossItemName(*master, master->uuid(), &coordinator));
     const auto path = master->masterPath();
+    // A master left out is not converted: the report lists no loss of its photos.
     if (!master->fileName() || !path) {
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                       CatalogCreatorIssueSubCategory::missingDataInSource(), proxy);
+      coordinator.noteDroppedMaster(master->uuid());
       continue;
     }
     bool copyMaster = !master->fileIsReference() || _options._copyReferencedMasterFiles;
@@ -250,12 +252,14 @@ void LuminarCatalogCreator::processMastersAndVersions(
                         CatalogCreatorIssueSubCategory::missingDataInDestination(
                             luminarText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
                         missing);
+        coordinator.noteDroppedMaster(master->uuid());
         continue;
       }
       result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
                       missing);
       KespCatalogKitModule::log(platform::LogLevel::warning,
                                 [&] { return "Skip master at path " + *path + " because it is offline"; });
+      coordinator.noteDroppedMaster(master->uuid());
       continue;
     }
     const auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -274,6 +278,7 @@ void LuminarCatalogCreator::processMastersAndVersions(
     if (imageTypeFromFileExtension(pathExtension(*path)) == ImageType::PDF) {
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                       CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"), proxy);
+      coordinator.noteDroppedMaster(master->uuid());
       continue;
     }
     if (!masterVersion) {

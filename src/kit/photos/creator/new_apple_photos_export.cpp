@@ -644,15 +644,18 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogCreatorIssueSubCategory::missingFileInfo(),
                           CatalogObjectProxy::fileOnDisk(masterProxy, path.value_or("Nil")));
         }
+        // A master left out is not converted: the report lists no loss of its photos.
         if (!path) {
           TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInSource(), masterProxy);
+          coordinator.noteDroppedMaster(master->uuid());
           continue;
         }
         if (!planned.isFile) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
                           CatalogObjectProxy::fileOnDisk(masterProxy, *path));
+          coordinator.noteDroppedMaster(master->uuid());
           continue;
         }
         if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
@@ -660,6 +663,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                           CatalogCreatorIssueSubCategory::unsupportedMasterFormat(
                               rawValue(imageTypeFromFileExtension(lowerExtension(*path)))),
                           masterProxy);
+          coordinator.noteDroppedMaster(master->uuid());
           continue;
         }
         const auto& versions = planned.versions;

@@ -14,6 +14,7 @@
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -98,9 +99,11 @@ TEST(CaptureOneOfflineMasters, WindowsMastersAreNamedWithTheirFilesAndTheOthersS
   }
 }
 
-// Copying cannot reach a file of another machine either: a Windows master is named with its file,
-// the unmounted Mac disk's master stays referenced there.
-TEST(CaptureOneOfflineMasters, CopyingNamesEachUnreachableFileAndKeepsTheUnmountedDisksReferenced) {
+// Copying cannot reach a file of another machine either, and the two are placed as without copying:
+// a Windows master is named with its file as a file not at hand, the unmounted Mac disk's master
+// stays referenced there and is named as kept uncopied. A file missing from this machine's own disk
+// is one that cannot be copied.
+TEST(CaptureOneOfflineMasters, CopyingPlacesTheOfflineFilesAsReferencingDoesAndNamesEach) {
   tests::TemporaryFolder folder;
   const std::string catalog = movedCatalog(folder);
   auto reader = LightroomCatalogHelper::make(
@@ -111,11 +114,22 @@ TEST(CaptureOneOfflineMasters, CopyingNamesEachUnreachableFileAndKeepsTheUnmount
   const auto outcome = convertIntoCaptureOne(reader, options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
-  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
-  std::string report;
-  for (const auto& row : outcome.result->issueRows()) report += row.details + " " + row.path + "\n";
-  for (const auto& file : kWindowsFiles) EXPECT_NE(report.find(file), std::string::npos) << file << "\n" << report;
-  EXPECT_EQ(outcome.result->masterCount().actual, 1);
+  const auto& result = *outcome.result;
+  EXPECT_EQ(result.issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+  const auto log = result.csvData().value_or("");
+  std::vector<std::string> missing;
+  for (const auto& object :
+       result.issueObjects(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile()))
+    missing.push_back(object.name);
+  EXPECT_EQ(sorted(missing), sorted(kWindowsFiles)) << log;
+  std::vector<std::string> uncopied;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText())))
+    uncopied.push_back(object.displayName());
+  EXPECT_EQ(uncopied, std::vector<std::string>{"IMG_2"}) << log;
+  EXPECT_NE(log.find("No item to copy at /Users/anna/Pictures/2023/IMG_5.jpg"), std::string::npos) << log;
+  for (const auto& file : kWindowsFiles) EXPECT_EQ(log.find("No item to copy at " + file), std::string::npos) << log;
+  EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{5, 1}));
   EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, {}), std::vector<std::string>{});
   core::db::Database db(*outcome.catalogPath);
   EXPECT_EQ(db.fetchValue<std::string>("SELECT ZMACROOT || ZRELATIVEPATH FROM ZPATHLOCATION p JOIN ZIMAGE i "

@@ -958,20 +958,31 @@ TEST(CaptureOneTitles, ANameMadeFromTheFileIsNoTitle) {
 }
 
 // Capture One keeps a capture time as its wall clock alone: a photo whose source recorded an
-// offset loses it, and the result says so for that photo only.
-TEST(CaptureOneCaptureTimes, ALostOffsetIsReported) {
+// offset loses it, and the result says so once, under the table's loss and by the photo's name.
+TEST(CaptureOneCaptureTimes, ALostOffsetIsReportedOnceByThePhotosName) {
   tests::TemporaryFolder folder;
   const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
   CaptureOneCatalogCreatorOptions options("Offsets", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
   const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(source, {}), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
-  const auto objects = outcome.result->issueObjects(
-      CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInDestination(
-                                                       localizedString("CaptureOneCreator.Message.CaptureTimeOffset")));
+  const auto* loss = DestinationCapabilities::of(options)->loss(DestinationFeature::timeOffsets);
+  ASSERT_TRUE(loss);
+  const auto log = outcome.result->csvData().value_or("");
+  const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Case::version, "").localizedTypeName();
+  std::vector<std::string> named;
+  for (const auto& row : outcome.result->issueRows()) {
+    const bool ofTheLoss = row.subCategory == CatalogCreatorIssueSubCategory::lossInDestination(loss->text());
+    if (ofTheLoss && row.objectType == photo) named.push_back(row.catalogObject);
+    // No other row says it again, as if the photo were not converted.
+    if (!ofTheLoss) {
+      EXPECT_EQ(row.details.find("offset"), std::string::npos) << row.details << "\n" << log;
+    }
+  }
   // The photo taken at 18:45:31.27-05:00 and its virtual copy, Ribeira.jpg (+01:00) and the raw
-  // pair (-05:00); the photos without an offset have no issue.
-  EXPECT_EQ(objects.size(), 4u) << outcome.result->csvData().value_or("");
+  // pair (-05:00), by their files' names; the photos without an offset are not named.
+  EXPECT_EQ(named.size(), 4u) << log;
+  for (const auto& name : named) EXPECT_NE(name.find('.'), std::string::npos) << name << " is not a file's name";
 }
 
 }  // namespace

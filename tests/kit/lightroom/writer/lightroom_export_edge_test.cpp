@@ -603,6 +603,25 @@ TEST_F(LightroomMastersStepTest, EachPartIsHeldBesideTheWritingOfThePartBefore) 
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM Adobe_images"), 5);
 }
 
+// A master left out as missing from its online volume is asked for no more: it goes with the
+// part's written masters rather than staying held for the rest of the run.
+TEST_F(LightroomMastersStepTest, AMasterMissingFromItsOnlineVolumeGoesWithItsPart) {
+  FakeCatalog catalog;
+  catalog.masters = {masterRow("M1", "f1.jpg", file("f1.jpg").string()),
+                     masterRow("M2", "gone.jpg", (folder.path() / "files" / "gone.jpg").string()),
+                     masterRow("M3", "f3.jpg", file("f3.jpg").string())};
+  catalog.versions = {versionRow("V1", "M1"), versionRow("V2", "M2"), versionRow("V3", "M3")};
+  auto o = options();
+  o._mastersPerPart = 2;
+  const auto reader = std::make_shared<HoldingReader>(catalog);
+  const auto run = runExport(reader, o);
+  ASSERT_TRUE(run.result);
+  EXPECT_TRUE(run.completed);
+  EXPECT_EQ(reader->events(),
+            (std::vector<std::string>{"hold M1 M2 on the writing thread", "hold M3 beside", "go M1 M2"}));
+  EXPECT_EQ(column("SELECT id_global AS v FROM Adobe_images ORDER BY 1"), (std::vector<std::string>{"V1", "V3"}));
+}
+
 // The planning of each part and the writing of the one before share one bar: it only moves forward.
 TEST_F(LightroomMastersStepTest, TheMainProgressOnlyMovesForwardAcrossTheParts) {
   FakeCatalog catalog;

@@ -18,6 +18,7 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/conversion/file_tasks.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
@@ -355,6 +356,61 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
       EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was copied";
   }
   EXPECT_EQ(outcome.result->videoCount().actual, 2);
+}
+
+// With copying on, a file on a disk that is not mounted, or in another machine's folder, cannot be
+// copied: it stays referenced where it was, as the question before the run says, and the report
+// names each such photo and video as converted without its copy. The files at hand are copied.
+TEST(LightroomExportReferencedVideos, CopyingKeepsTheOfflineFilesReferencedAndNamesEach) {
+  TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  std::ofstream(photos / "clip.mov") << "movie";
+  const std::string catalog = (folder.path() / "Offline.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto here = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    const auto away = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "Trip/");
+    const auto windows = f.addFolder(f.addRootFolder("C:/Users/Anna/Pictures/", "Pictures"), "2020/");
+    f.addMaster("M1", here, "IMG_1");
+    f.addMaster("M2", away, "IMG_2");
+    f.addMaster("M3", windows, "IMG_3");
+    for (const auto& [uuid, folderId] : {std::pair{"VID-HERE", here}, std::pair{"VID-AWAY", away}}) {
+      tests::LightroomImageRow video;
+      video.uuid = uuid;
+      video.fileFormat = "VIDEO";
+      video.rootFile = f.addFile(folderId, "clip", "mov");
+      f.addVideoInfo(f.addImage(video), 3);
+    }
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  const auto outcome = convertIntoLightroom(
+      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+      options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+  const auto& result = *outcome.result;
+  EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
+  const auto paths = filePaths(*outcome.catalogPath);
+  for (const auto* recorded : {"/Volumes/Offline Disk/Trip/IMG_2.jpg", "/Volumes/Offline Disk/Trip/clip.mov",
+                               "C:/Users/Anna/Pictures/2020/IMG_3.jpg"})
+    EXPECT_TRUE(paths.count(recorded)) << recorded;
+  EXPECT_FALSE(paths.count((photos / "IMG_1.jpg").string())) << "the file at hand is copied";
+  const auto log = result.csvData().value_or("");
+  std::multiset<std::string> named;
+  for (const auto& row : result.issueRows())
+    if (row.subCategory == CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText()))
+      named.insert(row.objectType + " " + row.catalogObject);
+  const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, "").localizedTypeName();
+  const auto video = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, "").localizedTypeName();
+  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2", photo + " IMG_3", video + " clip.mov"})) << log;
+  // Converted, only not copied: counted as arrived.
+  EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{3, 3}));
+  EXPECT_EQ(result.videoCount().actual, 2);
 }
 
 TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
@@ -858,8 +914,8 @@ TEST(LightroomExportFromReference, EmptyCatalogsOfLightroomConvertIntoSoundCatal
 namespace tremoline::kit {
 namespace {
 
-// A takeout's favourite has no place in Lightroom: it is an issue of the result. Its JSON position
-// reaches the catalog although the file itself has none.
+// A takeout's favourite has no place in Lightroom: the result names the photo once, under the
+// capability table's loss. Its JSON position reaches the catalog although the file itself has none.
 TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannotBeIsReported) {
   tests::TemporaryFolder folder;
   const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
@@ -884,12 +940,13 @@ TEST(LightroomExportFromTakeout, TheJsonPositionIsWrittenAndAFavouriteThatCannot
                                         "abs(gpsLatitude - 48.1375) < 1e-6 AND abs(gpsLongitude - 11.575) < 1e-6"),
             2);
   const auto lost = outcome.result->issueCountsByDescription(CatalogCreatorIssueCategory::catalogContent);
-  std::size_t favourites = 0;
+  std::size_t losses = 0, others = 0;
   for (const auto& [text, count] : lost) {
-    // The writer's own note; the capability table's loss line names the same photos.
-    if (text.find("favourite") != std::string::npos && text.rfind("Loss: ", 0) != 0) favourites += count;
+    if (text.find("avourite") == std::string::npos) continue;
+    (text.rfind("Loss: ", 0) == 0 ? losses : others) += count;
   }
-  EXPECT_EQ(favourites, 1u) << ::testing::PrintToString(lost);
+  EXPECT_EQ(losses, 1u) << ::testing::PrintToString(lost);
+  EXPECT_EQ(others, 0u) << ::testing::PrintToString(lost);
 }
 
 }  // namespace

@@ -171,6 +171,48 @@ TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
   }
 }
 
+// A Live Photo whose still is not converted (its file is gone): its motion is a video of its own,
+// held by the album that holds it, so no album is named as holding the motion without its still.
+TEST(PhotosWriterLivePhotos, TheMotionOfAStillNotConvertedStaysInItsAlbum) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  {
+    core::db::Database db(catalog);
+    db.execute("INSERT INTO AgLibraryCollection (name, creationId, systemOnly) VALUES (?, ?, 0)",
+               {std::string("Clips \u52d5\u753b"), std::string("com.adobe.ag.library.collection")});
+    db.execute(
+        "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
+        "AgLibraryCollection c, Adobe_images i WHERE c.name = ? AND i.id_global = 'LP-MOV'",
+        {std::string("Clips \u52d5\u753b")});
+  }
+  ASSERT_TRUE(fs::remove(folder.path() / "source" / "Movies" / "2023" / "07" / "IMG_0001.HEIC"));
+  NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  options._ignoreVideos = false;
+  const auto run = testing::convertIntoPhotos(CatalogHelperFactory::getCatalogHelper(catalog, {}), options);
+  ASSERT_TRUE(run.written);
+  const auto log = run.outcome.result->csvData().value_or("");
+  auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  EXPECT_TRUE(written->masters(nullptr).empty());
+  std::set<std::string> held;
+  for (const auto& id : written->albumIds())
+    if (const auto album = written->album(id); album && album->name() == "Clips \u52d5\u753b")
+      for (const auto& uuid : album->versionsUuids())
+        if (const auto clip = written->videoVersion(uuid))
+          if (const auto video = written->video(clip->masterUuid()); video && video->masterPath())
+            held.insert(fs::path(*video->masterPath()).filename().string());
+  EXPECT_EQ(held, std::set<std::string>{"IMG_0001.MOV"}) << log;
+  const auto* albumLoss = DestinationCapabilities::of(CatalogType::newApplePhotos())->loss(DestinationFeature::albums);
+  ASSERT_TRUE(albumLoss);
+  EXPECT_TRUE(run.outcome.result
+                  ->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                 CatalogCreatorIssueSubCategory::lossInDestination(albumLoss->text()))
+                  .empty())
+      << log;
+}
+
 // Two Live Photos whose stills share a stem ("IMG_1.heic" from one folder, "IMG_1.jpg" from another)
 // meet in one folder of a flat layout: Photos finds a motion by its still's stem, so the second still
 // takes a numbered name whose motion is free too, and the run names both renames.
