@@ -379,9 +379,9 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
           self->registerVersionsLeftToParts();
           self->photoRegistry();
         }
-        // The registry holds them from now on.
-        self->mastersLeft_ = {};
-        self->pairsLeft_ = {};
+        // The registry holds them from now on. Swapped out: assigning `{}` keeps the capacity.
+        std::vector<PackedUuidText>().swap(self->mastersLeft_);
+        std::vector<std::string>().swap(self->pairsLeft_);
       }
       self->versionsLeftToParts_ = false;
       self->isPrepared_.store(ok);

@@ -29,6 +29,7 @@
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
+#include "kit/conversion/photo_registry.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/conversion/run_master_list.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -1113,6 +1114,9 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   CaptureOneTaskContext context(
       source, _options._targetLibraryVersion, _entityGenerator, fs::path(*_databaseURL).parent_path().string(),
       _options.shouldTransferDevelopSettings(), mlState == CatalogCreatorMLUsageState::On, _options);
+  // An image stands for a master and a variant for a version: their keys go by the registry's ranks.
+  context.imageKeys.rankBy(coordinator.photoRegistry(), CaptureOneRowKeys::Ranks::masters);
+  context.variantKeys.rankBy(coordinator.photoRegistry(), CaptureOneRowKeys::Ranks::versions);
   const auto endState = [&] {
     auto state = messageState(text("CaptureOne.ExportCompleted"));
     state.mainProgress = 1.0;

@@ -10,6 +10,7 @@
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
+#include "kit/conversion/photo_registry.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 
@@ -127,7 +128,26 @@ std::string withoutPrivateTmp(std::string path) {
   return path;
 }
 
+void CaptureOneRowKeys::rankBy(const PhotoRegistry& registry, Ranks ranks) {
+  registry_ = &registry;
+  ranks_ = ranks;
+  hasLast_ = false;
+  byRank_.assign(ranks == Ranks::masters ? registry.masterRanks() : registry.versionCount(), kNoKey);
+}
+
+std::optional<std::uint32_t> CaptureOneRowKeys::rankOf(const std::string& reference) const {
+  if (!registry_) return std::nullopt;
+  if (hasLast_ && reference == lastReference_) return lastRank_;
+  lastRank_ = ranks_ == Ranks::masters ? registry_->masterRank(reference) : registry_->versionRank(reference);
+  lastReference_ = reference;
+  hasLast_ = true;
+  return lastRank_;
+}
+
 std::optional<std::int64_t> CaptureOneRowKeys::find(const std::string& reference) const {
+  if (const auto rank = rankOf(reference)) {
+    if (byRank_[*rank] != kNoKey) return byRank_[*rank];
+  }
   if (const auto key = byUuid_.find(reference)) return key;
   if (byText_.empty()) return std::nullopt;
   const auto found = byText_.find(reference);
@@ -136,6 +156,19 @@ std::optional<std::int64_t> CaptureOneRowKeys::find(const std::string& reference
 }
 
 void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
+  if (const auto rank = rankOf(reference)) {
+    auto& slot = byRank_[*rank];
+    if (key >= 0 && key < kNoKey) {
+      ranked_ += slot == kNoKey ? 1 : 0;
+      slot = static_cast<std::uint32_t>(key);
+      byUuid_.erase(reference);
+      if (!byText_.empty()) byText_.erase(reference);
+      return;
+    }
+    // A key too large for the slot is kept with the other texts.
+    ranked_ -= slot == kNoKey ? 0 : 1;
+    slot = kNoKey;
+  }
   if (byUuid_.set(reference, key)) {
     if (!byText_.empty()) byText_.erase(reference);
     return;
@@ -145,9 +178,15 @@ void CaptureOneRowKeys::set(const std::string& reference, std::int64_t key) {
 }
 
 bool CaptureOneRowKeys::remove(const std::string& reference) {
+  bool fromRank = false;
+  if (const auto rank = rankOf(reference); rank && byRank_[*rank] != kNoKey) {
+    byRank_[*rank] = kNoKey;
+    --ranked_;
+    fromRank = true;
+  }
   const bool fromTable = byUuid_.erase(reference);
   const bool fromText = !byText_.empty() && byText_.erase(reference) > 0;
-  return fromTable || fromText;
+  return fromRank || fromTable || fromText;
 }
 
 void CaptureOneTaskContext::letWrittenRowsGo() {

@@ -29,6 +29,7 @@ namespace tremoline::kit {
 
 class CatalogHelper;
 class HasKeywords;
+class PhotoRegistry;
 
 /// The membership rows of one table made so far (a photo in a collection), each as its collection's
 /// reference and its member's row key: a photo sits in several collections, so a row is kept as a
@@ -89,14 +90,31 @@ class CaptureOneMemberships {
 /// at a time.
 class CaptureOneRowKeys {
  public:
+  /// Which of the registry's ranks stand for the references.
+  enum class Ranks { masters, versions };
+  /// Keeps the keys of the references the registry knows by their rank there, 4 bytes each:
+  /// nearly every row stands for one of the run's photos, whose uuids the registry holds already.
+  /// Before the first key is recorded; the registry outlives the keys.
+  void rankBy(const PhotoRegistry& registry, Ranks ranks);
   std::optional<std::int64_t> find(const std::string& reference) const;
   /// Records the row's key; a reference recorded before takes the new key.
   void set(const std::string& reference, std::int64_t key);
   /// False when the reference was not recorded.
   bool remove(const std::string& reference);
-  std::size_t size() const { return byUuid_.size() + byText_.size(); }
+  std::size_t size() const { return ranked_ + byUuid_.size() + byText_.size(); }
 
  private:
+  static constexpr std::uint32_t kNoKey = UINT32_MAX;
+  std::optional<std::uint32_t> rankOf(const std::string& reference) const;
+
+  const PhotoRegistry* registry_ = nullptr;
+  Ranks ranks_ = Ranks::masters;
+  // A task asks for its own photo's row several times: the last reference's rank saves the search.
+  mutable std::string lastReference_;
+  mutable std::optional<std::uint32_t> lastRank_;
+  mutable bool hasLast_ = false;
+  std::vector<std::uint32_t> byRank_;
+  std::size_t ranked_ = 0;
   // References that are a uuid in one case, with a key the table holds, are kept as its 16 bytes;
   // any other text (or key) whole.
   UuidIdTable byUuid_;

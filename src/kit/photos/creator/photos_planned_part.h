@@ -95,26 +95,30 @@ class PhotosPlannedPart {
   // One per version of a library, held from the planning to the resources' rows: its edit's
   // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes. A crop's
   // size, which many versions lack, is kept apart.
+  // The sizes first and the byte-aligned fields after: 64 bytes, where the sizes after the first
+  // identifier padded it to 72.
   struct Asset {
-    // The version's identifier and what its resource rows take of it.
-    PackedUuidText version;
+    // What the version's resource rows take of it.
     double pixelWidth = 0, pixelHeight = 0;
+    // The version's identifier.
+    PackedUuidText version;
+    // The asset's identifier names its files, in the folders below by their place.
+    PackedUuidText uuid;
     std::uint32_t master = 0;
     bool hasVersion : 1 = false;
     bool hasPixelWidth : 1 = false;
     bool hasPixelHeight : 1 = false;
-    // The asset's identifier names its files, in the folders below by their place.
-    PackedUuidText uuid;
-    std::uint8_t thumbnailFolder = kNoFolder;
-    std::uint8_t plistFolder = kNoFolder;
     bool hasPlist : 1 = false;
     bool carried : 1 = false;
     bool hasShownSize : 1 = false;
     bool changesGeometry : 1 = false;
+    std::uint8_t thumbnailFolder = kNoFolder;
+    std::uint8_t plistFolder = kNoFolder;
     std::uint8_t flip = 0;
     // The raw quality of the writer's album it is a member of; `kNoAlbum` for none.
     std::int8_t album = kNoAlbum;
   };
+  static_assert(sizeof(Asset) == 64, "one is held for every version of a library");
   PhotosEdit editOf(std::size_t asset) const;
   // The version as the run knows it now: none without a coordinator or once the run let it go.
   VersionDefinitionPtr versionOf(std::size_t asset) const;

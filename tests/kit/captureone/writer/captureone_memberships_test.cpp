@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "kit/captureone/creator/captureone_task_context.h"
+#include "kit/conversion/photo_registry.h"
 
 namespace tremoline::kit {
 namespace {
@@ -115,8 +116,9 @@ TEST(CaptureOneMemberships, ManyRowsMadeAndTakenBackAgreeWithAPlainSet) {
   }
 }
 
-TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
-  CaptureOneRowKeys keys;
+// The same calls give the same answers whether the keys are kept by the registry's ranks of the
+// run's masters or versions (with uuids of both cases among them) or all in the table.
+void expectRowKeysFoundByExactTextWithLatestKey(CaptureOneRowKeys& keys) {
   keys.set(kUpper, 7);
   keys.set("not-a-uuid", 8);
   keys.set(kLower, 9);
@@ -140,10 +142,11 @@ TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
   EXPECT_FALSE(keys.find(kUpper));
   EXPECT_EQ(keys.find(kLower), 9);
 
-  // Keys too large or negative for the compact form are kept beside it: a uuid whose key moves
-  // between the two still finds only its latest, and counts once.
+  // Keys too large or negative for the compact forms are kept beside them: a uuid whose key moves
+  // between them still finds only its latest, and counts once.
   const std::int64_t far = std::int64_t{1} << 40;
-  for (const std::int64_t key : {far, std::int64_t{5}, std::int64_t{-2}, std::int64_t{6}, far + 1}) {
+  const std::int64_t word = std::int64_t{1} << 32;
+  for (const std::int64_t key : {far, std::int64_t{5}, std::int64_t{-2}, std::int64_t{6}, word, word - 2, far + 1}) {
     keys.set(kUpper, key);
     EXPECT_EQ(keys.find(kUpper), key);
     EXPECT_EQ(keys.size(), 3u) << key;
@@ -151,6 +154,28 @@ TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
   EXPECT_TRUE(keys.remove(kUpper));
   EXPECT_FALSE(keys.find(kUpper));
   EXPECT_FALSE(keys.remove(kUpper));
+  EXPECT_EQ(keys.size(), 2u);
+}
+
+TEST(CaptureOneRowKeys, AReferenceIsFoundByItsExactTextAndTakesItsLatestKey) {
+  {
+    SCOPED_TRACE("in the table");
+    CaptureOneRowKeys keys;
+    expectRowKeysFoundByExactTextWithLatestKey(keys);
+  }
+  PhotoRegistry registry;
+  registry.addMaster(kLower);
+  registry.addMaster(kUpper);
+  registry.addMaster("F0000000-0000-0000-0000-000000000000");
+  registry.addVersion(kUpper, kUpper, PhotoColorTag{}, true);
+  registry.addVersion(kLower, kLower, PhotoColorTag{}, true);
+  registry.seal();
+  for (const auto ranks : {CaptureOneRowKeys::Ranks::masters, CaptureOneRowKeys::Ranks::versions}) {
+    SCOPED_TRACE(ranks == CaptureOneRowKeys::Ranks::masters ? "by master rank" : "by version rank");
+    CaptureOneRowKeys keys;
+    keys.rankBy(registry, ranks);
+    expectRowKeysFoundByExactTextWithLatestKey(keys);
+  }
 }
 
 // Keys in the vector's range and outside it (negative, far above) keep their own values; a key
