@@ -33,6 +33,7 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/reader_preparation.h"
+#include "kit/reader/written_photos.h"
 #include "platform/observable/subject.h"
 
 namespace tremoline::kit {
@@ -261,6 +262,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   const UuidKeyedMap<MasterDefinitionPtr>& masterPhotoUuids() const;
   /// The run's masters in the order of their uuids, each with its object (null once let go).
   void forEachMasterPhoto(const std::function<void(const std::string&, const MasterDefinitionPtr&)>& visit) const;
+  /// The run's masters in the order of their uuids, each with its facts (null once let go): from
+  /// the reader where it keeps them without the masters, else from the objects.
+  void forEachMasterFacts(const std::function<void(const std::string&, const MasterFacts*)>& visit) const;
+  /// The facts of one master, as `forEachMasterFacts` gives them; none once let go.
+  std::optional<MasterFacts> masterFacts(const std::string& uuid) const;
   /// Every version of the run; refused (std::logic_error) in a run that registers its versions a
   /// part at a time, where only the registry and `version` know them.
   const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const;
@@ -427,6 +433,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
   // them here held a reference to every one at the start of the parts. Until the registry is made,
   // their uuids and the pairs they name.
   HasMasters* mastersLeftToReader_ = nullptr;
+  // The reader of those masters, where it gives their facts without making them.
+  LetsWrittenPhotosGo* masterFactsOfReader() const;
   std::vector<PackedUuidText> mastersLeft_;
   std::vector<std::string> pairsLeft_;
   // Set for the preparation of a run registering by part whose reader gives the versions' facts.

@@ -92,6 +92,61 @@ void ConversionCoordinator::forEachMasterPhoto(
     }
   }
 }
+
+LetsWrittenPhotosGo* ConversionCoordinator::masterFactsOfReader() const {
+  auto* reader = mastersLeftToReader_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
+  return reader && reader->givesMasterFacts() ? reader : nullptr;
+}
+
+void ConversionCoordinator::forEachMasterFacts(
+    const std::function<void(const std::string&, const MasterFacts*)>& visit) const {
+  const auto fromObjects = [&] {
+    forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
+      if (!master) return visit(uuid, nullptr);
+      const auto facts = MasterFacts::of(*master);
+      visit(uuid, &facts);
+    });
+  };
+  auto* reader = masterFactsOfReader();
+  if (!reader) return fromObjects();
+  const auto& registry = madePhotoRegistry();
+  // Both walk in the order of the uuids: a registered master the reader no longer knows is visited
+  // without facts where the reader's walk passes it.
+  std::uint32_t rank = 0;
+  const auto passTo = [&](const PackedUuidText* key) {
+    for (; rank < registry.masterRanks(); ++rank) {
+      if (!registry.isRegistered(rank)) continue;
+      const auto& at = registry.masterUuid(rank);
+      if (key && compare(at, *key) >= 0) return;
+      visit(at.text(), nullptr);
+    }
+  };
+  bool visited = false;
+  const bool given = reader->forEachMasterFacts([&](const MasterFacts& facts) {
+    visited = true;
+    const PackedUuidText key(facts.uuid);
+    passTo(&key);
+    if (rank < registry.masterRanks() && registry.masterUuid(rank) == facts.uuid) {
+      visit(facts.uuid, &facts);
+      ++rank;
+    }
+  });
+  if (!given) {
+    // Nothing was handed on yet: the objects answer instead.
+    if (!visited) return fromObjects();
+    logger().log(platform::LogLevel::error, "The reader stopped handing on the masters' facts",
+                 {"forEachMasterFacts(_:)", __FILE__, __LINE__});
+  }
+  passTo(nullptr);
+}
+
+std::optional<MasterFacts> ConversionCoordinator::masterFacts(const std::string& uuid) const {
+  if (auto* reader = masterFactsOfReader()) return reader->masterFacts(uuid);
+  const auto found = master(uuid);
+  if (!found) return std::nullopt;
+  return MasterFacts::of(*found);
+}
+
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
   forgetPhotoRegistry();
   versionPhotoUuids_.assign(uuid, std::move(version));

@@ -531,21 +531,23 @@ using MasterUuidSet = UuidTable<bool>;
 
 // Each file is looked for on every processor, a slice at a time: a large catalog has many.
 MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) {
-  std::vector<const MasterDefinition*> masters;
-  std::vector<PackedUuidText> keys;
-  masters.reserve(coordinator.photoRegistry().masterCount());
-  keys.reserve(masters.capacity());
-  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
-    masters.push_back(master.get());
-    keys.emplace_back(uuid);
-  });
-  std::vector<char> without(masters.size(), 0);
-  inSlices(coordinator, masters.size(), [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) without[i] = !masters[i] || !fileAtHand(masters[i]->masterPath());
+  // By the registry's uuids, a master's path asked for where its file is looked for: the run need
+  // not hold every master at once.
+  const auto& registry = coordinator.photoRegistry();
+  std::vector<std::uint32_t> ranks;
+  ranks.reserve(registry.masterCount());
+  for (std::uint32_t rank = 0; rank < registry.masterRanks(); ++rank)
+    if (registry.isRegistered(rank)) ranks.push_back(rank);
+  std::vector<char> without(ranks.size(), 0);
+  inSlices(coordinator, ranks.size(), [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto master = coordinator.masterFacts(registry.masterUuid(ranks[i]).text());
+      without[i] = !master || !fileAtHand(master->masterPath);
+    }
   });
   MasterUuidSet withoutFile;
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (without[i]) withoutFile.add(keys[i].text(), true);
+  for (std::size_t i = 0; i < ranks.size(); ++i)
+    if (without[i]) withoutFile.add(registry.masterUuid(ranks[i]).text(), true);
   withoutFile.seal();
   return withoutFile;
 }

@@ -40,6 +40,12 @@ std::string plainName(const MasterDefinition& master, const std::string& uuid) {
   return name.empty() ? uuid : name;
 }
 
+std::string plainName(const MasterFacts& master, const std::string& uuid) {
+  auto name = importedName(master.originalFileName, master.masterFileName());
+  if (name.empty()) name = master.fileName.value_or("");
+  return name.empty() ? uuid : name;
+}
+
 std::string plainName(const VideoMasterDefinition& video, const std::string& uuid) {
   auto name = importedName(video.originalFileName(), video.fileName());
   if (name.empty())
@@ -73,30 +79,33 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
   // folders (a large catalog's every path split into folders took most of the time and memory of
   // this), and only one group's at a time. A hash map of every name and its items held several
   // times what is kept while it was made.
+  // A master's facts are asked again for the few that share a name: a large catalog's masters are
+  // not all held at once.
   struct Member {
     std::uint64_t hash;
-    const MasterDefinition* master;
     const VideoMasterDefinition* video;
     PackedUuidText key;
   };
   std::vector<Member> members;
   members.reserve(coordinator.photoRegistry().masterCount() + coordinator.masterVideoUuids().size());
   const std::hash<std::string> hashOf;
-  // The objects stay where the run keeps them (its map or its reader) while the names are made.
-  coordinator.forEachMasterPhoto([&](const std::string& key, const MasterDefinitionPtr& master) {
-    if (master) members.push_back({hashOf(plainName(*master, key)), master.get(), nullptr, PackedUuidText(key)});
+  coordinator.forEachMasterFacts([&](const std::string& key, const MasterFacts* master) {
+    if (master) members.push_back({hashOf(plainName(*master, key)), nullptr, PackedUuidText(key)});
   });
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-    if (video)
-      members.push_back({hashOf(plainName(*video, uuid)), nullptr, video.get(), PackedUuidText("video:" + uuid)});
+    if (video) members.push_back({hashOf(plainName(*video, uuid)), video.get(), PackedUuidText("video:" + uuid)});
   std::sort(members.begin(), members.end(), [](const Member& a, const Member& b) { return a.hash < b.hash; });
 
-  const auto nameOf = [](const Member& member) {
+  // The facts of the members of one name, asked once each.
+  std::vector<std::optional<MasterFacts>> factsOfRun;
+  const auto nameOf = [&coordinator](const Member& member, std::optional<MasterFacts>& facts) {
     const auto key = member.key.text();
-    return member.video ? plainName(*member.video, key.substr(6)) : plainName(*member.master, key);
+    if (member.video) return plainName(*member.video, key.substr(6));
+    facts = coordinator.masterFacts(key);
+    return facts ? plainName(*facts, key) : key;
   };
-  const auto foldersOfMember = [](const Member& member) {
-    return foldersOf(member.video ? member.video->videoPath() : member.master->masterPath());
+  const auto foldersOfMember = [](const Member& member, const std::optional<MasterFacts>& facts) {
+    return foldersOf(member.video ? member.video->videoPath() : facts ? facts->masterPath : std::nullopt);
   };
   NamesakeNames::Builder names;
   std::size_t shared = 0;
@@ -112,7 +121,8 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
     if (end - begin < 2) continue;
     // One hash may stand for several names.
     run.clear();
-    for (std::size_t i = begin; i < end; ++i) run.emplace_back(nameOf(members[i]), &members[i]);
+    factsOfRun.assign(end - begin, std::nullopt);
+    for (std::size_t i = begin; i < end; ++i) run.emplace_back(nameOf(members[i], factsOfRun[i - begin]), &members[i]);
     std::stable_sort(run.begin(), run.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t first = 0, last = 0; first < run.size(); first = last) {
       for (last = first + 1; last < run.size() && run[last].first == run[first].first;) ++last;
@@ -121,7 +131,7 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
       folders.clear();
       std::size_t deepest = 0;
       for (std::size_t i = first; i < last; ++i) {
-        folders.push_back(foldersOfMember(*run[i].second));
+        folders.push_back(foldersOfMember(*run[i].second, factsOfRun[run[i].second - &members[begin]]));
         deepest = std::max(deepest, folders.back().size());
       }
       std::size_t depth = 1;
@@ -149,15 +159,19 @@ std::string distinctName(const ConversionCoordinator* coordinator, const std::st
     if (found == coordinator->masterVideoUuids().end() || !found->second) return name;
     return labelled(foldersOf(found->second->videoPath()), *depth, plainName(*found->second, key));
   }
-  const auto master = coordinator->master(key);
+  const auto master = coordinator->masterFacts(key);
   if (!master) return name;
-  return labelled(foldersOf(master->masterPath()), *depth, plainName(*master, key));
+  return labelled(foldersOf(master->masterPath), *depth, plainName(*master, key));
 }
 
 }  // namespace
 
 std::string lossItemName(const MasterDefinition& master, const std::string& uuid,
                          const ConversionCoordinator* coordinator) {
+  return distinctName(coordinator, uuid, plainName(master, uuid), false);
+}
+
+std::string lossItemName(const MasterFacts& master, const std::string& uuid, const ConversionCoordinator* coordinator) {
   return distinctName(coordinator, uuid, plainName(master, uuid), false);
 }
 
@@ -180,8 +194,8 @@ std::string lossItemName(const VideoVersionDefinition& video, const std::string&
 
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   std::string name;
-  if (const auto master = coordinator.master(version.masterUuid())) {
-    name = importedName(master->originalFileName(), master->masterFileName());
+  if (const auto master = coordinator.masterFacts(version.masterUuid())) {
+    name = importedName(master->originalFileName, master->masterFileName());
     if (!name.empty()) name = distinctName(&coordinator, version.masterUuid(), name, false);
   }
   if (name.empty())
@@ -200,12 +214,12 @@ std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator&
   // Not held: named as its object would be, from its master and the registry.
   std::string name;
   const auto masterUuid = photos.masterUuid(photos.masterOf(versionRank)).text();
-  const auto master = coordinator.master(masterUuid);
+  const auto master = coordinator.masterFacts(masterUuid);
   if (master) {
-    name = importedName(master->originalFileName(), master->masterFileName());
+    name = importedName(master->originalFileName, master->masterFileName());
     if (!name.empty()) name = distinctName(&coordinator, masterUuid, name, false);
     if (name.empty())
-      if (auto path = master->masterPath()) name = path->substr(path->find_last_of('/') + 1);
+      if (const auto& path = master->masterPath) name = path->substr(path->find_last_of('/') + 1);
   }
   if (name.empty()) name = photos.versionUuid(versionRank).text();
   if (!photos.isMasterVersion(versionRank))
@@ -240,8 +254,8 @@ std::optional<CatalogObjectProxy> stackLossItem(const StackDefinition& stack,
 // without sidecars holds the files as they are.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   if (!version.captureDate()) return false;
-  const auto master = coordinator.master(version.masterUuid());
-  return master && withoutCaptureTime(master->masterPath());
+  const auto master = coordinator.masterFacts(version.masterUuid());
+  return master && withoutCaptureTime(master->masterPath);
 }
 
 bool withoutFileCaptureTime(const VideoMasterDefinition& video) {

@@ -14,6 +14,7 @@ namespace tremoline::kit {
 class ConversionCoordinator;
 class MasterDefinition;
 class StackDefinition;
+struct MasterFacts;
 class VersionDefinition;
 class VideoMasterDefinition;
 class VideoVersionDefinition;
@@ -27,6 +28,8 @@ std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator&
 /// the catalog); `uuid` where it has none. With the run's coordinator, a name other items of the run
 /// share comes with the folders that tell them apart.
 std::string lossItemName(const MasterDefinition& master, const std::string& uuid,
+                         const ConversionCoordinator* coordinator = nullptr);
+std::string lossItemName(const MasterFacts& master, const std::string& uuid,
                          const ConversionCoordinator* coordinator = nullptr);
 std::string lossItemName(const VideoMasterDefinition& video, const std::string& uuid,
                          const ConversionCoordinator* coordinator = nullptr);

@@ -10,18 +10,30 @@
 
 namespace tremoline::kit {
 
+namespace {
+// By the facts of the pair's other master, which need not be held.
+bool isCompanionOf(const std::string& uuid, const std::optional<std::string>& alternateUuid, bool isTrulyRaw,
+                   ImageType fileFormat, const ConversionCoordinator& coordinator) {
+  if (!alternateUuid || *alternateUuid == uuid) return false;
+  const auto alternate = coordinator.masterFacts(*alternateUuid);
+  if (!alternate) return false;
+  if (alternate->isTrulyRaw != isTrulyRaw) return alternate->isTrulyRaw;
+  // A DNG is no raw file by this test: beside a JPEG, the JPEG is still the pair's second file.
+  const bool jpeg = fileFormat == ImageType::JPG;
+  if (jpeg != (alternate->fileFormat == ImageType::JPG)) return jpeg;
+  return uuid > *alternateUuid;
+}
+}  // namespace
+
 bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator& coordinator) {
   const auto* paired = dynamic_cast<const MasterWithAlternate*>(&master);
   if (!paired) return false;
-  const auto alternateUuid = paired->alternateMasterUuid();
-  if (!alternateUuid || *alternateUuid == master.uuid()) return false;
-  const auto alternate = coordinator.master(*alternateUuid);
-  if (!alternate) return false;
-  if (alternate->isTrulyRaw() != master.isTrulyRaw()) return alternate->isTrulyRaw();
-  // A DNG is no raw file by this test: beside a JPEG, the JPEG is still the pair's second file.
-  const bool jpeg = master.fileFormat() == ImageType::JPG;
-  if (jpeg != (alternate->fileFormat() == ImageType::JPG)) return jpeg;
-  return master.uuid() > *alternateUuid;
+  return isCompanionOf(master.uuid(), paired->alternateMasterUuid(), master.isTrulyRaw(), master.fileFormat(),
+                       coordinator);
+}
+
+bool isPairCompanion(const MasterFacts& master, const ConversionCoordinator& coordinator) {
+  return isCompanionOf(master.uuid, master.alternateMasterUuid, master.isTrulyRaw, master.fileFormat, coordinator);
 }
 
 namespace {
@@ -35,7 +47,7 @@ bool hasVersions(const ConversionCoordinator& coordinator, const std::string& ma
 
 std::vector<CatalogObjectProxy> versionlessPairCompanions(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
+  coordinator.forEachMasterFacts([&](const std::string& uuid, const MasterFacts* master) {
     if (!master || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, uuid)) return;
     items.push_back(
         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, uuid, &coordinator)));
@@ -50,10 +62,10 @@ std::vector<CatalogObjectProxy> undatedPairCompanionFiles(const ConversionCoordi
   };
   // The catalog is asked in turn; only the files are read on every processor.
   std::vector<Companion> dated;
-  coordinator.forEachMasterPhoto([&](const std::string& uuid, const MasterDefinitionPtr& master) {
-    if (!master || !master->captureDate() || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, uuid))
+  coordinator.forEachMasterFacts([&](const std::string& uuid, const MasterFacts* master) {
+    if (!master || !master->hasCaptureDate || !isPairCompanion(*master, coordinator) || hasVersions(coordinator, uuid))
       return;
-    dated.push_back({lossItemName(*master, uuid, &coordinator), master->masterPath()});
+    dated.push_back({lossItemName(*master, uuid, &coordinator), master->masterPath});
   });
   std::vector<std::size_t> indexes(dated.size());
   std::iota(indexes.begin(), indexes.end(), std::size_t{0});

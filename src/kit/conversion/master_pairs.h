@@ -4,6 +4,7 @@
 
 #include "kit/model/catalog_labels.h"
 #include "kit/reader/catalog_helper.h"
+#include "kit/reader/written_photos.h"
 
 namespace tremoline::kit {
 
@@ -14,6 +15,7 @@ class ConversionCoordinator;
 /// another kind, else the one whose uuid sorts last). The pair is one photo: writers that keep both files count it
 /// once, by its other half.
 bool isPairCompanion(const MasterDefinition& master, const ConversionCoordinator& coordinator);
+bool isPairCompanion(const MasterFacts& master, const ConversionCoordinator& coordinator);
 
 /// The second files of the run's RAW+JPEG pairs that have no version of their own (the JPEG
 /// Lightroom or Photos keeps with a raw file), as the report names them: a destination that writes

@@ -30,6 +30,12 @@ MasterDefinitionPtr RunMasterList::operator[](std::size_t at) const {
   return coordinator_->master(coordinator_->photoRegistry().masterUuid(ranks_[at]).text());
 }
 
+std::optional<MasterFacts> RunMasterList::facts(std::size_t at) const {
+  if (!byRank_) return objects_[at] ? std::optional(MasterFacts::of(*objects_[at])) : std::nullopt;
+  if (ranks_[at] == kLetGo) return std::nullopt;
+  return coordinator_->masterFacts(coordinator_->photoRegistry().masterUuid(ranks_[at]).text());
+}
+
 std::vector<std::string> RunMasterList::uuidsOf(std::size_t first, std::size_t count) const {
   std::vector<std::string> uuids;
   const auto end = std::min(size(), first + count);

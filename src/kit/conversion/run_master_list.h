@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kit/model/catalog_definitions.h"
+#include "kit/reader/written_photos.h"
 
 namespace tremoline::kit {
 
@@ -28,19 +29,23 @@ class RunMasterList {
   std::size_t size() const { return byRank_ ? ranks_.size() : objects_.size(); }
   /// The master at `at`; null once let go.
   MasterDefinitionPtr operator[](std::size_t at) const;
+  /// The facts of the master at `at` (`ConversionCoordinator::masterFacts`), without making it;
+  /// none once let go.
+  std::optional<MasterFacts> facts(std::size_t at) const;
   /// The uuids of the masters of [first, first + count) not let go, in their order.
   std::vector<std::string> uuidsOf(std::size_t first, std::size_t count) const;
   /// The list holds the master at `at` no more (a written master is not asked for again).
   void letGo(std::size_t at);
 
-  /// Orders the masters by `key(master)`, equal keys in their order; drops those without object.
+  /// Orders the masters by `key(facts)`, equal keys in their order; drops those without facts
+  /// (let go).
   template <class Key>
   void stableSortBy(const Key& key) {
-    using Value = decltype(key(std::declval<const MasterDefinition&>()));
+    using Value = decltype(key(std::declval<const MasterFacts&>()));
     std::vector<std::pair<Value, std::size_t>> keyed;
     keyed.reserve(size());
     for (std::size_t at = 0; at < size(); ++at)
-      if (const auto master = (*this)[at]) keyed.emplace_back(key(*master), at);
+      if (const auto master = facts(at)) keyed.emplace_back(key(*master), at);
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     if (byRank_) {
       std::vector<std::uint32_t> ranks;

@@ -133,6 +133,7 @@ LightroomCatalogHelper::~LightroomCatalogHelper() {
   versionsForMasterMap_.reset();
   take(versionMap_);
   take(masterMap_);
+  masterRecords_.reset();
   constexpr std::size_t kChunk = 4096;
   if (owned.size() < 2 * kChunk) return;
   std::vector<std::size_t> starts;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "kit/lightroom/lightroom_definitions.h"
+#include "kit/lightroom/lightroom_master_records.h"
 #include "kit/model/keyword_links.h"
 #include "kit/model/keywords.h"
 #include "kit/model/uuid_keyed_map.h"
@@ -223,6 +224,10 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void letWholeReadingsGo() override;
   bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) override;
   bool givesPhotoVersionFacts() const override { return true; }
+  /// From a whole reading of the masters for a writer taking a part at a time, until it is let go.
+  bool forEachMasterFacts(const MasterFactsVisit& visit) override;
+  std::optional<MasterFacts> masterFacts(const std::string& uuid) override;
+  bool givesMasterFacts() const override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> forgetWrittenMasters(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> letWrittenPhotosGo(const std::vector<std::string>& masterUuids,
@@ -545,6 +550,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   template <class Value>
   using ByOwnUuid = UuidTable<Value>;
   std::optional<ByOwnUuid<std::shared_ptr<LightroomMasterDefinition>>> masterMap_;
+  // Beside `masterMap_` for a writer that takes a part at a time: the facts of every master read,
+  // forgotten with it. Changed as the map is, while nothing reads it.
+  std::unique_ptr<LightroomMasterRecords> masterRecords_;
   std::optional<ByOwnUuid<std::shared_ptr<LightroomVersionDefinition>>> versionMap_;
   std::optional<ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>> versionsForMasterMap_;
   using VersionsOfMaster = ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>::iterator;

@@ -263,6 +263,18 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::masters(
   return readMasters(cancellation, std::nullopt);
 }
 
+bool LightroomCatalogHelper::forEachMasterFacts(const MasterFactsVisit& visit) {
+  if (!masterRecords_) return false;
+  masterRecords_->forEach(visit);
+  return true;
+}
+
+std::optional<MasterFacts> LightroomCatalogHelper::masterFacts(const std::string& uuid) {
+  return masterRecords_ ? masterRecords_->find(uuid) : std::nullopt;
+}
+
+bool LightroomCatalogHelper::givesMasterFacts() const { return masterRecords_ != nullptr; }
+
 MasterDefinitionPtr LightroomCatalogHelper::master(const std::string& forId) {
   if (!masterMap_) masters(nullptr);
   if (!masterMap_) return nullptr;
@@ -520,6 +532,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
   }
   if (!keepGoing) {
     masterMap_.reset();
+    masterRecords_.reset();
     importMasterMap_.reset();
     return {};
   }
@@ -540,6 +553,12 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       std::erase_if(unbuiltMasterRows_, [&](const auto& row) { return result.find(row.first) != result.end(); });
     }
     masterMap_ = std::move(result);
+    masterRecords_.reset();
+    if (photoSource_) {
+      masterRecords_ = std::make_unique<LightroomMasterRecords>();
+      for (const auto& [key, master] : *masterMap_) masterRecords_->add(*master);
+      masterRecords_->seal();
+    }
     offlineMasters_ = offline;
     masterLocalRoots_ = std::move(localRoots);
     issuesAfterMasters_ = issues_.size();

@@ -787,7 +787,12 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
 std::vector<std::string> LightroomCatalogHelper::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
   if (!masterMap_ || !versionsByPart_) return {};
   std::lock_guard lock(kwvMutex_);
-  return eraseMastersWithoutVersions(*masterMap_, masterUuids);
+  auto forgotten = eraseMastersWithoutVersions(*masterMap_, masterUuids);
+  if (masterRecords_) {
+    for (const auto& uuid : forgotten) masterRecords_->erase(uuid);
+    masterRecords_->letHolesGo();
+  }
+  return forgotten;
 }
 
 std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(

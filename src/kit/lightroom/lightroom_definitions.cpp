@@ -802,13 +802,12 @@ void LightroomMasterDefinition::setRecordedPath(LightroomSharedTexts& texts, con
   recordedPath = texts.path(recorded);
 }
 
-namespace {
-
-// The name without its extension: the part before the last ".", the whole name without one.
-std::string_view fileStem(std::string_view name) {
+std::string_view lightroomFileStem(std::string_view name) {
   const auto dot = name.rfind('.');
   return dot == std::string_view::npos ? name : name.substr(0, dot);
 }
+
+namespace {
 
 // The places of the texts of `lightroomPathResolution`, filled once each and never let go: a
 // master keeps a byte of it, read on any thread without a lock.
@@ -834,12 +833,12 @@ std::uint8_t pathResolutionPlace(const std::string* text) {
 }  // namespace
 
 std::optional<std::string> LightroomMasterDefinition::fileName() const {
-  if (_nameIsFileStem) return std::string(fileStem(_masterPath->name()));
+  if (_nameIsFileStem) return std::string(lightroomFileStem(_masterPath->name()));
   return _uncommon ? _uncommon->name : std::nullopt;
 }
 
 void LightroomMasterDefinition::setName(std::optional<std::string> name) {
-  _nameIsFileStem = name && _masterPath && fileStem(_masterPath->name()) == *name;
+  _nameIsFileStem = name && _masterPath && lightroomFileStem(_masterPath->name()) == *name;
   if (_nameIsFileStem) name.reset();
   if (name || _uncommon) madeUncommon().name = std::move(name);
   dropEmptyUncommon();

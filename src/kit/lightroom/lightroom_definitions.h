@@ -70,6 +70,12 @@ class LightroomFilePath {
   LightroomFilePath(std::shared_ptr<const std::string> folder, std::string name)
       : folder_(std::move(folder)), name_(std::move(name)) {}
   std::string text() const { return folder_ ? *folder_ + "/" + name_ : name_; }
+  /// `text()` into `out`, in the room it has.
+  void textInto(std::string& out) const {
+    out.clear();
+    if (folder_) out.append(*folder_).append(1, '/');
+    out.append(name_);
+  }
   /// The part after the folder: the whole path when it has none.
   const std::string& name() const { return name_; }
 
@@ -78,6 +84,8 @@ class LightroomFilePath {
   std::string name_;
 };
 using SharedFilePath = std::shared_ptr<const LightroomFilePath>;
+/// The name without its extension: the part before the last ".", the whole name without one.
+std::string_view lightroomFileStem(std::string_view name);
 inline std::optional<std::string> filePathValue(const SharedFilePath& path) {
   return path ? std::optional<std::string>(path->text()) : std::nullopt;
 }

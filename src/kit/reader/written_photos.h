@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/metadata/file_types.h"
 #include "kit/metadata/photo_color_tag.h"
 #include "kit/reader/catalog_helper.h"
 
@@ -24,6 +26,26 @@ struct PhotoVersionFacts {
   bool isMasterVersion = true;
   /// A copy's own name; empty for the master's version and a copy without one.
   std::string_view copyName;
+};
+
+/// What a run asks of every master while it holds its masters a part at a time, without the master
+/// itself: the report's names and paths, the pairs and the order of the writing.
+struct MasterFacts {
+  std::string uuid;
+  /// The catalog's name of the master (`MasterDefinition::fileName`).
+  std::optional<std::string> fileName;
+  std::optional<std::string> originalFileName;
+  std::optional<std::string> masterPath;
+  std::optional<std::string> alternateMasterUuid;
+  std::optional<std::string> importUuid;
+  ImageType fileFormat = ImageType::Unknown;
+  bool isTrulyRaw = false;
+  bool hasCaptureDate = false;
+
+  static MasterFacts of(const MasterDefinition& master);
+  /// The last component of the path, as `MasterDefinition::masterFileName`.
+  std::optional<std::string> masterFileName() const;
+  bool operator==(const MasterFacts&) const = default;
 };
 
 class LetsWrittenPhotosGo {
@@ -54,6 +76,14 @@ class LetsWrittenPhotosGo {
   virtual bool forEachPhotoVersionFacts(const PhotoVersionFactsVisit& /*visit*/) { return false; }
   /// Whether `forEachPhotoVersionFacts` is answered at all (it may still fail on a catalog).
   virtual bool givesPhotoVersionFacts() const { return false; }
+  /// Hands on the facts of every master it knows (one forgotten not), in the order of their uuids,
+  /// without making the masters. False when they cannot be given.
+  using MasterFactsVisit = std::function<void(const MasterFacts&)>;
+  virtual bool forEachMasterFacts(const MasterFactsVisit& /*visit*/) { return false; }
+  /// The facts of one master it knows; none for an unknown or forgotten one.
+  virtual std::optional<MasterFacts> masterFacts(const std::string& /*uuid*/) { return std::nullopt; }
+  /// Whether the two above answer now (after the reading of the masters).
+  virtual bool givesMasterFacts() const { return false; }
   /// Said by a writer that has planned every photo and reads the catalog whole no more, before it
   /// writes them: the reader may let go of what it keeps only for such readings (a reading after
   /// makes it again). Its photos stay as they are until they are let go.

@@ -443,9 +443,9 @@ struct ExportRun {
   RunMasterList orderedMasters(const std::map<std::string, ImportDefinitionPtr>& sessions) const {
     auto masters = RunMasterList::of(coordinator);
     if (!masters) return RunMasterList::none(coordinator);
-    masters->stableSortBy([&sessions](const MasterDefinition& master) {
+    masters->stableSortBy([&sessions](const MasterFacts& master) {
       std::optional<Date> date = Date::max();
-      if (const auto id = master.importUuid(); id && sessions.count(*id)) date = sessions.at(*id)->importDate();
+      if (const auto& id = master.importUuid; id && sessions.count(*id)) date = sessions.at(*id)->importDate();
       return date.value_or(Date::max());
     });
     return std::move(*masters);

@@ -393,10 +393,10 @@ struct ExportRun {
   }
 
   // The small facts of the whole catalog that a part needs of the others.
-  void gatherWholeCatalogFacts(const RunMasterList& masters) {
-    for (std::size_t i = 0; i < masters.size(); ++i)
-      if (const auto* alternate = dynamic_cast<const MasterWithAlternate*>(masters[i].get()))
-        if (const auto pair = alternate->alternateMasterUuid()) pairedMasters.insert(*pair);
+  void gatherWholeCatalogFacts() {
+    coordinator.forEachMasterFacts([this](const std::string&, const MasterFacts* facts) {
+      if (facts && facts->alternateMasterUuid) pairedMasters.insert(*facts->alternateMasterUuid);
+    });
     if (options.ignoreVideos() || !creator.videoFolderURL()) return;
     if (const auto videos = coordinator.videos())
       for (const auto& video : *videos)
@@ -497,7 +497,7 @@ struct ExportRun {
       previewRoot = rootLocation(previewLibrary);
     }
 
-    gatherWholeCatalogFacts(*masters);
+    gatherWholeCatalogFacts();
     // Every photo is listed and the parts, the run's largest moment, come next: what the reader
     // keeps only for readings of the whole catalog (its connections' large page caches) goes now.
     if (auto* lets = capability<LetsWrittenPhotosGo>(coordinator.readerPointer())) lets->letWholeReadingsGo();
