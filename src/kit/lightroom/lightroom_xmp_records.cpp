@@ -33,7 +33,8 @@ std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t i
   // either order: the first parses and leaves the records in the part, the second takes them. A
   // part's records go with it, so they never grow with the catalog.
   // The writer asks for a master's records and then its own version's, one image's, in a row on one
-  // thread: the records this thread was given last serve the second ask once they are taken.
+  // thread: the records this thread was given last serve the second ask, and leave what the part
+  // holds to the other reader, which would otherwise parse the packet again.
   thread_local LastRecords last;
   const auto given = [&](std::shared_ptr<const ParsedXmpPacket> records) {
     last = {serial_, image, records};
@@ -43,10 +44,11 @@ std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t i
     const std::lock_guard keptLock(keptMutex_);
     const auto part = partHolding(kept_, image);
     if (!part) return nullptr;
+    if (last.store == serial_ && last.image == image && last.records) return last.records;
     auto& parsed = records_[*part];
     if (const auto found = parsed.find(image); found != parsed.end()) {
       if (found->second) return given(std::exchange(found->second, nullptr));
-      return last.store == serial_ && last.image == image ? last.records : nullptr;
+      return nullptr;
     }
   }
   const auto stored = packet(image);

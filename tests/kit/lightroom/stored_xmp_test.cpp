@@ -198,10 +198,10 @@ Blob tokyoPacket(int rating) {
 }
 
 // The list of losses and the writer ask for a kept image's records on their own threads, in either
-// order, the writer twice in a row (a master and its own version): the first two asks share one
-// parse, the writer's second ask gets the records its first took, and any other later ask (or an
-// image of no kept part, or without a packet) gets none and parses for itself. Records nobody took
-// go with their part.
+// order, the writer twice in a row (a master and its own version): the list and the writer share
+// one parse whichever comes first, the writer's second ask gets the records its first was given,
+// and any other later ask (or an image of no kept part, or without a packet) gets none and parses
+// for itself. Records nobody took go with their part.
 TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheListAndTheWriter) {
   auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
   database->write([&](core::db::Database& db) {
@@ -245,8 +245,8 @@ TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheListAndTheWriter) {
     EXPECT_EQ(writer->iptc.image.dateCreated, expected.iptc.image.dateCreated);
     EXPECT_EQ(writer->iptc.contact.creator,
               std::vector<std::string>{"\xE5\xB1\xB1\xE7\x94\xB0 \xE8\x8A\xB1\xE5\xAD\x90"});
-    // The list coming after both of the writer's asks parses for itself.
-    EXPECT_EQ(list, listFirst ? writer : nullptr);
+    // The list coming after both of the writer's asks takes the writer's parse too.
+    EXPECT_EQ(list, writer);
     EXPECT_EQ(onItsThread(image), nullptr) << "a later ask elsewhere parses for itself";
   }
   // The writer's thread last asked for image 2: image 1 again is a later ask there too.
