@@ -671,7 +671,13 @@ std::string luminarStateText(const Luminar4State& state, bool luminarAI) {
   return text;
 }
 
-std::string luminarCropText(const LuminarStateCropInfo& crop) { return xmlOf(cropPlist(crop), "the crop description"); }
+std::string luminarCropText(const LuminarStateCropInfo& crop) {
+  auto text = xmlOf(cropPlist(crop), "the crop description");
+  // Kept with its state's record until the history task runs: without the room reserved for a
+  // whole state's text, which is forty times its size.
+  text.shrink_to_fit();
+  return text;
+}
 
 std::int64_t luminarStateOrientation(const ImageAdjustmentStack& stack, std::optional<std::int64_t> fileRotation) {
   const std::int64_t base = fileRotation ? *fileRotation : stack.originalImageRotation();

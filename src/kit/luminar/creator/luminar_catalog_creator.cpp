@@ -343,8 +343,11 @@ void LuminarCatalogCreator::addVersion(const VersionDefinition* version, const s
 }
 
 std::vector<UuidKey> LuminarCatalogCreator::takeSpecialMembers(std::int64_t collection) {
-  auto members = std::move(_specialMembers[collection]);
-  _specialMembers.erase(collection);
+  std::vector<UuidKey> members;
+  if (const auto found = _specialMembers.find(collection); found != _specialMembers.end()) {
+    members.assign(found->second.begin(), found->second.end());
+    _specialMembers.erase(found);
+  }
   std::sort(members.begin(), members.end(), UuidKeyLess{});
   members.erase(std::unique(members.begin(), members.end(),
                             [](const UuidKey& a, const UuidKey& b) { return compare(a, b) == 0; }),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -129,7 +130,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> _migratedPreviewsCollAlbumName;
   std::map<std::int64_t, std::shared_ptr<LuminarAlbumDefinition>> _specialCollections;
   /// The versions recorded in each of them, in the order recorded, repeats included.
-  std::map<std::int64_t, std::vector<UuidKey>> _specialMembers;
+  /// Most versions of a run are in one of them: a deque grows without a copy of twice the room.
+  std::map<std::int64_t, std::deque<UuidKey>> _specialMembers;
   /// The members of a special collection in the order of their texts, each once; forgotten here.
   std::vector<UuidKey> takeSpecialMembers(std::int64_t collection);
   /// Places the images made from previews, while a run plans its tasks.

@@ -600,8 +600,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
         // Counted in the registry, as no part is let go yet: not a list of every version again.
         const double versionTotal =
             static_cast<double>(std::max<std::size_t>(1, coordinator.photoRegistry().versionCount()));
-        _writtenVersions->reserve(coordinator.photoRegistry().versionCount());
         auto allMasters = coordinator.masters();
+        _writtenVersions->reserve(coordinator.photoRegistry().versionCount(), allMasters ? allMasters->size() : 0);
         const double masterTotal = static_cast<double>(std::max<std::size_t>(1, allMasters ? allMasters->size() : 0));
         sendPlanned(messageState(luminarText("Luminar.PreparingMastersAndVersions")));
         sendPlanned(messageState(luminarText("Luminar.ConvertingMastersAndVersions")));
@@ -616,6 +616,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           // per import session, earliest first, then the masters of no session. A master is written
           // once, and one whose session the reader does not list still gets its pass.
           std::vector<std::pair<MasterDefinitionPtr, ImportDefinitionPtr>> ordered;
+          // Each master is listed once: grown by doubling, the list held up to twice its size to the last part.
+          ordered.reserve(allMasters->size());
           if (auto* sessions = capability<HasImportSessions>(coordinator.readerPointer())) {
             std::set<std::string> seen;
             const auto pass = [&](const std::vector<MasterDefinitionPtr>& masters, const ImportDefinitionPtr& session) {

@@ -18,8 +18,11 @@ namespace tremoline::kit {
 
 class LuminarWrittenVersions {
  public:
-  /// Room for this many versions, so that the record does not grow by copies.
-  void reserve(std::size_t versions) { written_.reserve(versions); }
+  /// Room for this many versions and masters, so that the record does not grow by copies.
+  void reserve(std::size_t versions, std::size_t masters = 0) {
+    written_.reserve(versions);
+    masters_.reserve(masters);
+  }
   /// Notes that `versionUuid`, a version of `masterUuid`, was planned; a master's versions come
   /// one after the other, so each master's uuid is kept once. A version noted before stays as it was.
   void add(const std::string& versionUuid, const std::string& masterUuid) {
