@@ -316,8 +316,9 @@ TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolde
 
 // Lightroom references every file, its videos' too: with copying off a video stays where it is, as
 // a photo does, whether its disk is at hand or not.
-TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
-  TemporaryFolder folder;
+// A photo and a video at hand, the same on a disk that is not mounted, and with `windows` a photo
+// in another machine's folder; converted with copying on or off.
+LightroomConversionOutcome convertWithOfflineFiles(const TemporaryFolder& folder, bool windows, bool copying) {
   const fs::path photos = folder.path() / "Photos";
   fs::create_directories(photos);
   std::ofstream(photos / "IMG_1.jpg") << "jpeg";
@@ -329,6 +330,7 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
     const auto away = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "Trip/");
     f.addMaster("M1", here, "IMG_1");
     f.addMaster("M2", away, "IMG_2");
+    if (windows) f.addMaster("M3", f.addFolder(f.addRootFolder("C:/Users/Anna/Pictures/", "Pictures"), "2020/"), "IMG_3");
     for (const auto& [uuid, folderId] : {std::pair{"VID-HERE", here}, std::pair{"VID-AWAY", away}}) {
       tests::LightroomImageRow video;
       video.uuid = uuid;
@@ -339,11 +341,17 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
     f.close();
   }
   LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = false;
-  const auto outcome = convertIntoLightroom(
+  options._copyReferencedMasterFiles = copying;
+  return convertIntoLightroom(
       LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
       options);
+}
+
+TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
+  TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const auto outcome = convertWithOfflineFiles(folder, false, false);
   ASSERT_FALSE(outcome.error) << errorText(outcome.error);
   ASSERT_TRUE(outcome.catalogPath && outcome.result);
   EXPECT_EQ(testing::lightroomCatalogProblems(*outcome.catalogPath), std::vector<std::string>{});
@@ -364,33 +372,7 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
 TEST(LightroomExportReferencedVideos, CopyingKeepsTheOfflineFilesReferencedAndNamesEach) {
   TemporaryFolder folder;
   const fs::path photos = folder.path() / "Photos";
-  fs::create_directories(photos);
-  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
-  std::ofstream(photos / "clip.mov") << "movie";
-  const std::string catalog = (folder.path() / "Offline.lrcat").string();
-  {
-    tests::LightroomFixture f(catalog);
-    const auto here = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
-    const auto away = f.addFolder(f.addRootFolder("/Volumes/Offline Disk/", "Offline Disk"), "Trip/");
-    const auto windows = f.addFolder(f.addRootFolder("C:/Users/Anna/Pictures/", "Pictures"), "2020/");
-    f.addMaster("M1", here, "IMG_1");
-    f.addMaster("M2", away, "IMG_2");
-    f.addMaster("M3", windows, "IMG_3");
-    for (const auto& [uuid, folderId] : {std::pair{"VID-HERE", here}, std::pair{"VID-AWAY", away}}) {
-      tests::LightroomImageRow video;
-      video.uuid = uuid;
-      video.fileFormat = "VIDEO";
-      video.rootFile = f.addFile(folderId, "clip", "mov");
-      f.addVideoInfo(f.addImage(video), 3);
-    }
-    f.close();
-  }
-  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = true;
-  const auto outcome = convertIntoLightroom(
-      LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
-      options);
+  const auto outcome = convertWithOfflineFiles(folder, true, true);
   ASSERT_FALSE(outcome.error) << errorText(outcome.error);
   ASSERT_TRUE(outcome.catalogPath && outcome.result);
   const auto& result = *outcome.result;

@@ -32,6 +32,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// An album, named in Japanese, holding the Live Photo's motion clip alone.
+void addClipsAlbum(core::db::Database& db) {
+  db.execute("INSERT INTO AgLibraryCollection (name, creationId, systemOnly) VALUES (?, ?, 0)",
+             {std::string("Clips \u52d5\u753b"), std::string("com.adobe.ag.library.collection")});
+  db.execute(
+      "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
+      "AgLibraryCollection c, Adobe_images i WHERE c.name = ? AND i.id_global = 'LP-MOV'",
+      {std::string("Clips \u52d5\u753b")});
+}
+
 TEST(PhotosWriterLivePhotos, AStillAndItsMotionArriveAsOneLivePhoto) {
   tests::ScopedTimeZone zone("UTC");
   for (const bool embed : {false, true}) {
@@ -122,12 +132,7 @@ TEST(PhotosWriterLivePhotos, ALightroomStillAndItsMovieArriveAsOneLivePhoto) {
       db.execute(
           "INSERT INTO AgLibraryKeywordImage (image, tag) SELECT i.id_local, k.id_local FROM Adobe_images i, "
           "AgLibraryKeyword k WHERE i.id_global = 'LP-MOV' AND k.id_global = 'KW-SEA'");
-      db.execute("INSERT INTO AgLibraryCollection (name, creationId, systemOnly) VALUES (?, ?, 0)",
-                 {std::string("Clips \u52d5\u753b"), std::string("com.adobe.ag.library.collection")});
-      db.execute(
-          "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
-          "AgLibraryCollection c, Adobe_images i WHERE c.name = ? AND i.id_global = 'LP-MOV'",
-          {std::string("Clips \u52d5\u753b")});
+      addClipsAlbum(db);
     }
     NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
     options._copyReferencedMasterFiles = true;
@@ -179,12 +184,7 @@ TEST(PhotosWriterLivePhotos, TheMotionOfAStillNotConvertedStaysInItsAlbum) {
   const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
   {
     core::db::Database db(catalog);
-    db.execute("INSERT INTO AgLibraryCollection (name, creationId, systemOnly) VALUES (?, ?, 0)",
-               {std::string("Clips \u52d5\u753b"), std::string("com.adobe.ag.library.collection")});
-    db.execute(
-        "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT c.id_local, i.id_local FROM "
-        "AgLibraryCollection c, Adobe_images i WHERE c.name = ? AND i.id_global = 'LP-MOV'",
-        {std::string("Clips \u52d5\u753b")});
+    addClipsAlbum(db);
   }
   ASSERT_TRUE(fs::remove(folder.path() / "source" / "Movies" / "2023" / "07" / "IMG_0001.HEIC"));
   NewApplePhotosCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
