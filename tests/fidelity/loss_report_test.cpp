@@ -249,9 +249,10 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
   }
 }
 
-// A photo a writer leaves out (its file gone) is not converted at all: the run names it as left out
-// and lists no loss of it, which would say it arrived without something. With its file, it has some.
-TEST_F(LossReport, APhotoLeftOutLosesNothingInTheReport) {
+// A photo or video a writer leaves out (its file gone) is not converted at all: the run names it as
+// left out and lists no loss of it, which would say it arrived without something. With its file, it
+// has some.
+TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
   const auto photo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
   const auto copying = [&](const char* kind) -> Conversion {
     const std::string destination = kind;
@@ -272,35 +273,55 @@ TEST_F(LossReport, APhotoLeftOutLosesNothingInTheReport) {
         options._copyReferencedMasterFiles = true;
         return resultOf(convertIntoLuminar(lightroomReader(source), options));
       }
+      if (destination == "Folder tree") {
+        FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+        options.exportSidecarXMP_ = true;
+        options.copyReferencedMasterFiles_ = true;
+        const auto outcome = convertIntoFolders(lightroomReader(source), options);
+        EXPECT_FALSE(outcome.error);
+        return outcome.result;
+      }
       NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
       options._copyReferencedMasterFiles = true;
       return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
                                                                  &static_cast<const CatalogCreatorOptions&>(options))));
     };
   };
-  const auto lossesOf = [](const CatalogCreatorResult& result) {
+  const auto lossesOf = [](const CatalogCreatorResult& result, const std::string& name) {
     std::vector<std::string> rows;
     for (const auto& row : result.issueRows())
       if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
-          row.catalogObject.rfind(kTokyo, 0) == 0)
+          row.catalogObject.rfind(name, 0) == 0)
         rows.push_back(row.catalogObject + ": " + row.details);
     return rows;
   };
-  const std::vector<const char*> destinations{"Lightroom", "Capture One", "Luminar", "Photos"};
+  const std::vector<const char*> destinations{"Lightroom", "Capture One", "Luminar", "Photos", "Folder tree"};
+  // The writers that name a video whose file is gone; it loses something in each of them but Lightroom.
+  const auto namesLeftOutVideo = [&](std::size_t i) {
+    return destinations[i] != std::string("Luminar") && destinations[i] != std::string("Photos");
+  };
   for (std::size_t i = 0; i < destinations.size(); ++i) {
     SCOPED_TRACE(destinations[i]);
     const auto result = copying(destinations[i])(folder.path() / ("with" + std::to_string(i)));
     ASSERT_TRUE(result);
-    EXPECT_FALSE(lossesOf(*result).empty()) << result->csvData().value_or("");
+    EXPECT_FALSE(lossesOf(*result, kTokyo).empty()) << result->csvData().value_or("");
+    if (namesLeftOutVideo(i)) {
+      EXPECT_EQ(lossesOf(*result, "clip.mov").empty(), i == 0) << result->csvData().value_or("");
+    }
   }
+  const auto clip = testing::fullCatalogCafePhoto(folder.path() / "source").parent_path() / "clip.mov";
   ASSERT_TRUE(fs::remove(photo));
+  ASSERT_TRUE(fs::remove(clip));
   for (std::size_t i = 0; i < destinations.size(); ++i) {
     SCOPED_TRACE(destinations[i]);
     const auto result = copying(destinations[i])(folder.path() / ("without" + std::to_string(i)));
     ASSERT_TRUE(result);
     const auto log = result->csvData().value_or("");
     EXPECT_NE(log.find(photo.string()), std::string::npos) << "the photo is named as left out\n" << log;
-    EXPECT_EQ(lossesOf(*result), std::vector<std::string>{}) << log;
+    EXPECT_EQ(lossesOf(*result, kTokyo), std::vector<std::string>{}) << log;
+    if (!namesLeftOutVideo(i)) continue;
+    EXPECT_NE(log.find(clip.string()), std::string::npos) << "the video is named as left out\n" << log;
+    EXPECT_EQ(lossesOf(*result, "clip.mov"), std::vector<std::string>{}) << log;
   }
 }
 

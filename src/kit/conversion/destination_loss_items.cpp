@@ -1219,6 +1219,8 @@ struct DestinationLossList::State {
     const auto droppedVersion = [&](std::size_t v) {
       return droppedMaster(photos.masterOf(static_cast<std::uint32_t>(v)));
     };
+    // So are a video's, found by their names: the lists of videos' items are made by many tests.
+    const auto droppedVideos = droppedVideoNames(coordinator);
     for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
       if (coordinator.isCancelled()) return;
       const auto& loss = capabilities.losses[index];
@@ -1259,7 +1261,8 @@ struct DestinationLossList::State {
       } else {
         items = otherItems(index);
       }
-      for (auto& item : items) emit(std::move(item));
+      for (auto& item : items)
+        if (!namesDroppedVideo(item, droppedVideos)) emit(std::move(item));
     }
   }
 

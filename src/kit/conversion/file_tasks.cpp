@@ -567,6 +567,10 @@ std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext& contex
   } catch (const FilePathError& e) {
     // Every copy after this one would fail alike: the run stops and says why.
     if (e.which() == FilePathError::Case::noSpace) coordinator.noteOutOfSpace(e.what());
+    if (!masterUuid_.empty()) coordinator.noteDroppedMaster(masterUuid_);
+    throw;
+  } catch (...) {
+    if (!masterUuid_.empty()) coordinator.noteDroppedMaster(masterUuid_);
     throw;
   }
 }

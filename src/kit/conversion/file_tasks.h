@@ -154,6 +154,9 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   /// Writes the copy through the opened destination folder (which must be the task's folder)
   /// instead of checking and resolving the copy's path.
   void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
+  /// The master or video the copy stands for: when the copy fails, it is not converted and loses
+  /// nothing in the report.
+  void standsFor(std::string masterUuid) { masterUuid_ = std::move(masterUuid); }
 
  private:
   std::unique_ptr<TaskResult> copy(CoordinatorTaskContext& context, ConversionCoordinator& coordinator);
@@ -168,6 +171,7 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   bool allowCollisions_;
   std::optional<CatalogObjectType> createdObjectType_;
   std::optional<std::string> newName_;
+  std::string masterUuid_;
 };
 
 }  // namespace tremoline::kit

@@ -50,6 +50,8 @@ std::string plainName(const VideoMasterDefinition& video, const std::string& uui
   auto name = importedName(video.originalFileName(), video.fileName());
   if (name.empty())
     if (const auto path = video.videoPath()) name = fs::path(*path).filename().string();
+  // A video without a file is known by the catalog's name of it, as a master is.
+  if (name.empty()) name = video.name().value_or("");
   return name.empty() ? uuid : name;
 }
 
@@ -225,6 +227,32 @@ std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator&
   if (!photos.isMasterVersion(versionRank))
     if (const auto own = photos.copyName(versionRank); !own.empty()) name += " (" + std::string(own) + ")";
   return name;
+}
+
+std::set<std::string> droppedVideoNames(const ConversionCoordinator& coordinator) {
+  std::set<std::string> names;
+  const auto& videos = coordinator.masterVideoUuids();
+  if (videos.empty()) return names;
+  std::set<std::string> dropped;
+  for (const auto& uuid : coordinator.droppedMasters())
+    if (const auto video = videos.find(uuid.text()); video != videos.end() && video->second) {
+      dropped.insert(video->first);
+      names.insert(lossItemName(*video->second, video->first, &coordinator));
+    }
+  if (dropped.empty()) return names;
+  for (const auto& [uuid, version] : coordinator.versionVideoUuids())
+    if (version && dropped.count(version->masterUuid())) names.insert(lossItemName(*version, uuid, coordinator));
+  return names;
+}
+
+bool namesDroppedVideo(const CatalogObjectProxy& item, const std::set<std::string>& dropped) {
+  if (dropped.empty()) return false;
+  if (item.kind != CatalogObjectProxy::Case::videoMaster && item.kind != CatalogObjectProxy::Case::videoVersion)
+    return false;
+  if (dropped.count(item.name)) return true;
+  // "clip.mov: what of it is lost"
+  const auto colon = item.name.rfind(": ");
+  return colon != std::string::npos && dropped.count(item.name.substr(0, colon));
 }
 
 void findNamesakes(const ConversionCoordinator& coordinator) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,11 @@ std::string lossItemName(const VideoMasterDefinition& video, const std::string& 
                          const ConversionCoordinator* coordinator = nullptr);
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
                          const ConversionCoordinator& coordinator);
+/// The names of the items of the videos the writer left out (each video's and its versions'): not
+/// converted, they lose nothing.
+std::set<std::string> droppedVideoNames(const ConversionCoordinator& coordinator);
+/// Whether `item` names a video or video version of `dropped`, alone or with what of it is lost.
+bool namesDroppedVideo(const CatalogObjectProxy& item, const std::set<std::string>& dropped);
 /// Finds on this thread which items of the run share a name, which the names above look up: made
 /// on a worker among many threads, the search's freed memory stays with that worker's arena, out of
 /// the run's reach, to the run's end.

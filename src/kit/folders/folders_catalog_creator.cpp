@@ -1182,6 +1182,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         reportReferencedLeftOut(result, CatalogObjectProxy::Case::master,
                                 lossItemName(*master, master->uuid(), &coordinator),
                                 "CatalogCreator.Message.Folders.ReferencedMasterLeftOut");
+        coordinator.noteDroppedMaster(master->uuid());
         continue;
       }
       const auto fileName = master->fileName();
@@ -1190,11 +1191,14 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                         CatalogCreatorIssueSubCategory::missingDataInSource(),
                         CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
+        coordinator.noteDroppedMaster(master->uuid());
         continue;
       }
       if (reportedOffline(result, CatalogObjectProxy::Case::master, lossItemName(*master, master->uuid(), &coordinator),
                           *masterPath, "master")) {
+        // Its preview, where the tree takes previews, stands for it.
         if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
+        if (!previewsRoot) coordinator.noteDroppedMaster(master->uuid());
         continue;
       }
       // An edited copy is a version with a file of its own; the tree keeps only the master's file.
@@ -1205,10 +1209,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
               const std::string key = own->ownFileHasMasterBytes()
                                           ? "CatalogCreator.Message.Folders.MissingDataEditedCopySameBytes"
                                           : "CatalogCreator.Message.Folders.MissingDataEditedCopy";
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                                        version->versionName().value_or(version->uuid())));
+              result.addIssue(
+                  CatalogCreatorIssueCategory::catalogContent,
+                  CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
+                  CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
             }
       std::string folder = mastersRoot;
       for (const auto& component :
@@ -1227,6 +1231,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       const auto counted =
           isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
       auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, counted, copyName);
+      if (counted) copy->standsFor(master->uuid());
       masterTasks.push_back(copy);
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
@@ -1296,18 +1301,23 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           reportReferencedLeftOut(result, CatalogObjectProxy::Case::videoMaster,
                                   lossItemName(*video, video->uuid(), &coordinator),
                                   "CatalogCreator.Message.Folders.ReferencedVideoLeftOut");
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         const auto videoPath = video->videoPath();
         if (!videoPath) {
           result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                           CatalogCreatorIssueSubCategory::missingDataInSource(),
-                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                    lossItemName(*video, video->uuid(), &coordinator)));
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         if (reportedOffline(result, CatalogObjectProxy::Case::videoMaster,
-                            lossItemName(*video, video->uuid(), &coordinator), *videoPath, "video"))
+                            lossItemName(*video, video->uuid(), &coordinator), *videoPath, "video")) {
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
+        }
         // An edited copy of a video is a version with a file of its own, which the tree does not keep.
         if (auto* videoVersions = capability<HasVideoVersions>(readerPointer.get()))
           if (const auto versions = videoVersions->videoVersions(*video))
@@ -1319,7 +1329,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                                 CatalogCreatorIssueSubCategory::missingDataInDestination(platform::localized(key)),
                                 CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                                          version->versionName().value_or(version->uuid())));
+                                                          lossItemName(*version, version->uuid(), coordinator)));
               }
         std::string folder = videosRoot;
         for (const auto& component :
@@ -1340,6 +1350,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         noteFolderToMake(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
         auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
+        copy->standsFor(video->uuid());
         if (options_.mergeIdenticalFiles_) {
           SidecarDocument document;
           if (options_.exportSidecarXMP()) {

@@ -196,6 +196,8 @@ class FoldersCatalogCreator final : public FileBasedCatalogCreator {
   std::unique_ptr<CatalogCreatorOptions> options() const override { return options_.clone(); }
   void prepare() override { isPrepared_ = true; }
   bool isPrepared() const override { return isPrepared_; }
+  /// Listed once the export knows which masters it left out (a copy failed), which lose nothing.
+  bool testsLossesWhileWriting() const override { return true; }
   void close() override {}
   void doExport(ConversionCoordinator& coordinator, CatalogCreatorCompletionHandler completionHandler,
                 platform::Observer<CatalogCreationState> observable) override;

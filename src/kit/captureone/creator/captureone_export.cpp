@@ -27,6 +27,7 @@
 #include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/photo_registry.h"
@@ -696,12 +697,17 @@ struct ExportRun {
     for (const auto& video : *videos) {
       if (coordinator.isCancelled()) return false;
       if (!video) continue;
+      // A video without a file name goes by its name in the catalog, as its loss lines name it.
+      const auto fileName = video->fileName();
       const auto object =
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->fileName().value_or(video->uuid()));
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                    fileName ? *fileName : lossItemName(*video, video->uuid(), &coordinator));
       const auto path = video->masterPath();
       const auto displayName = video->displayName();
+      // A video left out is not converted: the report lists no loss of it.
       if (!path || !displayName) {
         issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
+        coordinator.noteDroppedMaster(video->uuid());
         continue;
       }
       // A Live Photo's motion arrives with its still: a copied still gets its motion beside it,
@@ -720,12 +726,16 @@ struct ExportRun {
           placement = Placement{folder, name, true};
         } catch (const FilePathError& error) {
           issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
       } else {
         placement = place(*video, *path, video->fileIsReference(), *displayName, *creator.videoFolderURL(), object);
       }
-      if (!placement) continue;
+      if (!placement) {
+        coordinator.noteDroppedMaster(video->uuid());
+        continue;
+      }
       ImportDefinitionPtr session;
       if (const auto id = video->importUuid(); id && sessions.count(*id)) session = sessions.at(*id);
       auto versions = coordinator.videoVersions(*video).value_or(std::vector<VideoVersionDefinitionPtr>{});

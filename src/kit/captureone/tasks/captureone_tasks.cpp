@@ -533,8 +533,8 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
     return std::make_unique<BasicTaskResult>(
         BasicTaskResult::failure(description(), CaptureOneDatabaseTask::kWrongContext, std::nullopt));
   }
-  // A photo whose copy did not arrive is not converted: the report lists no loss of its versions.
-  if (!isVideo_ && !previewOfVersionUuid_) coordinator.noteDroppedMaster(masterUuid_);
+  // A photo or video whose copy did not arrive is not converted: the report lists no loss of it.
+  if (!previewOfVersionUuid_) coordinator.noteDroppedMaster(masterUuid_);
   const auto image = coContext->imageKeys.find(masterUuid_);
   // Its task failed: nothing was written for it.
   if (!image) return std::make_unique<BasicTaskResult>(BasicTaskResult(true));

@@ -22,6 +22,7 @@
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
@@ -662,7 +663,7 @@ struct ExportRun {
           if (name != planned) coordinator.noteRenamedCopy(planned, copyPath);
           core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
-          unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion});
+          unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion, PackedUuidText(master->uuid())});
           // A pair's JPEG shares its raw file's name: the raw file's XMP is the photo's.
           if (options.exportSidecarXMP() && !(sidecarPair && isSidecar)) {
             core(lightroom_export_tasks::masterXmpFileCreation(
@@ -729,8 +730,7 @@ struct ExportRun {
                 CatalogCreatorIssueSubCategory::missingDataInDestination(lightroomText(
                     own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
                                                  : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
-                CatalogObjectProxy::named(CatalogObjectProxy::Case::version,
-                                          version->versionName().value_or(versionUuid)));
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
         }
         switch (quality) {
           case AdjustmentConversionQuality::exact:
@@ -905,7 +905,9 @@ struct ExportRun {
           log(platform::LogLevel::error,
               [&] { return "The video " + video->uuid() + " could not be located and cannot be copied"; });
           issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
-                CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, video->uuid()));
+                CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                          lossItemName(*video, video->uuid(), &coordinator)));
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
@@ -914,6 +916,7 @@ struct ExportRun {
         if (offline && lightroomFileMissingOnline(*path)) {
           issue(CatalogCreatorIssueCategory::catalogContent, lightroomMissingInSourceLocation(),
                 CatalogObjectProxy::fileOnDisk(videoObject, *path));
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         const bool copied = (!video->fileIsReference() || copyMasters) && !offline;
@@ -940,6 +943,7 @@ struct ExportRun {
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
                     lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
                 videoObject);
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
@@ -955,6 +959,7 @@ struct ExportRun {
                 CatalogCreatorIssueSubCategory::missingDataInDestination(
                     lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
                 videoObject);
+          coordinator.noteDroppedMaster(video->uuid());
           continue;
         }
         const std::int64_t imageId = generator.nextLocalId();
@@ -968,7 +973,7 @@ struct ExportRun {
             const std::string copyPath = *folderPath + "/" + fileName;
             if (fileName != planned) coordinator.noteRenamedCopy(planned, copyPath);
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
-            unarrivedCopies().add({fileEntity->id_local, copyPath, true, true});
+            unarrivedCopies().add({fileEntity->id_local, copyPath, true, true, PackedUuidText(video->uuid())});
             copyOfVideo = copyPath;
           }
         }
@@ -1006,7 +1011,7 @@ struct ExportRun {
                       own->ownFileHasMasterBytes() ? "CatalogCreator.Message.LR.MissingDataEditedCopySameBytes"
                                                    : "CatalogCreator.Message.LR.MissingDataEditedCopy")),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                            version->versionName().value_or(version->uuid())));
+                                            lossItemName(*version, version->uuid(), coordinator)));
           }
           if (readerKeywords) {
             if (auto keywords = readerKeywords->keywords(version.get()))
@@ -1092,21 +1097,7 @@ struct ExportRun {
 
   // Read before the first task runs: the smart collections the run itself writes are not the template's.
   void readTemplateSmartCollections() {
-    if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return;
-    if (!capability<HasSmartAlbums>(coordinator.readerPointer())) return;
-    if (const auto databases = creator.openDatabases(); databases.main) {
-      databases.main->read([&](core::db::Database& db) {
-        for (const auto& row :
-             db.fetchAll("SELECT coalesce(p.name, '') AS parent, c.name AS name, coalesce(cc.content, '') AS content "
-                         "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = c.parent "
-                         "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
-                         "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
-          templateSmartCollections.insert({row.get<std::string>("parent").value_or(""),
-                                           row.get<std::string>("name").value_or(""),
-                                           row.get<std::string>("content").value_or("")});
-        }
-      });
-    }
+    templateSmartCollections = lightroom_export_tasks::templateSmartCollections(creator, coordinator);
   }
 
   // A Lightroom source's own smart collections keep their rules, in Lightroom's notation already;

@@ -1,7 +1,11 @@
 #include "kit/lightroom/creator/lightroom_export_tasks.h"
 
 #include <set>
+#include <tuple>
 
+#include "core/db/database.h"
+#include "core/db/database_queue.h"
+#include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/tasks/lr_detected_face_creation_task.h"
@@ -167,6 +171,26 @@ void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<Ad
   // the core and post tasks run.
   coordinator.addTask(LRUpdateAdobeVariableTask::entityCounter(std::move(generator)),
                       CoordinatorTaskType::postFileTask);
+}
+
+std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections(
+    DatabaseCatalogCreator& creator, const ConversionCoordinator& coordinator) {
+  std::set<std::tuple<std::string, std::string, std::string>> found;
+  if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return found;
+  if (!capability<HasSmartAlbums>(coordinator.readerPointer())) return found;
+  if (const auto databases = creator.openDatabases(); databases.main) {
+    databases.main->read([&](core::db::Database& db) {
+      for (const auto& row :
+           db.fetchAll("SELECT coalesce(p.name, '') AS parent, c.name AS name, coalesce(cc.content, '') AS content "
+                       "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = c.parent "
+                       "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
+                       "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
+        found.insert({row.get<std::string>("parent").value_or(""), row.get<std::string>("name").value_or(""),
+                      row.get<std::string>("content").value_or("")});
+      }
+    });
+  }
+  return found;
 }
 
 bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master) {

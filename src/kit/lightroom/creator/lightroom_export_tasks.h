@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <tuple>
 
 #include "kit/conversion/coordinator_task.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
@@ -15,6 +17,7 @@
 
 namespace tremoline::kit {
 class ConversionCoordinator;
+class DatabaseCatalogCreator;
 }
 
 namespace tremoline::kit::lightroom_export_tasks {
@@ -44,6 +47,10 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator);
 /// The "Adobe_entityIDCounter" task, run after every other task so that the counter covers every
 /// identifier drawn.
 void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<AdobeLREntityGenerator> generator);
+/// The smart collections of the new catalog's template (parent set, name, rules) where the source is
+/// a Lightroom catalog with smart collections of its own; none else.
+std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections(
+    DatabaseCatalogCreator& creator, const ConversionCoordinator& coordinator);
 /// Whether a master the reader gives no versions for is an Aperture master without alternate master.
 bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master);
 

@@ -57,7 +57,11 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
       coordinator.forgetCountsAwaiting(copy.copyPath);
     }
   }
-  moveImagesToCompanions(db, missingFiles);
+  const auto moved = moveImagesToCompanions(db, missingFiles);
+  // Not converted, unless its JPEG stands for it.
+  for (const auto* copy : missing)
+    if (copy->countsMaster && copy->masterUuid && !moved.count(copy->fileIdLocal))
+      coordinator.noteDroppedMaster(copy->masterUuid.text());
   auto result = missing.empty() ? std::unique_ptr<TaskResult>(new BasicTaskResult(true)) : removeMissing(db, missing);
   removeRowsWithoutImages(db);
   return result;
@@ -66,14 +70,17 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::run(core::db::Database& 
 // The JPEG of a pair whose raw did not arrive stands for the photo: the raw's images move to it.
 // One scan of the images for all such pairs: the image table's index on its file is set aside
 // while the export writes, so a statement per pair would read the whole table each time.
-void LRUnarrivedCopyRemovalTask::moveImagesToCompanions(core::db::Database& db,
-                                                        const std::set<std::int64_t>& missingFiles) const {
+std::set<std::int64_t> LRUnarrivedCopyRemovalTask::moveImagesToCompanions(
+    core::db::Database& db, const std::set<std::int64_t>& missingFiles) const {
   std::vector<const Pair*> moving;
+  std::set<std::int64_t> moved;
   for (const auto& pair : pairs_) {
-    if (missingFiles.count(pair.rawFileIdLocal) && !missingFiles.count(pair.companionFileIdLocal))
+    if (missingFiles.count(pair.rawFileIdLocal) && !missingFiles.count(pair.companionFileIdLocal)) {
       moving.push_back(&pair);
+      moved.insert(pair.rawFileIdLocal);
+    }
   }
-  if (moving.empty()) return;
+  if (moving.empty()) return moved;
   const std::string pairs = kPairs;
   db.execute("DROP TABLE IF EXISTS " + pairs);
   db.execute("CREATE TABLE " + pairs + " (raw INTEGER PRIMARY KEY, companion INTEGER, fileFormat TEXT)");
@@ -86,6 +93,7 @@ void LRUnarrivedCopyRemovalTask::moveImagesToCompanions(core::db::Database& db,
   db.execute("UPDATE main.AgLibraryFile SET sidecarExtensions = '' WHERE id_local IN (SELECT companion FROM " + pairs +
              ")");
   db.execute("DROP TABLE " + pairs);
+  return moved;
 }
 
 void LRUnarrivedCopyRemovalTask::removeRowsWithoutImages(core::db::Database& db) const {

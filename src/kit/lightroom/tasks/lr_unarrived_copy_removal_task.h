@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/model/packed_uuid_text.h"
 
 namespace tremoline::kit {
 
@@ -14,10 +15,10 @@ namespace tremoline::kit {
 /// (the file vanished or became unreadable after the rows were planned, a write failed) take back
 /// the rows of their file and of every image on it, and the counts are given back, so that the
 /// catalog names no missing copy and the result counts only what arrived. The failed copies are
-/// reported by their own tasks. A pair whose raw did not arrive but whose JPEG did keeps its photo
-/// on the JPEG. File rows left without an image and import links to no image go too. The rows go
-/// table by table over all missing copies at once: a run where many copies fail reads each table
-/// once, not once per copy.
+/// reported by their own tasks, and their masters lose nothing in the report. A pair whose raw did
+/// not arrive but whose JPEG did keeps its photo on the JPEG. File rows left without an image and
+/// import links to no image go too. The rows go table by table over all missing copies at once: a
+/// run where many copies fail reads each table once, not once per copy.
 class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
  public:
   struct Copy {
@@ -26,6 +27,9 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
     bool isVideo = false;
     /// False for the second file of a RAW+JPEG pair, which was not counted as a master.
     bool countsMaster = true;
+    /// The source's master or video, left out of the report's losses when its copy does not arrive;
+    /// packed, as a run holds one for each copy.
+    PackedUuidText masterUuid;
   };
 
   LRUnarrivedCopyRemovalTask() = default;
@@ -54,7 +58,9 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
 
  private:
   std::unique_ptr<TaskResult> removeMissing(core::db::Database& db, const std::vector<const Copy*>& missing) const;
-  void moveImagesToCompanions(core::db::Database& db, const std::set<std::int64_t>& missingFiles) const;
+  /// The raw files whose images moved.
+  std::set<std::int64_t> moveImagesToCompanions(core::db::Database& db,
+                                                const std::set<std::int64_t>& missingFiles) const;
   void removeRowsWithoutImages(core::db::Database& db) const;
 
   std::vector<Copy> copies_;

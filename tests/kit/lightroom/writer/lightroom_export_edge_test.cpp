@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <any>
 #include <filesystem>
 #include <fstream>
@@ -1038,7 +1039,7 @@ TEST(LightroomUnarrivedCopies, AThirdOfManyCopiesMissingTakeTheirRowsBackInOnePa
   std::int64_t missingImages = 0, missingFiles = 0;
   for (std::int64_t i = 0; i < kFiles; ++i) {
     const std::string path = (bench->folder.path() / ("IMG_" + std::to_string(i) + ".jpg")).string();
-    task.add({kFile + i, path, false, true});
+    task.add({kFile + i, path, false, true, PackedUuidText("M-" + std::to_string(i))});
     if (i % 3 != 0) {
       bench->coordinator->noteWrittenFile(path);
     } else {
@@ -1066,6 +1067,11 @@ TEST(LightroomUnarrivedCopies, AThirdOfManyCopiesMissingTakeTheirRowsBackInOnePa
         << table;
   }
   EXPECT_EQ(bench->count("AgLibraryImportImage"), kFiles + kFiles / 2 - missingImages);
+  // Their masters are not converted: the report lists no loss of them.
+  std::set<std::string> dropped;
+  for (const auto& uuid : bench->coordinator->droppedMasters()) dropped.insert(uuid.text());
+  EXPECT_EQ(static_cast<std::int64_t>(dropped.size()), missingFiles);
+  EXPECT_TRUE(dropped.count("M-0") && dropped.count("M-5997") && !dropped.count("M-1")) << dropped.size();
   // One statement per table over all 2,000 missing copies, not one per copy: well under a second
   // where the copy-by-copy removal took minutes on large catalogs.
   EXPECT_LT(seconds, 3.0);
@@ -1094,7 +1100,7 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
                      {2000000 + i, "I-" + n, 1000000 + i});
         task.addFileRow(1000000 + i);
         const std::string path = (bench->folder.path() / ("IMG_" + n + ".jpg")).string();
-        task.add({1000000 + i, path, false, true});
+        task.add({1000000 + i, path, false, true, PackedUuidText("M-" + n)});
         if (i % 3 != 0) {
           bench->coordinator->noteWrittenFile(path);
         } else if (i % 10 != 0) {
@@ -1104,7 +1110,7 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
               "lc_idx_filename, originalFilename, sidecarExtensions) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?, 'JPG')",
               {5000000 + i, "J-" + n, "IMG_" + n, "IMG_" + n + ".JPEG", "img_" + n + ".jpeg", "IMG_" + n + ".JPEG"});
           const std::string jpeg = (bench->folder.path() / ("IMG_" + n + ".JPEG")).string();
-          task.add({5000000 + i, jpeg, false, false});
+          task.add({5000000 + i, jpeg, false, false, PackedUuidText("J-" + n)});
           bench->coordinator->noteWrittenFile(jpeg);
           task.addPair({1000000 + i, 5000000 + i, "JPG"});
         }
@@ -1122,6 +1128,14 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
     EXPECT_EQ(bench->value<std::int64_t>("SELECT count(*) FROM AgLibraryFile WHERE id_local >= 5000000 AND "
                                          "sidecarExtensions = ''"),
               jpegs);
+    // A raw whose JPEG arrived is converted on it; only a raw that arrived without one is left out.
+    std::vector<std::string> dropped;
+    for (const auto& uuid : bench->coordinator->droppedMasters()) dropped.push_back(uuid.text());
+    std::sort(dropped.begin(), dropped.end());
+    std::vector<std::string> expected;
+    for (std::int64_t i = 0; i < files; i += 30) expected.push_back("M-" + std::to_string(i));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(dropped, expected);
     return steps;
   };
   const auto small = work(1500), large = work(6000);

@@ -1,0 +1,181 @@
+// A photo or video whose copy fails after its rows were planned is not converted: the report names it
+// as not arrived and lists no loss of it, in every writer that takes back what it planned for it. Every
+// line of a writer names its item as the loss lines do.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/db/database.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/conversion/destination_space.h"
+#include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/takeout_fixture.h"
+#include "support/temporary_folder.h"
+
+namespace tremoline::kit {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTokyo = "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C.jpg";
+const std::string kClip = "clip.mov";
+
+std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path) {
+  return LightroomCatalogHelper::make(path, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
+
+// Copies whose target's name is one of `names` fail as a vanished source's read would.
+struct FailingCopies {
+  explicit FailingCopies(std::set<std::string> names) {
+    setCopyFaultForTesting([names = std::move(names)](const std::string& target) {
+      return names.count(fs::path(target).filename().string()) ? ENOENT : 0;
+    });
+  }
+  ~FailingCopies() { setCopyFaultForTesting({}); }
+  FailingCopies(const FailingCopies&) = delete;
+  FailingCopies& operator=(const FailingCopies&) = delete;
+};
+
+std::optional<CatalogCreatorResult> copyingInto(const std::string& destination, const std::string& source,
+                                                const fs::path& out) {
+  const auto resultOf = [](const auto& outcome) -> std::optional<CatalogCreatorResult> {
+    EXPECT_FALSE(outcome.error);
+    return outcome.result;
+  };
+  if (destination == "Lightroom") {
+    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+    options._copyReferencedMasterFiles = true;
+    return resultOf(convertIntoLightroom(lightroomReader(source), options));
+  }
+  if (destination == "Capture One") {
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+    options._copyReferencedMasterFiles = true;
+    return resultOf(convertIntoCaptureOne(lightroomReader(source), options));
+  }
+  FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  return resultOf(convertIntoFolders(lightroomReader(source), options));
+}
+
+// The loss lines naming the item `name` (alone or with what of it is lost).
+std::vector<std::string> lossesOf(const CatalogCreatorResult& result, const std::string& name) {
+  std::vector<std::string> rows;
+  for (const auto& row : result.issueRows())
+    if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
+        row.catalogObject.rfind(name, 0) == 0)
+      rows.push_back(row.catalogObject + ": " + row.details);
+  return rows;
+}
+
+// The photo and the video have losses in every writer when they arrive (Lightroom's video none):
+// when their copies fail they have none, and every other item keeps its lines.
+TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  struct Run {
+    std::string destination;
+    bool clipHasLosses;
+  };
+  for (const auto& [destination, clipHasLosses] :
+       std::vector<Run>{{"Lightroom", false}, {"Capture One", true}, {"Folders", true}}) {
+    SCOPED_TRACE(destination);
+    const auto whole = copyingInto(destination, source, folder.path() / (destination + " whole"));
+    ASSERT_TRUE(whole);
+    EXPECT_FALSE(lossesOf(*whole, kTokyo).empty()) << whole->csvData().value_or("");
+    EXPECT_EQ(lossesOf(*whole, kClip).empty(), !clipHasLosses) << whole->csvData().value_or("");
+    std::optional<CatalogCreatorResult> failing;
+    {
+      const FailingCopies failures({kTokyo, kClip});
+      failing = copyingInto(destination, source, folder.path() / (destination + " failing"));
+    }
+    ASSERT_TRUE(failing);
+    const auto log = failing->csvData().value_or("");
+    EXPECT_EQ(lossesOf(*failing, kTokyo), std::vector<std::string>{}) << log;
+    EXPECT_EQ(lossesOf(*failing, kClip), std::vector<std::string>{}) << log;
+    // Named as not arrived, by the path of its copy.
+    EXPECT_NE(log.find(kTokyo), std::string::npos) << log;
+    EXPECT_NE(log.find(kClip), std::string::npos) << log;
+    for (const auto* other : {"Ribeira.jpg", "IMG_0003.jpg", "scan.jpg"})
+      EXPECT_EQ(lossesOf(*failing, other), lossesOf(*whole, other)) << other;
+  }
+}
+
+// An edited copy of a takeout becomes a version of its original's master: the line saying what of it
+// is lost names it by its master's file and its own name, as the loss lines name the copy.
+TEST(FailedCopyReport, AnEditedCopysLineNamesItAsTheLossLinesDo) {
+  tests::TemporaryFolder folder;
+  const std::string photo = "\xE5\xA4\x8F \xE6\xB5\xB7.jpg";  // 夏 海.jpg
+  const std::string edited = "\xE5\xA4\x8F \xE6\xB5\xB7-edited.jpg";
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2020";
+  tremoline::testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  tremoline::testing::writeTakeoutMedia(photos / photo, 1, true);
+  tremoline::testing::writeTakeoutMedia(photos / edited, 2, true);
+  tremoline::testing::writeTakeoutText(photos / (photo + ".json"),
+                                       tremoline::testing::takeoutPhotoJson(photo, "1600000000"));
+  const auto reader = [&] {
+    return CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
+  };
+  const std::string copy = photo + " (" + edited + ")";
+  for (const std::string destination : {"Lightroom", "Folders"}) {
+    SCOPED_TRACE(destination);
+    std::optional<CatalogCreatorResult> result;
+    if (destination == "Lightroom") {
+      LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, (folder.path() / "lr").string());
+      result = convertIntoLightroom(reader(), options).result;
+    } else {
+      FoldersCatalogCreatorOptions options("Out", (folder.path() / "tree").string(), FolderLayoutType::YearMonth);
+      options.exportSidecarXMP_ = true;
+      options.copyReferencedMasterFiles_ = true;
+      result = convertIntoFolders(reader(), options).result;
+    }
+    ASSERT_TRUE(result);
+    const auto log = result->csvData().value_or("");
+    std::vector<std::string> named;
+    for (const auto& row : result->issueRows())
+      if (row.catalogObject.find(edited) != std::string::npos) named.push_back(row.catalogObject);
+    ASSERT_FALSE(named.empty()) << log;
+    for (const auto& name : named) EXPECT_EQ(name.substr(0, copy.size()), copy) << log;
+  }
+}
+
+// A video whose file row names no folder the catalog has (a folder removed by hand) has no path: each
+// writer leaves it out with a line naming it by the catalog's name of it, never by its uuid, and lists
+// no loss of it.
+TEST(FailedCopyReport, AVideoWithoutAPathIsNamedByItsCatalogName) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(source);
+    db.execute("UPDATE AgLibraryFile SET folder = 987654 WHERE baseName = 'clip'");
+  }
+  const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-|^VID");
+  for (const std::string destination : {"Lightroom", "Capture One", "Folders"}) {
+    SCOPED_TRACE(destination);
+    const auto result = copyingInto(destination, source, folder.path() / destination);
+    ASSERT_TRUE(result);
+    const auto log = result->csvData().value_or("");
+    for (const auto& row : result->issueRows())
+      EXPECT_FALSE(std::regex_search(row.catalogObject, uuid)) << row.catalogObject << "\n" << log;
+    EXPECT_NE(log.find("Missing data in the source\tVideo\tclip\t"), std::string::npos) << log;
+    EXPECT_EQ(lossesOf(*result, "clip"), std::vector<std::string>{}) << log;
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
