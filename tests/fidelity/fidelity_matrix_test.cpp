@@ -46,6 +46,7 @@
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/captureone/captureone_catalog_invariants.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
@@ -619,9 +620,12 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
     auto outcome = convertIntoCaptureOne(reader, options);
     written.result = std::move(outcome.result);
     written.error = outcome.error;
-    if (!written.error && outcome.catalogPath)
+    if (!written.error && outcome.catalogPath) {
+      // Each written catalog keeps the rules Capture One relies on, its entities' maxima among them.
+      EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath), std::vector<std::string>{});
       written.reader = loaded(CatalogHelperFactory::getCatalogHelper(
           fs::path(*outcome.catalogPath).parent_path().string(), skipFileMetadata()));
+    }
   } else if (raw == CatalogType::newApplePhotos().rawValue()) {
     NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
     options._ignoreVideos = false;

@@ -285,7 +285,15 @@ void CaptureOneCatalogCreator::prepare() {
         [&](core::db::Database& db) { _deferredIndexes = core::db::DeferredIndexes::drop(db, indexedTables(db)); });
     std::map<std::string, std::int64_t> counts;
     try {
-      _databaseQueueWrite->read([&](core::db::Database& db) { counts = lastLocalIds(db); });
+      _databaseQueueWrite->read([&](core::db::Database& db) {
+        counts = lastLocalIds(db);
+        try {
+          _templateKinds = CaptureOneCatalogTemplate::entityKinds(db, CaptureOneCatalogTemplate::kindNotedTables());
+        } catch (const std::exception& e) {
+          // Without them the maxima are read from every row at the close.
+          TREMOLINE_KIT_LOG(LogLevel::info, std::string("The template's entity kinds were not read: ") + e.what());
+        }
+      });
     } catch (const std::exception& error) {
       // Without its generator the export cannot number a row: the preparation fails, logged.
       TREMOLINE_KIT_LOG(platform::LogLevel::severe,
@@ -298,6 +306,7 @@ void CaptureOneCatalogCreator::prepare() {
     _databaseQueueWrite.reset();
     _bulkJournal = false;
     _deferredIndexes = {};
+    _templateKinds.reset();
     const auto left = removePreparedEntries(made);
     _pathURL.reset();
     _databaseURL.reset();

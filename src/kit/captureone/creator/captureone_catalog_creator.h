@@ -11,6 +11,7 @@
 
 #include "core/db/deferred_indexes.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/model/generic_entity.h"
@@ -105,6 +106,8 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
   std::optional<std::string> _videoFolderURL;
   std::shared_ptr<core::db::DatabaseQueue> _databaseQueueWrite;
   std::shared_ptr<GenericEntityGenerator> _entityGenerator;
+  /// The kinds the template's largest tables held, which the writer goes on noting as it writes.
+  std::optional<CaptureOneEntityKinds> _templateKinds;
   bool _isPrepared = false;
   /// The new catalog is written with its journal in memory and no syncs until it is closed.
   bool _bulkJournal = false;

@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -98,25 +100,62 @@ void CaptureOneCatalogTemplate::build(const CaptureOneTemplateFiles& files, cons
   }
 }
 
-void CaptureOneCatalogTemplate::refreshEntityMaxima(core::db::Database& db) {
+namespace {
+
+// Reads a table's kinds and keys in place: a row object for each of them cost more than the step.
+void forEachKindAndKey(core::db::Database& db, const std::string& table,
+                       const std::function<void(std::int64_t, std::int64_t)>& visit) {
+  auto rows = db.prepare("SELECT Z_ENT, Z_PK FROM " + table + " WHERE Z_ENT IS NOT NULL");
+  const auto integer = [&rows](int column) -> std::optional<std::int64_t> {
+    if (rows.columnType(column) == core::db::DatabaseValue::Type::integer) return rows.columnInteger(column);
+    return rows.row().get<std::int64_t>(column);
+  };
+  while (rows.step()) {
+    const auto ent = integer(0);
+    const auto key = integer(1);
+    if (ent && key) visit(*ent, *key);
+  }
+}
+
+}  // namespace
+
+void CaptureOneCatalogTemplate::refreshEntityMaxima(core::db::Database& db, const CaptureOneEntityKinds* known) {
   std::map<std::int64_t, std::int64_t> maxima;
+  const auto note = [&maxima](std::int64_t ent, std::int64_t key) { maxima[ent] = std::max(maxima[ent], key); };
   // Each table in the order of its keys, taking the maxima here: SQLite's GROUP BY sorted every
   // row of the written catalog into a temporary tree first.
   for (const auto& table : kEntityTables) {
-    auto rows = db.prepare("SELECT Z_ENT, Z_PK FROM " + table + " WHERE Z_ENT IS NOT NULL");
-    // Read in place: a row object for each of them cost more than the step.
-    const auto integer = [&rows](int column) -> std::optional<std::int64_t> {
-      if (rows.columnType(column) == core::db::DatabaseValue::Type::integer) return rows.columnInteger(column);
-      return rows.row().get<std::int64_t>(column);
-    };
-    while (rows.step()) {
-      const auto ent = integer(0);
-      const auto key = integer(1);
-      if (ent && key) maxima[*ent] = std::max(maxima[*ent], *key);
+    const auto kinds = known ? known->find(table) : CaptureOneEntityKinds::const_iterator{};
+    if (!known || kinds == known->end()) {
+      forEachKindAndKey(db, table, note);
+      continue;
+    }
+    // Walked down from the top, stopping at each kind's first row: the layers alone are most of a
+    // written catalog's bytes, which reading every row went through.
+    const std::string top = "SELECT Z_PK FROM " + table + " WHERE Z_ENT = ? ORDER BY Z_PK DESC LIMIT 1";
+    for (const auto ent : kinds->second) {
+      if (const auto key = db.fetchValue<std::int64_t>(top, {ent})) note(ent, *key);
     }
   }
   db.execute("UPDATE ZENTITIES SET ZMAX = 0");
   for (const auto& [ent, top] : maxima) db.execute("UPDATE ZENTITIES SET ZMAX = ? WHERE Z_ENT = ?", {top, ent});
+}
+
+const std::vector<std::string>& CaptureOneCatalogTemplate::kindNotedTables() {
+  static const std::vector<std::string> tables = {"ZVARIANTLAYER", "ZVARIANTMETADATA"};
+  return tables;
+}
+
+CaptureOneEntityKinds CaptureOneCatalogTemplate::entityKinds(core::db::Database& db,
+                                                             const std::vector<std::string>& tables) {
+  CaptureOneEntityKinds kinds;
+  for (const auto& table : tables) {
+    // A table the catalog lacks is left to the maxima's reading of every row, as it was.
+    if (!db.hasTable(table)) continue;
+    auto& of = kinds[table];
+    forEachKindAndKey(db, table, [&of](std::int64_t ent, std::int64_t) { of.insert(ent); });
+  }
+  return kinds;
 }
 
 }  // namespace tremoline::kit

@@ -1124,6 +1124,7 @@ void CaptureOneCatalogCreator::doExport(ConversionCoordinator& coordinator,
   CaptureOneTaskContext context(
       source, _options._targetLibraryVersion, _entityGenerator, fs::path(*_databaseURL).parent_path().string(),
       _options.shouldTransferDevelopSettings(), mlState == CatalogCreatorMLUsageState::On, _options);
+  context.writtenKinds = _templateKinds;
   // An image stands for a master and a variant for a version: their keys go by the registry's ranks.
   context.imageKeys.rankBy(coordinator.photoRegistry(), CaptureOneRowKeys::Ranks::masters);
   context.variantKeys.rankBy(coordinator.photoRegistry(), CaptureOneRowKeys::Ranks::versions);

@@ -192,6 +192,8 @@ bool CaptureOneRowKeys::remove(const std::string& reference) {
 void CaptureOneTaskContext::letWrittenRowsGo() {
   folderPlacementOfImage = {};
   variantsOfImage = {};
+  imageRankOfVariant = {};
+  keywordPaths = {};
   imageKeys = {};
   variantKeys = {};
   imagesInCollections = {};
@@ -202,6 +204,12 @@ CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
   if (table == "ZIMAGE") return &imageKeys;
   if (table == "ZVARIANT") return &variantKeys;
   return nullptr;
+}
+
+void CaptureOneTaskContext::noteWrittenKind(std::string_view table, const std::optional<std::int64_t>& kind) {
+  if (!writtenKinds || !kind) return;
+  const auto found = writtenKinds->find(table);
+  if (found != writtenKinds->end()) found->second.insert(*kind);
 }
 
 std::optional<std::uint32_t> CaptureOneMemberships::collectionIndex(const std::string& collection) const {

@@ -17,6 +17,7 @@
 
 #include "kit/adjustments/ml_model_context.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/conversion/model_shortfall_record.h"
 #include "kit/mlmodels/model_library.h"
@@ -97,6 +98,8 @@ class CaptureOneRowKeys {
   /// Before the first key is recorded; the registry outlives the keys.
   void rankBy(const PhotoRegistry& registry, Ranks ranks);
   std::optional<std::int64_t> find(const std::string& reference) const;
+  /// The reference's rank in the registry; none for one it does not know.
+  std::optional<std::uint32_t> rank(const std::string& reference) const { return rankOf(reference); }
   /// Records the row's key; a reference recorded before takes the new key.
   void set(const std::string& reference, std::int64_t key);
   /// False when the reference was not recorded.
@@ -203,12 +206,26 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// How many variants each image (by its key) was given, for numbering the next: kept apart from
   /// the generator's counters, where one entry per image slowed every other key.
   CaptureOneByImageKey<std::int64_t> variantsOfImage;
+  /// The registry's rank of the master whose image holds each variant, by the variant's key (a pair
+  /// companion's version lies in the pair's image): a collection finds a forgotten version's image
+  /// here rather than in the rows. A variant of a master the registry does not know has none.
+  CaptureOneByImageKey<std::uint32_t> imageRankOfVariant;
   /// The rows of "ZIMAGE" (by master uuid) and "ZVARIANT" (by variant uuid) made so far, numbered by
   /// the entity generator. Used by the database tasks only, one at a time.
   CaptureOneRowKeys imageKeys, variantKeys;
   /// Where the keys of a table's rows are kept: the image and variant keys, or none for a table
   /// whose entities the generator keeps.
   CaptureOneRowKeys* rowKeysOf(const std::string& table);
+  /// The entity kinds of the tables `CaptureOneCatalogTemplate::kindNotedTables` names: those the
+  /// catalog held before the run, then each one a task writes (kept when its write is taken back,
+  /// which only costs a longer look-up). None unless the creator gave the catalog's own: the
+  /// maxima are then read from every row.
+  std::optional<CaptureOneEntityKinds> writtenKinds;
+  void noteWrittenKind(std::string_view table, const std::optional<std::int64_t>& kind);
+  /// The path of each keyword a variant was tagged with, by the keyword's uuid: a photo's few
+  /// keywords were each searched for in the entity generator, under its lock, for every variant.
+  /// Keyword rows are only taken back by a failed keyword task. Used by the database tasks only.
+  std::unordered_map<std::string, std::string> keywordPaths;
   /// The rows of "ZIMAGEINCOLLECTION" and "ZVARIANTINCOLLECTION" made so far. Used by the database
   /// tasks only, one at a time.
   CaptureOneMemberships imagesInCollections, variantsInCollections;

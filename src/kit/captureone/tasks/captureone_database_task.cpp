@@ -640,10 +640,16 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
                                const std::optional<std::string>* presetName,
                                const std::vector<std::string>* keywordUuids) {
   std::vector<std::string> paths;
+  auto& known = run.context.keywordPaths;
   const auto add = [&](const std::string& uuid) {
-    auto path = run.existingData(uuid, "ZKEYWORD");
-    if (!path || path->empty()) return;
-    if (std::find(paths.begin(), paths.end(), *path) == paths.end()) paths.push_back(std::move(*path));
+    auto found = known.find(uuid);
+    if (found == known.end()) {
+      auto path = run.existingData(uuid, "ZKEYWORD");
+      // Only a keyword there is kept: one missing now may be made later.
+      if (!path || path->empty()) return;
+      found = known.emplace(uuid, std::move(*path)).first;
+    }
+    if (std::find(paths.begin(), paths.end(), found->second) == paths.end()) paths.push_back(found->second);
   };
   const auto& reader = run.context.readerCapabilities(&run.coordinator.reader());
   if (keywordUuids)
@@ -881,9 +887,13 @@ struct LayerInserts {
   // The layer row bound last, which stays until the variant is written.
   const ZVARIANTLAYER* boundLayer = nullptr;
 
-  LayerInserts(core::db::Database& db, ZVARIANTMETADATA& metadataRow, const std::string& keywordsText)
-      : metadata(db.cachedStatement(metadataText())), layer(db.cachedStatement(layerText())) {
+  CaptureOneTaskContext& context;
+
+  LayerInserts(core::db::Database& db, CaptureOneTaskContext& taskContext, ZVARIANTMETADATA& metadataRow,
+               const std::string& keywordsText)
+      : metadata(db.cachedStatement(metadataText())), layer(db.cachedStatement(layerText())), context(taskContext) {
     if (!keywordsText.empty()) metadataRow.ZCONTENT_KEYWORDS = keywordsText;
+    context.noteWrittenKind(ZVARIANTMETADATA::tableName, metadataRow.Z_ENT);
     captureone_tasks::bindFields<ZVARIANTMETADATA>(metadata, metadataRow, nullptr);
   }
   void insertMetadata(std::int64_t pk, std::int64_t layerPK) {
@@ -896,6 +906,7 @@ struct LayerInserts {
     row.Z_PK = pk;
     row.ZMETADATA = metadataPK;
     row.ZVARIANT = variantPK;
+    context.noteWrittenKind(ZVARIANTLAYER::tableName, row.Z_ENT);
     captureone_tasks::bindFields(layer, row, boundLayer);
     boundLayer = &row;
     layer.execute();
@@ -1258,7 +1269,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
   const auto& settings = rows.settings;
 
   std::map<std::int64_t, std::int64_t> layers;
-  LayerInserts inserts(run.db, rows.metadata, keywordsText);
+  LayerInserts inserts(run.db, run.context, rows.metadata, keywordsText);
   const std::int64_t kinds[] = {entity::defaultLayer, entity::adjustmentLayer, entity::combinedLayer};
   for (std::size_t i = 0; i < 3; ++i) {
     // Layers and their metadata rows are found through their variant: their keys are only counted.
@@ -1310,6 +1321,7 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
       layer.ZCOLORBALANCEMIDTONE = settings.colorBalanceMidtone;
       layer.ZCOLORBALANCEHIGHLIGHT = settings.colorBalanceHighlight;
     }
+    run.context.noteWrittenKind(ZVARIANTLAYER::tableName, layer.Z_ENT);
     layer.insert(run.db);
   }
 
@@ -1338,6 +1350,8 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
              error.what());
     return std::nullopt;
   }
+  if (const auto rank = run.context.imageKeys.rank(master.uuid()))
+    run.context.imageRankOfVariant[variantEntity->id_local] = *rank;
   return variantEntity;
 }
 
@@ -1366,6 +1380,7 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
                                      ownVersionName(version.versionName(), video, video.originalFileName()),
                                      version.colorTag(), false);
     try {
+      run.context.noteWrittenKind(ZVARIANTMETADATA::tableName, metadata.Z_ENT);
       insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
     } catch (const std::exception& error) {
       logError(std::string("Failed to write variantMetadata in CaptureOne->doExport->getAndInsertImage because of "
@@ -1381,6 +1396,7 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     layer.ZCOLORCORRECTIONS = std::string();
     layer.ZROTATION = static_cast<double>(version.rotation().value_or(0));
     try {
+      run.context.noteWrittenKind(ZVARIANTLAYER::tableName, layer.Z_ENT);
       layer.insert(run.db);
     } catch (const std::exception& error) {
       logError(std::string("Failed to write variantLayer info in CaptureOne->doExport->getAndInsertImage because of "

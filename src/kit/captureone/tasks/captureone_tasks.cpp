@@ -11,6 +11,7 @@
 #include "kit/captureone/captureone_records.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/photo_registry.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -199,9 +200,14 @@ bool populateCollection(CaptureOneTaskRun& run, const std::string& collectionUui
     if (const auto version = versions ? versions->version(uuid) : nullptr) {
       masterUuid = version->masterUuid();
     } else if (const auto variant = run.existingId(uuid, "ZVARIANT")) {
-      // A version forgotten once its part was written: its variant lies in its master's image.
-      masterUuid = run.db.fetchValue<std::string>(
-          "SELECT ZIMAGEUUID FROM ZIMAGE WHERE Z_PK = (SELECT ZIMAGE FROM ZVARIANT WHERE Z_PK = ?)", {*variant});
+      // A version forgotten once its part was written: its variant lies in its master's image, or a
+      // pair companion's in the pair's. The rank noted when it was written saves a search of the rows.
+      if (const auto* rank = run.context.imageRankOfVariant.find(*variant)) {
+        masterUuid = run.coordinator.photoRegistry().masterUuid(*rank).text();
+      } else {
+        masterUuid = run.db.fetchValue<std::string>(
+            "SELECT ZIMAGEUUID FROM ZIMAGE WHERE Z_PK = (SELECT ZIMAGE FROM ZVARIANT WHERE Z_PK = ?)", {*variant});
+      }
     } else if (run.existing(uuid, "ZIMAGE")) {
       masterUuid = uuid;
     } else if (const auto video = videoVersions ? videoVersions->videoVersion(uuid) : nullptr) {
@@ -688,7 +694,8 @@ bool CaptureOneDocumentTask::insertSteps(CaptureOneTaskRun& run) {
 }
 
 bool CaptureOneEntityMaximaTask::insertSteps(CaptureOneTaskRun& run) {
-  CaptureOneCatalogTemplate::refreshEntityMaxima(run.db);
+  const auto& kinds = run.context.writtenKinds;
+  CaptureOneCatalogTemplate::refreshEntityMaxima(run.db, kinds ? &*kinds : nullptr);
   return true;
 }
 
