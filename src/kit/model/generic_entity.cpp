@@ -141,6 +141,14 @@ std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string
   return found->kept->id_local;
 }
 
+std::optional<PackedUuidText> GenericEntityGenerator::existingUuid(const std::string& reference,
+                                                                   const std::string& category) const {
+  std::shared_lock lock(mutex_);
+  const auto found = findLocked(category, reference);
+  if (!found) return std::nullopt;
+  return found->kept->uuid;
+}
+
 std::optional<std::string> GenericEntityGenerator::existingData(const std::string& reference,
                                                                 const std::string& category) const {
   std::shared_lock lock(mutex_);

@@ -97,6 +97,8 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
                                               const std::optional<std::string>& category) const;
   /// An entity's id alone: most look-ups need no copy of its texts.
   std::optional<std::int64_t> existingId(const std::string& reference, const std::string& category) const;
+  /// An entity's own uuid alone, as kept.
+  std::optional<PackedUuidText> existingUuid(const std::string& reference, const std::string& category) const;
   /// An entity's data alone; none when there is no such entity or it holds none.
   std::optional<std::string> existingData(const std::string& reference, const std::string& category) const;
   std::optional<std::vector<GenericEntity>> entities(const std::string& category) const;

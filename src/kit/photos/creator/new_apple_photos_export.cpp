@@ -541,7 +541,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         std::vector<std::string> partMasters;
         partMasters.reserve(last - first);
         for (std::size_t i = first; i < last; ++i) partMasters.push_back(list[i] ? list[i]->uuid() : std::string());
-        return std::make_shared<PhotosPlannedPart>(embed, coordinator, std::move(partMasters));
+        return std::make_shared<PhotosPlannedPart>(embed, coordinator, partMasters, _entityGenerator);
       };
       const auto planPart = [&](std::size_t first) {
         const std::size_t last = std::min(list.size(), first + mastersPerPart);

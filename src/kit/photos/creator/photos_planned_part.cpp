@@ -50,6 +50,8 @@ class AfterHoldTask final : public FileBasedCoordinatorTask {
   std::shared_ptr<FileBasedCoordinatorTask> task_;
 };
 
+const std::string kAssetCategory = "ZASSET";
+
 template <class Value>
 const Value* foundAt(const std::vector<std::pair<std::size_t, Value>>& list, std::size_t asset) {
   const auto found = std::lower_bound(list.begin(), list.end(), asset,
@@ -58,6 +60,24 @@ const Value* foundAt(const std::vector<std::pair<std::size_t, Value>>& list, std
 }
 
 }  // namespace
+
+PhotosPlannedPart::PhotosPlannedPart(bool embedMediaInLibrary, ConversionCoordinator& coordinator,
+                                     const std::vector<std::string>& masterUuids,
+                                     std::shared_ptr<const GenericEntityGenerator> entities)
+    : embedMediaInLibrary_(embedMediaInLibrary),
+      coordinator_(&coordinator),
+      registry_(&coordinator.photoRegistry()),
+      entities_(std::move(entities)) {
+  // Ranks: every part of a large library is planned before the first is written, and the registry
+  // holds the identifiers for the run anyway.
+  const auto& known = *registry_;
+  masterRanks_.reserve(masterUuids.size());
+  for (std::size_t i = 0; i < masterUuids.size(); ++i) {
+    const auto rank = masterUuids[i].empty() ? std::nullopt : known.masterRank(masterUuids[i]);
+    masterRanks_.push_back(rank.value_or(kNoRank));
+    if (!rank && !masterUuids[i].empty()) otherMasters_.emplace_back(i, PackedUuidText(masterUuids[i]));
+  }
+}
 
 void PhotosPlannedPart::addCopy(std::shared_ptr<FileBasedCoordinatorTask> copy) {
   if (copy) copies_.emplace_back(assets_.size(), std::move(copy));
@@ -106,25 +126,47 @@ void PhotosPlannedPart::putVersionsBack() const {
 
 std::vector<std::string> PhotosPlannedPart::heldMasterUuids() const {
   std::vector<std::string> uuids;
-  for (const auto& uuid : masterUuids_)
-    if (auto text = uuid.text(); !text.empty()) uuids.push_back(std::move(text));
+  const auto* known = registry();
+  for (std::size_t i = 0; i < masterRanks_.size(); ++i) {
+    const auto* other = masterRanks_[i] == kNoRank ? foundAt(otherMasters_, i) : nullptr;
+    auto text = other ? other->text() : masterRanks_[i] != kNoRank ? known->masterUuid(masterRanks_[i]).text() : "";
+    if (!text.empty()) uuids.push_back(std::move(text));
+  }
   return uuids;
 }
 
 std::string PhotosPlannedPart::masterUuidOf(std::size_t at) const {
   const auto master = assets_[at].master;
-  return master < masterUuids_.size() ? masterUuids_[master].text() : std::string();
+  if (master >= masterRanks_.size()) return {};
+  if (masterRanks_[master] != kNoRank) return registry()->masterUuid(masterRanks_[master]).text();
+  const auto* other = foundAt(otherMasters_, master);
+  return other ? other->text() : std::string();
+}
+
+PackedUuidText PhotosPlannedPart::versionUuidOf(std::size_t at) const {
+  const auto& asset = assets_[at];
+  if (!asset.hasVersion) return {};
+  if (asset.version != kNoRank) return registry()->versionUuid(asset.version);
+  const auto* other = foundAt(otherVersions_, at);
+  return other ? *other : PackedUuidText();
+}
+
+std::string PhotosPlannedPart::assetUuidOf(std::size_t at) const {
+  if (const auto* other = foundAt(otherAssetUuids_, at)) return other->text();
+  const auto uuid = entities_ ? entities_->existingUuid(versionUuidOf(at).text(), kAssetCategory) : std::nullopt;
+  return uuid ? uuid->text() : std::string();
 }
 
 VersionDefinitionPtr PhotosPlannedPart::versionOf(std::size_t at) const {
   const auto& asset = assets_[at];
   if (!coordinator_ || !asset.hasVersion) return nullptr;
-  if (auto version = coordinator_->version(asset.version)) return version;
+  const auto packed = versionUuidOf(at);
+  if (auto version = coordinator_->version(packed)) return version;
   // Not held (its part's reading failed): the reader reads its master's versions alone, or says
   // why it cannot where the run asks.
   const auto master = coordinator_->master(masterUuidOf(at));
   if (!master) return nullptr;
-  const auto uuid = asset.version.text();
+  const auto uuid = packed.text();
   try {
     if (const auto versions = coordinator_->versions(*master))
       for (const auto& version : *versions)
@@ -144,7 +186,12 @@ void PhotosPlannedPart::addAsset(const VersionDefinitionPtr& version, const Phot
   asset.master = static_cast<std::uint32_t>(masterAt);
   if (version) {
     asset.hasVersion = true;
-    asset.version = version->uuid();
+    const auto* known = registry();
+    const auto rank = known ? known->versionRank(version->uuid()) : std::nullopt;
+    if (rank)
+      asset.version = *rank;
+    else
+      otherVersions_.emplace_back(at, PackedUuidText(version->uuid()));
     const auto width = version->pixelWidth();
     const auto height = version->pixelHeight();
     asset.hasPixelWidth = width.has_value();
@@ -158,7 +205,8 @@ void PhotosPlannedPart::addAsset(const VersionDefinitionPtr& version, const Phot
   asset.changesGeometry = edit.changesGeometry;
   asset.flip = static_cast<std::uint8_t>(edit.flip);
   if (album) asset.album = static_cast<std::int8_t>(rawValue(*album));
-  asset.uuid = assetUuid;
+  const auto entity = entities_ && version ? entities_->existingUuid(version->uuid(), kAssetCategory) : std::nullopt;
+  if (!entity || !(*entity == assetUuid)) otherAssetUuids_.emplace_back(at, PackedUuidText(assetUuid));
   if (const auto folder = folderOf(thumbnail, assetUuid, kThumbnailSuffix))
     asset.thumbnailFolder = *folder;
   else
@@ -175,8 +223,8 @@ void PhotosPlannedPart::addAsset(const VersionDefinitionPtr& version, const Phot
 
 void PhotosPlannedPart::addAlbumMembers(AdjustmentConversionQuality album, std::vector<PackedUuidText>& members) const {
   const auto wanted = static_cast<std::int8_t>(rawValue(album));
-  for (const auto& asset : assets_)
-    if (asset.album == wanted && asset.hasVersion) members.push_back(asset.version);
+  for (std::size_t i = 0; i < assets_.size(); ++i)
+    if (assets_[i].album == wanted && assets_[i].hasVersion) members.push_back(versionUuidOf(i));
 }
 
 std::size_t PhotosPlannedPart::fileTaskCount() const {
@@ -190,7 +238,7 @@ PhotosFilePath PhotosPlannedPart::pathOf(std::size_t asset, std::uint8_t folder,
     const auto* other = foundAt(plist ? otherPlists_ : otherThumbnails_, asset);
     return other ? *other : PhotosFilePath(std::string());
   }
-  return PhotosFilePath(folders_[folder], assets_[asset].uuid.text() + suffix);
+  return PhotosFilePath(folders_[folder], assetUuidOf(asset) + suffix);
 }
 
 // Every field of the edit is kept apart in `Asset`: a field added to it must be kept there too, or
@@ -256,7 +304,7 @@ std::vector<std::shared_ptr<CoordinatorTask>> PhotosPlannedPart::resourceTasks()
     const auto& asset = assets_[i];
     std::shared_ptr<NewApplePhotosInternalResAndBookmarkTask> resources;
     if (asset.hasVersion) {
-      PhotosResourceVersion version{asset.version.text(), masterUuidOf(i), std::nullopt, std::nullopt};
+      PhotosResourceVersion version{versionUuidOf(i).text(), masterUuidOf(i), std::nullopt, std::nullopt};
       if (asset.hasPixelWidth) version.pixelWidth = asset.pixelWidth;
       if (asset.hasPixelHeight) version.pixelHeight = asset.pixelHeight;
       resources = std::make_shared<NewApplePhotosInternalResAndBookmarkTask>(std::move(version), !embedMediaInLibrary_);

@@ -18,7 +18,9 @@
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/photo_registry.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/model/generic_entity.h"
 #include "kit/model/packed_uuid_text.h"
 #include "kit/photos/creator/photos_adjustment_encoding.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
@@ -33,12 +35,10 @@ class PhotosPlannedPart {
 
   explicit PhotosPlannedPart(bool embedMediaInLibrary) : embedMediaInLibrary_(embedMediaInLibrary) {}
   /// A part of `masterUuids` (in their order; empty for none) whose versions `coordinator` gives back.
-  PhotosPlannedPart(bool embedMediaInLibrary, ConversionCoordinator& coordinator, std::vector<std::string> masterUuids)
-      : embedMediaInLibrary_(embedMediaInLibrary), coordinator_(&coordinator) {
-    // Packed: a part of a large library keeps them to its resources' rows.
-    masterUuids_.reserve(masterUuids.size());
-    for (const auto& uuid : masterUuids) masterUuids_.emplace_back(uuid);
-  }
+  /// `entities`: the writer's, whose asset entity of each version names the asset's files.
+  PhotosPlannedPart(bool embedMediaInLibrary, ConversionCoordinator& coordinator,
+                    const std::vector<std::string>& masterUuids,
+                    std::shared_ptr<const GenericEntityGenerator> entities = nullptr);
 
   /// Has the reader hold the part's photos (unless `holdAhead` did) and the run register its
   /// versions, in a run that makes them a part at a time; while no task runs.
@@ -92,19 +92,20 @@ class PhotosPlannedPart {
  private:
   static constexpr std::uint8_t kNoFolder = 0xff;
   static constexpr std::int8_t kNoAlbum = -2;
+  static constexpr std::uint32_t kNoRank = UINT32_MAX;
   // One per version of a library, held from the planning to the resources' rows: its edit's
-  // values without the padding of `PhotosEdit` (48 bytes), its identifier in 17 bytes. A crop's
-  // size, which many versions lack, is kept apart.
-  // The sizes first and the byte-aligned fields after: 64 bytes, where the sizes after the first
-  // identifier padded it to 72.
+  // values without the padding of `PhotosEdit` (48 bytes), the version by its rank in the run's
+  // registry, which keeps its identifier for the run anyway, and not the asset's identifier, which
+  // the writer's asset entity of the version keeps. A crop's size, which many versions lack, is
+  // kept apart.
+  // The sizes and numbers first and the byte-aligned fields after: 32 bytes, where the two
+  // identifiers made it 64.
   struct Asset {
     // What the version's resource rows take of it.
     double pixelWidth = 0, pixelHeight = 0;
-    // The version's identifier.
-    PackedUuidText version;
-    // The asset's identifier names its files, in the folders below by their place.
-    PackedUuidText uuid;
     std::uint32_t master = 0;
+    // The version's rank in the registry; `kNoRank` for one kept in `otherVersions_`.
+    std::uint32_t version = kNoRank;
     bool hasVersion : 1 = false;
     bool hasPixelWidth : 1 = false;
     bool hasPixelHeight : 1 = false;
@@ -118,11 +119,15 @@ class PhotosPlannedPart {
     // The raw quality of the writer's album it is a member of; `kNoAlbum` for none.
     std::int8_t album = kNoAlbum;
   };
-  static_assert(sizeof(Asset) == 64, "one is held for every version of a library");
+  static_assert(sizeof(Asset) == 32, "one is held for every version of a library");
   PhotosEdit editOf(std::size_t asset) const;
   // The version as the run knows it now: none without a coordinator or once the run let it go.
   VersionDefinitionPtr versionOf(std::size_t asset) const;
   std::string masterUuidOf(std::size_t asset) const;
+  PackedUuidText versionUuidOf(std::size_t asset) const;
+  // The asset's identifier, which names its files in the folders below by their place.
+  std::string assetUuidOf(std::size_t asset) const;
+  const PhotoRegistry* registry() const { return registry_; }
   std::vector<std::string> heldMasterUuids() const;
   // The place of `path`'s folder when its name is the asset's identifier and `suffix`; none otherwise.
   std::optional<std::uint8_t> folderOf(const PhotosFilePath& path, const std::string& uuid, const char* suffix);
@@ -130,11 +135,21 @@ class PhotosPlannedPart {
 
   bool embedMediaInLibrary_;
   ConversionCoordinator* coordinator_ = nullptr;
+  // The registry the ranks are of: one made again later ranks otherwise, while this one stays
+  // until the coordinator goes.
+  const PhotoRegistry* registry_ = nullptr;
   // A hold started beside the part before; its phases are run one after another.
   mutable std::future<void> holding_;
   std::weak_ptr<const PhotosPlannedPart> next_;
-  std::vector<PackedUuidText> masterUuids_;
+  // The part's masters by their ranks in the registry, in their order; `kNoRank` for one kept in
+  // `otherMasters_` (by its place), or none.
+  std::vector<std::uint32_t> masterRanks_;
+  std::vector<std::pair<std::size_t, PackedUuidText>> otherMasters_;
   std::vector<Asset> assets_;
+  // By the asset's place: the versions the registry does not know, and the assets' identifiers
+  // that are not their versions' entities' (no entities, no version, or another identifier).
+  std::vector<std::pair<std::size_t, PackedUuidText>> otherVersions_, otherAssetUuids_;
+  std::shared_ptr<const GenericEntityGenerator> entities_;
   std::vector<std::shared_ptr<const std::string>> folders_;
   // The few that are not kept as an asset's records are: by the asset's place.
   std::vector<std::pair<std::size_t, std::string>> countedCopies_;

@@ -220,6 +220,8 @@ class NewApplePhotosInternalResAndBookmarkTask final : public NewApplePhotosData
   /// The version's edit as the planning found it, so that it is not worked out again.
   void setEdit(std::shared_ptr<const PhotosEdit> edit) { edit_ = std::move(edit); }
   const std::shared_ptr<const PhotosEdit>& edit() const { return edit_; }
+  /// What the plan kept of the version, where the task was made from it.
+  const std::optional<PhotosResourceVersion>& planned() const { return planned_; }
 
  protected:
   std::string failureName() const override { return "NewApplePhotosBookmarkCreationTask"; }

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "kit/conversion/file_tasks.h"
+#include "kit/model/generic_entity.h"
 #include "kit/photos/photos_entities.h"
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/kit/engine/engine_fixtures.h"
 
 namespace tremoline::kit {
 namespace {
@@ -166,6 +168,67 @@ TEST(PhotosPlannedPart, EachOfTheWritersAlbumsGetsTheVersionsPlannedIntoIt) {
                                               : "none");
     }
   EXPECT_EQ(sizes, (std::vector<std::string>{"none", "202x101", "204x101", "none", "none", "202x101", "none"}));
+}
+
+// Within a run, a part keeps its versions and masters by their ranks in the run's registry and
+// the assets' identifiers in the writer's entities: every phase still gets back each version's,
+// master's and asset's own, also of a version or master the registry does not know, of an asset
+// named otherwise than its version's entity or without one, and once the registry is made again.
+TEST(PhotosPlannedPart, EveryPhaseGetsBackEachIdentifierWhetherTheRunKeepsItOrNot) {
+  testing::TempFolder folder;
+  auto catalog = testing::makeFakeCatalog(2);
+  catalog.versions.push_back({"V1-COPY", "M1", "copy"});
+  const auto reader = std::make_shared<testing::FakeReader>(catalog);
+  ConversionCoordinator coordinator(reader,
+                                    std::make_shared<testing::TestCreator>(testing::testCreatorOptions(folder)));
+  bool prepared = false;
+  auto preparing = coordinator.prepare();
+  auto subscription = preparing.subscribe([](const CatalogReadingProgress&) {}, [](std::exception_ptr) {},
+                                          [&prepared] { prepared = true; });
+  ASSERT_TRUE(prepared);
+  ASSERT_EQ(coordinator.photoRegistry().versionCount(), 3u);
+
+  const auto entities = std::make_shared<GenericEntityGenerator>();
+  const auto entityOf = [&entities](const std::string& version) {
+    return entities->makeEntity(version, std::string("ZASSET"))->uuid;
+  };
+  struct Planned {
+    std::string version, master;
+    std::size_t masterAt;
+    std::string asset;
+  };
+  entityOf("V1-COPY");
+  const std::vector<Planned> planned{{"V2", "M2", 0, entityOf("V2")},
+                                     {"V-UNKNOWN", "M-UNKNOWN", 2, entityOf("V-UNKNOWN")},
+                                     {"V1-COPY", "M1", 3, kFirst},
+                                     {"V1", "M1", 3, kSecond}};
+  PhotosPlannedPart part(false, coordinator, {"M2", "", "M-UNKNOWN", "M1"}, entities);
+  const auto thumbnails = std::make_shared<const std::string>("/lib/resources/derivatives/0");
+  for (const auto& p : planned)
+    part.addAsset(std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{p.version, p.master, std::nullopt}),
+                  PhotosEdit{}, p.asset, PhotosFilePath(thumbnails, p.asset + PhotosPlannedPart::kThumbnailSuffix),
+                  std::nullopt, "", AdjustmentConversionQuality::exact, p.masterAt);
+  // A version registered after the planning makes the registry again, its ranks moved by one.
+  coordinator.registerVersionPhoto(
+      "V0", std::make_shared<testing::FakeVersion>(testing::FakeVersionRow{"V0", "M1", std::nullopt}));
+  ASSERT_EQ(coordinator.photoRegistry().versionCount(), 4u);
+
+  std::vector<std::string> expectedFiles, files, expectedVersions, versions, members;
+  for (const auto& p : planned) {
+    expectedFiles.push_back("New Apple photo preview creation at " + *thumbnails + "/" + p.asset + "_1_105_c.jpeg");
+    expectedVersions.push_back(p.version + " of " + p.master);
+  }
+  for (const auto& task : part.fileTasks()) files.push_back(task->debugDescription());
+  EXPECT_EQ(files, expectedFiles);
+  for (const auto& task : part.resourceTasks()) {
+    const auto& kept = dynamic_cast<const NewApplePhotosInternalResAndBookmarkTask&>(*task).planned();
+    versions.push_back(kept ? kept->uuid + " of " + kept->masterUuid : "none");
+  }
+  EXPECT_EQ(versions, expectedVersions);
+  std::vector<PackedUuidText> listed;
+  part.addAlbumMembers(AdjustmentConversionQuality::exact, listed);
+  for (const auto& member : listed) members.push_back(member.text());
+  EXPECT_EQ(members, (std::vector<std::string>{"V2", "V-UNKNOWN", "V1-COPY", "V1"}));
 }
 
 TEST(PhotosDestinations, FindsEachPlannedFileByItsRowInWhateverOrderItWasPlanned) {
