@@ -21,6 +21,8 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/luminar/creator/luminar_catalog_creator.h"
+#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/takeout_fixture.h"
@@ -67,6 +69,21 @@ std::optional<CatalogCreatorResult> copyingInto(const std::string& destination, 
     options._copyReferencedMasterFiles = true;
     return resultOf(convertIntoCaptureOne(lightroomReader(source), options));
   }
+  for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
+    if (destination == displayName(version)) {
+      LuminarCatalogCreatorOptions options("Converted", out.string());
+      options.appVersion = version;
+      options._copyReferencedMasterFiles = true;
+      options._ignoreVideos = false;
+      return resultOf(convertIntoLuminar(lightroomReader(source), options));
+    }
+  if (destination == "Photos") {
+    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
+    options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
+    return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
+                                                               &static_cast<const CatalogCreatorOptions&>(options))));
+  }
   FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
   options.exportSidecarXMP_ = true;
   options.copyReferencedMasterFiles_ = true;
@@ -84,16 +101,25 @@ std::vector<std::string> lossesOf(const CatalogCreatorResult& result, const std:
 }
 
 // The photo and the video have losses in every writer when they arrive (Lightroom's video none):
-// when their copies fail they have none, and every other item keeps its lines.
+// when their copies fail they have none, and every other item keeps its lines. Luminar's and Photos'
+// rows of a photo stay when its copy fails, and so do Photos' of a video: their lines stay with them.
 TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
   tests::TemporaryFolder folder;
   const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
   struct Run {
     std::string destination;
     bool clipHasLosses;
+    bool photoRowStays;
+    bool clipRowStays;
   };
-  for (const auto& [destination, clipHasLosses] :
-       std::vector<Run>{{"Lightroom", false}, {"Capture One", true}, {"Folders", true}}) {
+  for (const auto& [destination, clipHasLosses, photoRowStays, clipRowStays] :
+       std::vector<Run>{{"Lightroom", false, false, false},
+                        {"Capture One", true, false, false},
+                        {"Folders", true, false, false},
+                        {"Luminar 4", true, true, false},
+                        {"LuminarAI", true, true, false},
+                        {"Luminar Neo", true, true, false},
+                        {"Photos", true, true, true}}) {
     SCOPED_TRACE(destination);
     const auto whole = copyingInto(destination, source, folder.path() / (destination + " whole"));
     ASSERT_TRUE(whole);
@@ -106,8 +132,9 @@ TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
     }
     ASSERT_TRUE(failing);
     const auto log = failing->csvData().value_or("");
-    EXPECT_EQ(lossesOf(*failing, kTokyo), std::vector<std::string>{}) << log;
-    EXPECT_EQ(lossesOf(*failing, kClip), std::vector<std::string>{}) << log;
+    const auto none = std::vector<std::string>{};
+    EXPECT_EQ(lossesOf(*failing, kTokyo), photoRowStays ? lossesOf(*whole, kTokyo) : none) << log;
+    EXPECT_EQ(lossesOf(*failing, kClip), clipRowStays ? lossesOf(*whole, kClip) : none) << log;
     // Named as not arrived, by the path of its copy.
     EXPECT_NE(log.find(kTokyo), std::string::npos) << log;
     EXPECT_NE(log.find(kClip), std::string::npos) << log;
@@ -165,7 +192,8 @@ TEST(FailedCopyReport, AVideoWithoutAPathIsNamedByItsCatalogName) {
     db.execute("UPDATE AgLibraryFile SET folder = 987654 WHERE baseName = 'clip'");
   }
   const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-|^VID");
-  for (const std::string destination : {"Lightroom", "Capture One", "Folders"}) {
+  for (const std::string destination :
+       {"Lightroom", "Capture One", "Folders", "Luminar 4", "LuminarAI", "Luminar Neo", "Photos"}) {
     SCOPED_TRACE(destination);
     const auto result = copyingInto(destination, source, folder.path() / destination);
     ASSERT_TRUE(result);
@@ -174,6 +202,29 @@ TEST(FailedCopyReport, AVideoWithoutAPathIsNamedByItsCatalogName) {
       EXPECT_FALSE(std::regex_search(row.catalogObject, uuid)) << row.catalogObject << "\n" << log;
     EXPECT_NE(log.find("Missing data in the source\tVideo\tclip\t"), std::string::npos) << log;
     EXPECT_EQ(lossesOf(*result, "clip"), std::vector<std::string>{}) << log;
+  }
+}
+
+// Luminar takes videos only as copies: a referenced one left where it is is not converted, and each
+// version says so by its file name, with no loss of it.
+TEST(FailedCopyReport, AReferencedVideoLuminarLeavesWhereItIsIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  for (const auto version :
+       {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo}) {
+    SCOPED_TRACE(std::string(displayName(version)));
+    LuminarCatalogCreatorOptions options("Converted", (folder.path() / displayName(version)).string());
+    options.appVersion = version;
+    options._ignoreVideos = false;
+    const auto outcome = convertIntoLuminar(lightroomReader(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto log = outcome.result->csvData().value_or("");
+    EXPECT_NE(log.find("\tVideo\t" + kClip + "\tNot carried into the destination: Luminar does not catalog videos"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(lossesOf(*outcome.result, kClip), std::vector<std::string>{}) << log;
+    EXPECT_FALSE(fs::exists(folder.path() / displayName(version) / "Videos" / kClip));
   }
 }
 

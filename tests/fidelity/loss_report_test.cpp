@@ -271,6 +271,7 @@ TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
         LuminarCatalogCreatorOptions options("Converted", out.string());
         options.appVersion = LuminarAppVersion::luminarAI;
         options._copyReferencedMasterFiles = true;
+        options._ignoreVideos = false;
         return resultOf(convertIntoLuminar(lightroomReader(source), options));
       }
       if (destination == "Folder tree") {
@@ -283,6 +284,7 @@ TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
       }
       NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
       options._copyReferencedMasterFiles = true;
+      options._ignoreVideos = false;
       return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
                                                                  &static_cast<const CatalogCreatorOptions&>(options))));
     };
@@ -296,18 +298,13 @@ TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
     return rows;
   };
   const std::vector<const char*> destinations{"Lightroom", "Capture One", "Luminar", "Photos", "Folder tree"};
-  // The writers that name a video whose file is gone; it loses something in each of them but Lightroom.
-  const auto namesLeftOutVideo = [&](std::size_t i) {
-    return destinations[i] != std::string("Luminar") && destinations[i] != std::string("Photos");
-  };
+  // The video loses something in every writer but Lightroom.
   for (std::size_t i = 0; i < destinations.size(); ++i) {
     SCOPED_TRACE(destinations[i]);
     const auto result = copying(destinations[i])(folder.path() / ("with" + std::to_string(i)));
     ASSERT_TRUE(result);
     EXPECT_FALSE(lossesOf(*result, kTokyo).empty()) << result->csvData().value_or("");
-    if (namesLeftOutVideo(i)) {
-      EXPECT_EQ(lossesOf(*result, "clip.mov").empty(), i == 0) << result->csvData().value_or("");
-    }
+    EXPECT_EQ(lossesOf(*result, "clip.mov").empty(), i == 0) << result->csvData().value_or("");
   }
   const auto clip = testing::fullCatalogCafePhoto(folder.path() / "source").parent_path() / "clip.mov";
   ASSERT_TRUE(fs::remove(photo));
@@ -319,7 +316,6 @@ TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
     const auto log = result->csvData().value_or("");
     EXPECT_NE(log.find(photo.string()), std::string::npos) << "the photo is named as left out\n" << log;
     EXPECT_EQ(lossesOf(*result, kTokyo), std::vector<std::string>{}) << log;
-    if (!namesLeftOutVideo(i)) continue;
     EXPECT_NE(log.find(clip.string()), std::string::npos) << "the video is named as left out\n" << log;
     EXPECT_EQ(lossesOf(*result, "clip.mov"), std::vector<std::string>{}) << log;
   }

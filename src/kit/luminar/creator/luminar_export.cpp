@@ -664,15 +664,25 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           for (const auto& video : videos) {
             if (!video) continue;
             const auto videoPath = video->videoPath();
+            // Luminar gets a video only as a copy: one left where it is is not converted at all.
+            if (video->fileIsReference() && !_options._copyReferencedMasterFiles) {
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingDataInDestination(
+                                  luminarText("CatalogCreator.Message.L4.ReferencedVideoLeftOut")),
+                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                        lossItemName(*video, video->uuid(), &coordinator)));
+              coordinator.noteDroppedMaster(video->uuid());
+              continue;
+            }
             if (videoPath && !fileExists(*videoPath)) {
               // A video whose file is gone cannot be copied; the run says so where it would have been.
-              if (!video->fileIsReference() || _options._copyReferencedMasterFiles)
-                result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                                CatalogCreatorIssueSubCategory::missingFile(),
-                                CatalogObjectProxy::fileOnDisk(
-                                    CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                              lossItemName(*video, video->uuid(), &coordinator)),
-                                    *videoPath));
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingFile(),
+                              CatalogObjectProxy::fileOnDisk(
+                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                            lossItemName(*video, video->uuid(), &coordinator)),
+                                  *videoPath));
+              coordinator.noteDroppedMaster(video->uuid());
               continue;
             }
             if (coordinator.isCancelled()) return stopPlanning(true);
@@ -682,7 +692,6 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                      .overallProgress(static_cast<double>(index) / videos.size());
             sendPlanned(state);
             ++index;
-            if (video->fileIsReference() && !_options._copyReferencedMasterFiles) continue;
             if (!videoPath) {
               KespCatalogKitModule::log(platform::LogLevel::error, [&] {
                 return "The video " + video->uuid() + " could not be located and cannot be copied";
@@ -691,6 +700,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                               CatalogCreatorIssueSubCategory::missingDataInSource(),
                               CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                         lossItemName(*video, video->uuid(), &coordinator)));
+              coordinator.noteDroppedMaster(video->uuid());
               continue;
             }
             const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
@@ -700,9 +710,11 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const auto name = core::sanitizedPathComponent(
                 video->originalFileName().value_or(fs::path(*videoPath).filename().string()));
             const auto copyName = freeCopyName(folder.string(), name, *videoPath, &coordinator);
-            coordinator.addTask(
-                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName),
-                CoordinatorTaskType::coreTask);
+            // Its copy is all Luminar gets of a video: a failed one leaves nothing of it converted.
+            auto copy =
+                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+            copy->standsFor(video->uuid());
+            coordinator.addTask(std::move(copy), CoordinatorTaskType::coreTask);
           }
         }
         sendPlanned(completionState(CatalogCreationStateCompletion::videos | CatalogCreationStateCompletion::faces));

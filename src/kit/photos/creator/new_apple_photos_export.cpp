@@ -817,15 +817,23 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             auto state = messageState(text("ApplePhotos.ConvertingVideos"));
             state.mainProgress = 0.31 + (0.35 - 0.31) * static_cast<double>(i) / static_cast<double>(list.size());
             send(state);
+            if (pairedMotions.count(video->uuid())) continue;
             const auto path = video->masterPath();
-            if (!path || pairedMotions.count(video->uuid())) continue;
             std::error_code error;
             const auto videoProxy = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
                                                               lossItemName(*video, video->uuid(), &coordinator));
+            // A video left out is not converted: the report lists no loss of it.
+            if (!path) {
+              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                              CatalogCreatorIssueSubCategory::missingDataInSource(), videoProxy);
+              coordinator.noteDroppedMaster(video->uuid());
+              continue;
+            }
             if (!fs::is_regular_file(*path, error)) {
               result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                               CatalogCreatorIssueSubCategory::missingFile(),
                               CatalogObjectProxy::fileOnDisk(videoProxy, *path));
+              coordinator.noteDroppedMaster(video->uuid());
               continue;
             }
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));
