@@ -24,6 +24,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/copying_conversion.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
@@ -53,53 +54,6 @@ struct FailingCopies {
   FailingCopies& operator=(const FailingCopies&) = delete;
 };
 
-std::optional<CatalogCreatorResult> copyingInto(const std::string& destination, const std::string& source,
-                                                const fs::path& out) {
-  const auto resultOf = [](const auto& outcome) -> std::optional<CatalogCreatorResult> {
-    EXPECT_FALSE(outcome.error);
-    return outcome.result;
-  };
-  if (destination == "Lightroom") {
-    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-    options._copyReferencedMasterFiles = true;
-    return resultOf(convertIntoLightroom(lightroomReader(source), options));
-  }
-  if (destination == "Capture One") {
-    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-    options._copyReferencedMasterFiles = true;
-    return resultOf(convertIntoCaptureOne(lightroomReader(source), options));
-  }
-  for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
-    if (destination == displayName(version)) {
-      LuminarCatalogCreatorOptions options("Converted", out.string());
-      options.appVersion = version;
-      options._copyReferencedMasterFiles = true;
-      options._ignoreVideos = false;
-      return resultOf(convertIntoLuminar(lightroomReader(source), options));
-    }
-  if (destination == "Photos") {
-    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-    options._copyReferencedMasterFiles = true;
-    options._ignoreVideos = false;
-    return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
-                                                               &static_cast<const CatalogCreatorOptions&>(options))));
-  }
-  FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
-  options.exportSidecarXMP_ = true;
-  options.copyReferencedMasterFiles_ = true;
-  return resultOf(convertIntoFolders(lightroomReader(source), options));
-}
-
-// The loss lines naming the item `name` (alone or with what of it is lost).
-std::vector<std::string> lossesOf(const CatalogCreatorResult& result, const std::string& name) {
-  std::vector<std::string> rows;
-  for (const auto& row : result.issueRows())
-    if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
-        row.catalogObject.rfind(name, 0) == 0)
-      rows.push_back(row.catalogObject + ": " + row.details);
-  return rows;
-}
-
 // The photo and the video have losses in every writer when they arrive (Lightroom's video none):
 // when their copies fail they have none, and every other item keeps its lines. Luminar's and Photos'
 // rows of a photo stay when its copy fails, and so do Photos' of a video: their lines stay with them.
@@ -115,31 +69,34 @@ TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
   for (const auto& [destination, clipHasLosses, photoRowStays, clipRowStays] :
        std::vector<Run>{{"Lightroom", false, false, false},
                         {"Capture One", true, false, false},
-                        {"Folders", true, false, false},
+                        {"Folder tree", true, false, false},
                         {"Luminar 4", true, true, false},
                         {"LuminarAI", true, true, false},
                         {"Luminar Neo", true, true, false},
                         {"Photos", true, true, true}}) {
     SCOPED_TRACE(destination);
-    const auto whole = copyingInto(destination, source, folder.path() / (destination + " whole"));
+    const auto whole = testing::copyingConversion(destination, source, folder.path() / (destination + " whole"));
     ASSERT_TRUE(whole);
-    EXPECT_FALSE(lossesOf(*whole, kTokyo).empty()) << whole->csvData().value_or("");
-    EXPECT_EQ(lossesOf(*whole, kClip).empty(), !clipHasLosses) << whole->csvData().value_or("");
+    EXPECT_FALSE(testing::lossLinesNaming(*whole, kTokyo).empty()) << whole->csvData().value_or("");
+    EXPECT_EQ(testing::lossLinesNaming(*whole, kClip).empty(), !clipHasLosses) << whole->csvData().value_or("");
     std::optional<CatalogCreatorResult> failing;
     {
       const FailingCopies failures({kTokyo, kClip});
-      failing = copyingInto(destination, source, folder.path() / (destination + " failing"));
+      failing = testing::copyingConversion(destination, source, folder.path() / (destination + " failing"));
     }
     ASSERT_TRUE(failing);
     const auto log = failing->csvData().value_or("");
     const auto none = std::vector<std::string>{};
-    EXPECT_EQ(lossesOf(*failing, kTokyo), photoRowStays ? lossesOf(*whole, kTokyo) : none) << log;
-    EXPECT_EQ(lossesOf(*failing, kClip), clipRowStays ? lossesOf(*whole, kClip) : none) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*failing, kTokyo),
+              photoRowStays ? testing::lossLinesNaming(*whole, kTokyo) : none)
+        << log;
+    EXPECT_EQ(testing::lossLinesNaming(*failing, kClip), clipRowStays ? testing::lossLinesNaming(*whole, kClip) : none)
+        << log;
     // Named as not arrived, by the path of its copy.
     EXPECT_NE(log.find(kTokyo), std::string::npos) << log;
     EXPECT_NE(log.find(kClip), std::string::npos) << log;
     for (const auto* other : {"Ribeira.jpg", "IMG_0003.jpg", "scan.jpg"})
-      EXPECT_EQ(lossesOf(*failing, other), lossesOf(*whole, other)) << other;
+      EXPECT_EQ(testing::lossLinesNaming(*failing, other), testing::lossLinesNaming(*whole, other)) << other;
   }
 }
 
@@ -159,7 +116,7 @@ TEST(FailedCopyReport, AnEditedCopysLineNamesItAsTheLossLinesDo) {
     return CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{});
   };
   const std::string copy = photo + " (" + edited + ")";
-  for (const std::string destination : {"Lightroom", "Folders"}) {
+  for (const std::string destination : {"Lightroom", "Folder tree"}) {
     SCOPED_TRACE(destination);
     std::optional<CatalogCreatorResult> result;
     if (destination == "Lightroom") {
@@ -193,15 +150,15 @@ TEST(FailedCopyReport, AVideoWithoutAPathIsNamedByItsCatalogName) {
   }
   const std::regex uuid("[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-|^VID");
   for (const std::string destination :
-       {"Lightroom", "Capture One", "Folders", "Luminar 4", "LuminarAI", "Luminar Neo", "Photos"}) {
+       {"Lightroom", "Capture One", "Folder tree", "Luminar 4", "LuminarAI", "Luminar Neo", "Photos"}) {
     SCOPED_TRACE(destination);
-    const auto result = copyingInto(destination, source, folder.path() / destination);
+    const auto result = testing::copyingConversion(destination, source, folder.path() / destination);
     ASSERT_TRUE(result);
     const auto log = result->csvData().value_or("");
     for (const auto& row : result->issueRows())
       EXPECT_FALSE(std::regex_search(row.catalogObject, uuid)) << row.catalogObject << "\n" << log;
     EXPECT_NE(log.find("Missing data in the source\tVideo\tclip\t"), std::string::npos) << log;
-    EXPECT_EQ(lossesOf(*result, "clip"), std::vector<std::string>{}) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*result, "clip"), std::vector<std::string>{}) << log;
   }
 }
 
@@ -223,7 +180,7 @@ TEST(FailedCopyReport, AReferencedVideoLuminarLeavesWhereItIsIsNamed) {
     EXPECT_NE(log.find("\tVideo\t" + kClip + "\tNot carried into the destination: Luminar does not catalog videos"),
               std::string::npos)
         << log;
-    EXPECT_EQ(lossesOf(*outcome.result, kClip), std::vector<std::string>{}) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*outcome.result, kClip), std::vector<std::string>{}) << log;
     EXPECT_FALSE(fs::exists(folder.path() / displayName(version) / "Videos" / kClip));
   }
 }

@@ -37,6 +37,7 @@
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/copying_conversion.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
@@ -254,70 +255,29 @@ TEST_F(LossReport, TheCatalogWritersNameAMissingMasterByItsFileName) {
 // has some.
 TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
   const auto photo = testing::fullCatalogTokyoPhoto(folder.path() / "source");
-  const auto copying = [&](const char* kind) -> Conversion {
-    const std::string destination = kind;
-    return [&, destination](const fs::path& out) -> std::optional<CatalogCreatorResult> {
-      if (destination == "Lightroom") {
-        LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-        options._copyReferencedMasterFiles = true;
-        return resultOf(convertIntoLightroom(lightroomReader(source), options));
-      }
-      if (destination == "Capture One") {
-        CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-        options._copyReferencedMasterFiles = true;
-        return resultOf(convertIntoCaptureOne(lightroomReader(source), options));
-      }
-      if (destination == "Luminar") {
-        LuminarCatalogCreatorOptions options("Converted", out.string());
-        options.appVersion = LuminarAppVersion::luminarAI;
-        options._copyReferencedMasterFiles = true;
-        options._ignoreVideos = false;
-        return resultOf(convertIntoLuminar(lightroomReader(source), options));
-      }
-      if (destination == "Folder tree") {
-        FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
-        options.exportSidecarXMP_ = true;
-        options.copyReferencedMasterFiles_ = true;
-        const auto outcome = convertIntoFolders(lightroomReader(source), options);
-        EXPECT_FALSE(outcome.error);
-        return outcome.result;
-      }
-      NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-      options._copyReferencedMasterFiles = true;
-      options._ignoreVideos = false;
-      return resultOf(runConversion(lightroomReader(source), NewApplePhotosCatalogCreator::make(
-                                                                 &static_cast<const CatalogCreatorOptions&>(options))));
-    };
-  };
-  const auto lossesOf = [](const CatalogCreatorResult& result, const std::string& name) {
-    std::vector<std::string> rows;
-    for (const auto& row : result.issueRows())
-      if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
-          row.catalogObject.rfind(name, 0) == 0)
-        rows.push_back(row.catalogObject + ": " + row.details);
-    return rows;
-  };
-  const std::vector<const char*> destinations{"Lightroom", "Capture One", "Luminar", "Photos", "Folder tree"};
+  const std::vector<const char*> destinations{"Lightroom", "Capture One", "LuminarAI", "Photos", "Folder tree"};
   // The video loses something in every writer but Lightroom.
   for (std::size_t i = 0; i < destinations.size(); ++i) {
     SCOPED_TRACE(destinations[i]);
-    const auto result = copying(destinations[i])(folder.path() / ("with" + std::to_string(i)));
+    const auto result =
+        testing::copyingConversion(destinations[i], source, folder.path() / ("with" + std::to_string(i)));
     ASSERT_TRUE(result);
-    EXPECT_FALSE(lossesOf(*result, kTokyo).empty()) << result->csvData().value_or("");
-    EXPECT_EQ(lossesOf(*result, "clip.mov").empty(), i == 0) << result->csvData().value_or("");
+    EXPECT_FALSE(testing::lossLinesNaming(*result, kTokyo).empty()) << result->csvData().value_or("");
+    EXPECT_EQ(testing::lossLinesNaming(*result, "clip.mov").empty(), i == 0) << result->csvData().value_or("");
   }
   const auto clip = testing::fullCatalogCafePhoto(folder.path() / "source").parent_path() / "clip.mov";
   ASSERT_TRUE(fs::remove(photo));
   ASSERT_TRUE(fs::remove(clip));
   for (std::size_t i = 0; i < destinations.size(); ++i) {
     SCOPED_TRACE(destinations[i]);
-    const auto result = copying(destinations[i])(folder.path() / ("without" + std::to_string(i)));
+    const auto result =
+        testing::copyingConversion(destinations[i], source, folder.path() / ("without" + std::to_string(i)));
     ASSERT_TRUE(result);
     const auto log = result->csvData().value_or("");
     EXPECT_NE(log.find(photo.string()), std::string::npos) << "the photo is named as left out\n" << log;
-    EXPECT_EQ(lossesOf(*result, kTokyo), std::vector<std::string>{}) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*result, kTokyo), std::vector<std::string>{}) << log;
     EXPECT_NE(log.find(clip.string()), std::string::npos) << "the video is named as left out\n" << log;
-    EXPECT_EQ(lossesOf(*result, "clip.mov"), std::vector<std::string>{}) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*result, "clip.mov"), std::vector<std::string>{}) << log;
   }
 }
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// A Lightroom catalog converted into each writer with its referenced files copied and its videos
+// taken: the report tests' one way into every destination.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/conversion/catalog_creator_result.h"
+
+namespace tremoline::kit::testing {
+
+/// `destination`: "Lightroom", "Capture One", a Luminar generation's display name, "Photos" or
+/// "Folder tree". The run is expected to succeed; none when it did not end with a result.
+std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,
+                                                      const std::string& lightroomCatalog,
+                                                      const std::filesystem::path& out);
+/// The loss lines naming the item `name` (alone or with what of it is lost), as "item: details".
+std::vector<std::string> lossLinesNaming(const CatalogCreatorResult& result, const std::string& name);
+
+}  // namespace tremoline::kit::testing
