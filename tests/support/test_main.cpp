@@ -3,6 +3,8 @@
 #include <clocale>
 #include <locale>
 
+#include "core/imaging/imaging_workers.h"
+
 // Numbers and dates in plists, XMP and develop texts must not depend on the locale,
 // so every test runs under one that writes a decimal comma.
 int main(int argc, char** argv) {
@@ -16,5 +18,7 @@ int main(int argc, char** argv) {
     }
   }
   testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int status = RUN_ALL_TESTS();
+  tremoline::core::endImagingWorkers();
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <vips/vips.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "core/imaging/detail/jpeg_header.h"
+#include "core/imaging/imaging_workers.h"
 #include "core/imaging/library_messages.h"
 
 namespace tremoline::core::imaging_detail {
@@ -32,9 +34,13 @@ constexpr const char* kVipsProgram = "tremoline";
 // in the environment before any worker starts, and vips_init writes nothing.
 [[maybe_unused]] const bool vipsPrefixKnown = vips_guess_prefix(kVipsProgram, "VIPSHOME") != nullptr;
 
+// libvips cannot be shut down unless it was started.
+std::atomic<bool> vipsStarted{false};
+
 void ensureVips() {
   static std::once_flag once;
   std::call_once(once, [] {
+    vipsStarted.store(true);
     g_log_set_handler(
         "VIPS",
         static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE | G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG),
@@ -572,3 +578,11 @@ std::optional<TextMask> renderText(std::string_view text, double pixelSize, std:
 }
 
 }  // namespace tremoline::core::imaging_detail
+
+namespace tremoline::core {
+
+void endImagingWorkers() {
+  if (imaging_detail::vipsStarted.load()) vips_shutdown();
+}
+
+}  // namespace tremoline::core
