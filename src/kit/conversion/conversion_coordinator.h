@@ -252,7 +252,8 @@ class ConversionCoordinator final : public PreparationCoordinator {
 
   /// The run's photos as the whole run knows them, made from the maps once they are registered
   /// (when first asked, else at the end of the preparation): it keeps every photo registered, also
-  /// once a writer let some go.
+  /// once a writer let some go. A photo registered later makes a new one, which ranks otherwise: a
+  /// rank holds for the registry it came from, which stays until the coordinator goes.
   const PhotoRegistry& photoRegistry() const;
   /// The version's object while the maps hold it; null once it was let go.
   VersionDefinitionPtr version(const PackedUuidText& uuid) const;
