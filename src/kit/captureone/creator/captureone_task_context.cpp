@@ -208,8 +208,14 @@ CaptureOneRowKeys* CaptureOneTaskContext::rowKeysOf(const std::string& table) {
 
 void CaptureOneTaskContext::noteWrittenKind(std::string_view table, const std::optional<std::int64_t>& kind) {
   if (!writtenKinds || !kind) return;
+  const int slot = table == "ZVARIANTLAYER" ? 0 : table == "ZVARIANTMETADATA" ? 1 : -1;
+  const bool small = slot >= 0 && *kind >= 0 && *kind < 64;
+  const auto bit = small ? std::uint64_t{1} << *kind : 0;
+  if (small && (notedKindBits[static_cast<std::size_t>(slot)] & bit) != 0) return;
   const auto found = writtenKinds->find(table);
-  if (found != writtenKinds->end()) found->second.insert(*kind);
+  if (found == writtenKinds->end()) return;
+  found->second.insert(*kind);
+  if (small) notedKindBits[static_cast<std::size_t>(slot)] |= bit;
 }
 
 std::optional<std::uint32_t> CaptureOneMemberships::collectionIndex(const std::string& collection) const {

@@ -222,6 +222,9 @@ class CaptureOneTaskContext final : public CoordinatorTaskContext, public MLMode
   /// maxima are then read from every row.
   std::optional<CaptureOneEntityKinds> writtenKinds;
   void noteWrittenKind(std::string_view table, const std::optional<std::int64_t>& kind);
+  /// The small kinds already in `writtenKinds`, a bit each, by table (layers, metadata rows): every
+  /// such row passes here, nearly all of a kind noted before.
+  std::array<std::uint64_t, 2> notedKindBits{};
   /// The path of each keyword a variant was tagged with, by the keyword's uuid: a photo's few
   /// keywords were each searched for in the entity generator, under its lock, for every variant.
   /// Keyword rows are only taken back by a failed keyword task. Used by the database tasks only.

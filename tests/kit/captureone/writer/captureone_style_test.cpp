@@ -7,8 +7,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/db/database.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/file_size_limit.h"
+#include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/lightroom/lightroom_preset_catalog.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -139,6 +145,52 @@ TEST(CaptureOneStyles, AStyleCutShortLeavesNothingUnderItsName) {
         EXPECT_EQ(entry.path().filename().string().front(), '.') << entry.path();
       }
     }
+  }
+}
+
+// Converted and applied, a preset is a style layer of each variant developed with it, and the
+// written catalog's entity maxima reach those layers as well (no template row is of their kind).
+TEST(CaptureOneStyles, AVersionDevelopedWithAPresetGetsItsStyleAsALayer) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildPresetLightroomCatalog(folder.path() / "source");
+  for (const auto version :
+       {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v23}) {
+    const std::string generation(name(version));
+    SCOPED_TRACE(generation);
+    auto reader = LightroomCatalogHelper::make(source.catalog,
+                                               CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    CaptureOneCatalogCreatorOptions options("Converted", version, (folder.path() / generation).string());
+    options._presetConversionType = PresetsConversionType::ConvertAndApply;
+    options.lightroomPresetsFolder = source.presets;
+    const auto outcome = convertIntoCaptureOne(reader, options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+        << outcome.result->csvData().value_or("");
+
+    const auto empty = folder.path() / (generation + "-empty.cocatalogdb");
+    CaptureOneCatalogTemplate::build(*CaptureOneCatalogTemplate::files(version), empty);
+    EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, empty),
+              std::vector<std::string>{});
+
+    const auto styles = fs::path(options.resolvedStylesFolder()) / "Migrated By Tremoline" / "Color";
+    EXPECT_TRUE(fs::exists(styles / "Vivid.costyle"));
+    const CaptureOneStyleCreator creator(options.resolvedStylesFolder());
+    const auto uuid = creator.existingStyleUUID("Vivid", "Color");
+    ASSERT_TRUE(uuid);
+    core::db::Database db(*outcome.catalogPath);
+    // The master and its copy, each its own layer of the one style; the photo of a preset that is
+    // not installed and the one without a preset have none.
+    const std::string styled =
+        "SELECT count(DISTINCT l.ZVARIANT) FROM ZVARIANTLAYER l JOIN ZVARIANT v ON v.Z_PK = l.ZVARIANT "
+        "JOIN ZIMAGE i ON i.Z_PK = v.ZIMAGE WHERE l.Z_ENT = 19 AND i.ZDISPLAYNAME LIKE ?";
+    EXPECT_EQ(db.fetchValue<std::int64_t>(styled, {std::string("\xE4\xBA\xAC\xE9\x83\xBD%")}), 2);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTLAYER WHERE Z_ENT = 19"), 2);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZVARIANTLAYER WHERE Z_ENT = 19 AND ZNAME = 'Vivid' "
+                                          "AND ZSTYLESOURCE = 'Styles' AND ZSTYLEUUID = ?",
+                                          {*uuid}),
+              2);
   }
 }
 
