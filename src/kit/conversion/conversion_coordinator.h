@@ -267,7 +267,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   /// the reader where it keeps them without the masters, else from the objects.
   void forEachMasterFacts(const std::function<void(const std::string&, const MasterFacts*)>& visit) const;
   /// The facts of one master, as `forEachMasterFacts` gives them; none once let go.
-  std::optional<MasterFacts> masterFacts(const std::string& uuid) const;
+  std::optional<MasterFacts> masterFacts(const std::string& uuid, unsigned texts = MasterFacts::kAllTexts) const;
+  /// The format of one master's file, also of one not held; none once let go.
+  std::optional<ImageType> masterFileFormat(const std::string& uuid) const;
+  /// The other master of one master's pair (none for none, or for itself); also of one not held.
+  std::optional<std::string> alternateMasterUuid(const std::string& uuid) const;
   /// Every version of the run; refused (std::logic_error) in a run that registers its versions a
   /// part at a time, where only the registry and `version` know them.
   const UuidKeyedMap<VersionDefinitionPtr>& versionPhotoUuids() const;

@@ -140,11 +140,34 @@ void ConversionCoordinator::forEachMasterFacts(
   passTo(nullptr);
 }
 
-std::optional<MasterFacts> ConversionCoordinator::masterFacts(const std::string& uuid) const {
-  if (auto* reader = masterFactsOfReader()) return reader->masterFacts(uuid);
+std::optional<MasterFacts> ConversionCoordinator::masterFacts(const std::string& uuid, unsigned texts) const {
+  if (auto* reader = masterFactsOfReader()) return reader->masterFacts(uuid, texts);
   const auto found = master(uuid);
   if (!found) return std::nullopt;
-  return MasterFacts::of(*found);
+  return MasterFacts::of(*found, texts);
+}
+
+std::optional<ImageType> ConversionCoordinator::masterFileFormat(const std::string& uuid) const {
+  if (auto* reader = masterFactsOfReader()) {
+    const auto facts = reader->masterFacts(uuid, MasterFacts::kNoTexts);
+    return facts ? std::optional(facts->fileFormat) : std::nullopt;
+  }
+  // Without records, the object answers: its facts would ask it for its date, made again when let go.
+  const auto found = master(uuid);
+  return found ? std::optional(found->fileFormat()) : std::nullopt;
+}
+
+std::optional<std::string> ConversionCoordinator::alternateMasterUuid(const std::string& uuid) const {
+  std::optional<std::string> alternate;
+  if (auto* reader = masterFactsOfReader()) {
+    if (auto facts = reader->masterFacts(uuid, MasterFacts::kAlternate))
+      alternate = std::move(facts->alternateMasterUuid);
+  } else if (const auto found = master(uuid)) {
+    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.get()))
+      alternate = paired->alternateMasterUuid();
+  }
+  if (alternate && *alternate == uuid) alternate.reset();
+  return alternate;
 }
 
 void ConversionCoordinator::registerVersionPhoto(const std::string& uuid, VersionDefinitionPtr version) {
@@ -346,13 +369,24 @@ void ConversionCoordinator::forgetWrittenMasters(const std::vector<std::string>&
   std::vector<std::string> forgotten;
   for (const auto& uuid : masterUuids) {
     const auto rank = registry.masterRank(uuid);
-    const auto found = rank ? master(uuid) : nullptr;
-    if (!found || registry.isNamedAsPair(uuid)) continue;
+    // Asked of the facts where the reader gives them, as every look-up outside a part.
+    bool known = false;
+    std::optional<std::string> alternate;
+    if (!rank) continue;
+    if (auto* facts = masterFactsOfReader()) {
+      if (const auto found = facts->masterFacts(uuid, MasterFacts::kAlternate)) {
+        known = true;
+        alternate = found->alternateMasterUuid;
+      }
+    } else if (const auto found = master(uuid)) {
+      known = true;
+      if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.get()))
+        alternate = paired->alternateMasterUuid();
+    }
+    if (!known || registry.isNamedAsPair(uuid)) continue;
     // A pair's other master looks this one up in its own part; the stacks' phase asks for the
     // path of a member's master.
-    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(found.get());
-        paired && paired->alternateMasterUuid())
-      continue;
+    if (alternate) continue;
     const auto versions = registry.versionsOf(*rank);
     if (std::any_of(versions.begin(), versions.end(), [&](std::uint32_t v) { return registry.isStackMember(v); }))
       continue;

@@ -541,7 +541,7 @@ MasterUuidSet photoMastersWithoutFile(const ConversionCoordinator& coordinator) 
   std::vector<char> without(ranks.size(), 0);
   inSlices(coordinator, ranks.size(), [&](std::size_t from, std::size_t to) {
     for (std::size_t i = from; i < to; ++i) {
-      const auto master = coordinator.masterFacts(registry.masterUuid(ranks[i]).text());
+      const auto master = coordinator.masterFacts(registry.masterUuid(ranks[i]).text(), MasterFacts::kPath);
       without[i] = !master || !fileAtHand(master->masterPath);
     }
   });

@@ -40,6 +40,9 @@ std::string plainName(const MasterDefinition& master, const std::string& uuid) {
   return name.empty() ? uuid : name;
 }
 
+// What a master's name in the report is made of.
+constexpr unsigned kNamed = MasterFacts::kNames | MasterFacts::kPath;
+
 std::string plainName(const MasterFacts& master, const std::string& uuid) {
   auto name = importedName(master.originalFileName, master.masterFileName());
   if (name.empty()) name = master.fileName.value_or("");
@@ -103,7 +106,7 @@ NamesakeNames namesakes(const ConversionCoordinator& coordinator) {
   const auto nameOf = [&coordinator](const Member& member, std::optional<MasterFacts>& facts) {
     const auto key = member.key.text();
     if (member.video) return plainName(*member.video, key.substr(6));
-    facts = coordinator.masterFacts(key);
+    facts = coordinator.masterFacts(key, kNamed);
     return facts ? plainName(*facts, key) : key;
   };
   const auto foldersOfMember = [](const Member& member, const std::optional<MasterFacts>& facts) {
@@ -161,7 +164,7 @@ std::string distinctName(const ConversionCoordinator* coordinator, const std::st
     if (found == coordinator->masterVideoUuids().end() || !found->second) return name;
     return labelled(foldersOf(found->second->videoPath()), *depth, plainName(*found->second, key));
   }
-  const auto master = coordinator->masterFacts(key);
+  const auto master = coordinator->masterFacts(key, kNamed);
   if (!master) return name;
   return labelled(foldersOf(master->masterPath), *depth, plainName(*master, key));
 }
@@ -196,7 +199,7 @@ std::string lossItemName(const VideoVersionDefinition& video, const std::string&
 
 std::string lossItemName(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   std::string name;
-  if (const auto master = coordinator.masterFacts(version.masterUuid())) {
+  if (const auto master = coordinator.masterFacts(version.masterUuid(), kNamed)) {
     name = importedName(master->originalFileName, master->masterFileName());
     if (!name.empty()) name = distinctName(&coordinator, version.masterUuid(), name, false);
   }
@@ -216,7 +219,7 @@ std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator&
   // Not held: named as its object would be, from its master and the registry.
   std::string name;
   const auto masterUuid = photos.masterUuid(photos.masterOf(versionRank)).text();
-  const auto master = coordinator.masterFacts(masterUuid);
+  const auto master = coordinator.masterFacts(masterUuid, kNamed);
   if (master) {
     name = importedName(master->originalFileName, master->masterFileName());
     if (!name.empty()) name = distinctName(&coordinator, masterUuid, name, false);
@@ -282,7 +285,7 @@ std::optional<CatalogObjectProxy> stackLossItem(const StackDefinition& stack,
 // without sidecars holds the files as they are.
 bool withoutFileCaptureTime(const VersionDefinition& version, const ConversionCoordinator& coordinator) {
   if (!version.captureDate()) return false;
-  const auto master = coordinator.masterFacts(version.masterUuid());
+  const auto master = coordinator.masterFacts(version.masterUuid(), MasterFacts::kPath);
   return master && withoutCaptureTime(master->masterPath);
 }
 

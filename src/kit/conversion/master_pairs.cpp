@@ -15,7 +15,7 @@ namespace {
 bool isCompanionOf(const std::string& uuid, const std::optional<std::string>& alternateUuid, bool isTrulyRaw,
                    ImageType fileFormat, const ConversionCoordinator& coordinator) {
   if (!alternateUuid || *alternateUuid == uuid) return false;
-  const auto alternate = coordinator.masterFacts(*alternateUuid);
+  const auto alternate = coordinator.masterFacts(*alternateUuid, MasterFacts::kNoTexts);
   if (!alternate) return false;
   if (alternate->isTrulyRaw != isTrulyRaw) return alternate->isTrulyRaw;
   // A DNG is no raw file by this test: beside a JPEG, the JPEG is still the pair's second file.

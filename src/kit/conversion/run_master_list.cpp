@@ -30,10 +30,10 @@ MasterDefinitionPtr RunMasterList::operator[](std::size_t at) const {
   return coordinator_->master(coordinator_->photoRegistry().masterUuid(ranks_[at]).text());
 }
 
-std::optional<MasterFacts> RunMasterList::facts(std::size_t at) const {
-  if (!byRank_) return objects_[at] ? std::optional(MasterFacts::of(*objects_[at])) : std::nullopt;
+std::optional<MasterFacts> RunMasterList::facts(std::size_t at, unsigned texts) const {
+  if (!byRank_) return objects_[at] ? std::optional(MasterFacts::of(*objects_[at], texts)) : std::nullopt;
   if (ranks_[at] == kLetGo) return std::nullopt;
-  return coordinator_->masterFacts(coordinator_->photoRegistry().masterUuid(ranks_[at]).text());
+  return coordinator_->masterFacts(coordinator_->photoRegistry().masterUuid(ranks_[at]).text(), texts);
 }
 
 std::vector<std::string> RunMasterList::uuidsOf(std::size_t first, std::size_t count) const {

@@ -31,7 +31,7 @@ class RunMasterList {
   MasterDefinitionPtr operator[](std::size_t at) const;
   /// The facts of the master at `at` (`ConversionCoordinator::masterFacts`), without making it;
   /// none once let go.
-  std::optional<MasterFacts> facts(std::size_t at) const;
+  std::optional<MasterFacts> facts(std::size_t at, unsigned texts = MasterFacts::kAllTexts) const;
   /// The uuids of the masters of [first, first + count) not let go, in their order.
   std::vector<std::string> uuidsOf(std::size_t first, std::size_t count) const;
   /// The list holds the master at `at` no more (a written master is not asked for again).

@@ -226,7 +226,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   bool givesPhotoVersionFacts() const override { return true; }
   /// From a whole reading of the masters for a writer taking a part at a time, until it is let go.
   bool forEachMasterFacts(const MasterFactsVisit& visit) override;
-  std::optional<MasterFacts> masterFacts(const std::string& uuid) override;
+  std::optional<MasterFacts> masterFacts(const std::string& uuid, unsigned texts = MasterFacts::kAllTexts) override;
   bool givesMasterFacts() const override;
   std::vector<std::string> forgetWrittenVersions(const std::vector<std::string>& masterUuids) override;
   std::vector<std::string> forgetWrittenMasters(const std::vector<std::string>& masterUuids) override;

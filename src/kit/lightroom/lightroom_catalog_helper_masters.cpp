@@ -269,8 +269,8 @@ bool LightroomCatalogHelper::forEachMasterFacts(const MasterFactsVisit& visit) {
   return true;
 }
 
-std::optional<MasterFacts> LightroomCatalogHelper::masterFacts(const std::string& uuid) {
-  return masterRecords_ ? masterRecords_->find(uuid) : std::nullopt;
+std::optional<MasterFacts> LightroomCatalogHelper::masterFacts(const std::string& uuid, unsigned texts) {
+  return masterRecords_ ? masterRecords_->find(uuid, texts) : std::nullopt;
 }
 
 bool LightroomCatalogHelper::givesMasterFacts() const { return masterRecords_ != nullptr; }

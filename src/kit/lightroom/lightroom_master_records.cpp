@@ -38,7 +38,7 @@ void LightroomMasterRecords::add(const LightroomMasterDefinition& master) {
 void LightroomMasterRecords::seal() { records_.seal(); }
 
 // Into `facts` as they were, so that a walk reuses the texts' room from one master to the next.
-void LightroomMasterRecords::factsOf(const UuidKey& key, const Record& record, MasterFacts& facts) {
+void LightroomMasterRecords::factsOf(const UuidKey& key, const Record& record, MasterFacts& facts, unsigned texts) {
   const auto* rare = record.rare.get();
   const auto assign = [](std::optional<std::string>& to, const std::optional<std::string>& from) {
     if (!from) {
@@ -50,25 +50,30 @@ void LightroomMasterRecords::factsOf(const UuidKey& key, const Record& record, M
     }
   };
   facts.uuid = key.text();
-  if (record.path) {
+  if (record.path && (texts & MasterFacts::kPath)) {
     if (!facts.masterPath) facts.masterPath.emplace();
     record.path->textInto(*facts.masterPath);
   } else {
     facts.masterPath.reset();
   }
-  if (record.nameIsFileStem) {
+  if (!(texts & MasterFacts::kNames)) {
+    facts.fileName.reset();
+  } else if (record.nameIsFileStem) {
     if (!facts.fileName) facts.fileName.emplace();
     facts.fileName->assign(lightroomFileStem(record.path->name()));
   } else {
     assign(facts.fileName, rare ? rare->name : std::nullopt);
   }
-  if (record.importId != 0) {
+  if (!(texts & MasterFacts::kImport)) {
+    facts.importUuid.reset();
+  } else if (record.importId != 0) {
     facts.importUuid = std::to_string(record.importId);
   } else {
     assign(facts.importUuid, rare ? rare->importUuid : std::nullopt);
   }
-  assign(facts.originalFileName, rare ? rare->originalFileName : std::nullopt);
-  assign(facts.alternateMasterUuid, rare ? rare->alternateMasterUuid : std::nullopt);
+  assign(facts.originalFileName, rare && (texts & MasterFacts::kNames) ? rare->originalFileName : std::nullopt);
+  assign(facts.alternateMasterUuid,
+         rare && (texts & MasterFacts::kAlternate) ? rare->alternateMasterUuid : std::nullopt);
   facts.fileFormat = record.fileFormat;
   facts.isTrulyRaw = record.isTrulyRaw;
   facts.hasCaptureDate = record.hasCaptureDate;
@@ -82,11 +87,11 @@ void LightroomMasterRecords::forEach(const LetsWrittenPhotosGo::MasterFactsVisit
   }
 }
 
-std::optional<MasterFacts> LightroomMasterRecords::find(std::string_view uuid) const {
+std::optional<MasterFacts> LightroomMasterRecords::find(std::string_view uuid, unsigned texts) const {
   const auto found = records_.find(uuid);
   if (found == records_.end()) return std::nullopt;
   MasterFacts facts;
-  factsOf(found->first, found->second, facts);
+  factsOf(found->first, found->second, facts, texts);
   return facts;
 }
 

@@ -22,7 +22,8 @@ class LightroomMasterRecords {
   /// Orders what was added, once, before anything is looked up.
   void seal();
   void forEach(const LetsWrittenPhotosGo::MasterFactsVisit& visit) const;
-  std::optional<MasterFacts> find(std::string_view uuid) const;
+  /// The master's facts with the `texts` asked for (`MasterFacts::Texts`), the others none.
+  std::optional<MasterFacts> find(std::string_view uuid, unsigned texts = MasterFacts::kAllTexts) const;
   /// The master is unknown from now on.
   void erase(std::string_view uuid);
   void letHolesGo() { records_.letHolesGo(); }
@@ -49,7 +50,8 @@ class LightroomMasterRecords {
     bool nameIsFileStem : 1 = false;
     explicit operator bool() const { return live; }
   };
-  static void factsOf(const UuidKey& key, const Record& record, MasterFacts& facts);
+  static void factsOf(const UuidKey& key, const Record& record, MasterFacts& facts,
+                      unsigned texts = MasterFacts::kAllTexts);
   UuidTable<Record> records_;
 };
 

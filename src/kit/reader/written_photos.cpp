@@ -4,15 +4,18 @@
 
 namespace tremoline::kit {
 
-MasterFacts MasterFacts::of(const MasterDefinition& master) {
+MasterFacts MasterFacts::of(const MasterDefinition& master, unsigned texts) {
   MasterFacts facts;
   facts.uuid = master.uuid();
-  facts.fileName = master.fileName();
-  facts.originalFileName = master.originalFileName();
-  facts.masterPath = master.masterPath();
-  if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(&master))
-    facts.alternateMasterUuid = paired->alternateMasterUuid();
-  facts.importUuid = master.importUuid();
+  if (texts & kNames) {
+    facts.fileName = master.fileName();
+    facts.originalFileName = master.originalFileName();
+  }
+  if (texts & kPath) facts.masterPath = master.masterPath();
+  if (texts & kAlternate)
+    if (const auto* paired = dynamic_cast<const MasterWithAlternate*>(&master))
+      facts.alternateMasterUuid = paired->alternateMasterUuid();
+  if (texts & kImport) facts.importUuid = master.importUuid();
   facts.fileFormat = master.fileFormat();
   facts.isTrulyRaw = master.isTrulyRaw();
   facts.hasCaptureDate = master.captureDate().has_value();

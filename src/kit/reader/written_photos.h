@@ -42,7 +42,17 @@ struct MasterFacts {
   bool isTrulyRaw = false;
   bool hasCaptureDate = false;
 
-  static MasterFacts of(const MasterDefinition& master);
+  /// The texts a look-up fills, the others left none; the format and flags always come. Most
+  /// callers want one of them, and making the path or copying the names is most of a look-up.
+  enum Texts : unsigned {
+    kNoTexts = 0,
+    kNames = 1,  ///< `fileName` and `originalFileName`
+    kPath = 2,
+    kAlternate = 4,
+    kImport = 8,
+    kAllTexts = 15,
+  };
+  static MasterFacts of(const MasterDefinition& master, unsigned texts = kAllTexts);
   /// The last component of the path, as `MasterDefinition::masterFileName`.
   std::optional<std::string> masterFileName() const;
   bool operator==(const MasterFacts&) const = default;
@@ -80,8 +90,12 @@ class LetsWrittenPhotosGo {
   /// without making the masters. False when they cannot be given.
   using MasterFactsVisit = std::function<void(const MasterFacts&)>;
   virtual bool forEachMasterFacts(const MasterFactsVisit& /*visit*/) { return false; }
-  /// The facts of one master it knows; none for an unknown or forgotten one.
-  virtual std::optional<MasterFacts> masterFacts(const std::string& /*uuid*/) { return std::nullopt; }
+  /// The facts of one master it knows, with the `texts` asked for; none for an unknown or
+  /// forgotten one.
+  virtual std::optional<MasterFacts> masterFacts(const std::string& /*uuid*/,
+                                                 unsigned /*texts*/ = MasterFacts::kAllTexts) {
+    return std::nullopt;
+  }
   /// Whether the two above answer now (after the reading of the masters).
   virtual bool givesMasterFacts() const { return false; }
   /// Said by a writer that has planned every photo and reads the catalog whole no more, before it

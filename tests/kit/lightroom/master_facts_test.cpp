@@ -30,6 +30,24 @@ std::shared_ptr<LightroomCatalogHelper> byPartReader(const std::string& catalog)
   return reader;
 }
 
+// The facts as a look-up asking only `texts` gives them: the rest none.
+MasterFacts withTexts(MasterFacts facts, unsigned texts) {
+  if (!(texts & MasterFacts::kNames)) {
+    facts.fileName.reset();
+    facts.originalFileName.reset();
+  }
+  if (!(texts & MasterFacts::kPath)) facts.masterPath.reset();
+  if (!(texts & MasterFacts::kAlternate)) facts.alternateMasterUuid.reset();
+  if (!(texts & MasterFacts::kImport)) facts.importUuid.reset();
+  return facts;
+}
+
+// What callers ask alone or together: a name made from the path's stem must come without the path.
+const std::vector<unsigned> kTextsAsked = {MasterFacts::kNoTexts, MasterFacts::kNames,
+                                           MasterFacts::kPath,    MasterFacts::kAlternate,
+                                           MasterFacts::kImport,  MasterFacts::kNames | MasterFacts::kPath,
+                                           MasterFacts::kAllTexts};
+
 std::vector<MasterFacts> givenFacts(LightroomCatalogHelper& reader) {
   std::vector<MasterFacts> facts;
   EXPECT_TRUE(reader.forEachMasterFacts([&](const MasterFacts& master) { facts.push_back(master); }));
@@ -62,6 +80,10 @@ TEST(LightroomMasterFacts, EveryMastersFactsAreThoseItsObjectGives) {
       SCOPED_TRACE(expected.uuid);
       EXPECT_EQ(facts[i], expected);
       EXPECT_EQ(reader->masterFacts(expected.uuid), expected);
+      for (const auto texts : kTextsAsked) {
+        EXPECT_EQ(reader->masterFacts(expected.uuid, texts), withTexts(expected, texts)) << texts;
+        EXPECT_EQ(MasterFacts::of(*masters[i], texts), withTexts(expected, texts)) << texts;
+      }
       paired += expected.alternateMasterUuid.has_value();
       inSessions += expected.importUuid.has_value();
       undated += !expected.hasCaptureDate;
@@ -113,7 +135,11 @@ TEST(LightroomMasterFacts, RareNamesSessionsAndPairsComeBackAsTheMasterGivesThem
   std::vector<MasterFacts> given;
   records.forEach([&](const MasterFacts& facts) { given.push_back(facts); });
   EXPECT_EQ(given, expected);
-  for (const auto& facts : expected) EXPECT_EQ(records.find(facts.uuid), facts) << facts.uuid;
+  for (const auto& facts : expected) {
+    EXPECT_EQ(records.find(facts.uuid), facts) << facts.uuid;
+    for (const auto texts : kTextsAsked)
+      EXPECT_EQ(records.find(facts.uuid, texts), withTexts(facts, texts)) << facts.uuid << " " << texts;
+  }
   records.erase(cases[1].uuid);
   EXPECT_FALSE(records.find(cases[1].uuid));
   EXPECT_EQ(records.size(), cases.size() - 1);

@@ -390,9 +390,10 @@ struct ExportRun {
   AdjustmentConversionQuality conversionQuality(const VersionDefinition& version) const {
     AdjustmentConversionQuality quality = AdjustmentConversionQuality::exact;
     if (const auto stack = version.adjustments()) {
-      const auto master = coordinator.master(version.masterUuid());
-      quality = captureOneConversionQuality(coordinator.sourceCatalogType(), *stack,
-                                            master ? master->fileFormat() : ImageType::Unknown);
+      // From the reader's records where it keeps them: no master object is asked for.
+      quality =
+          captureOneConversionQuality(coordinator.sourceCatalogType(), *stack,
+                                      coordinator.masterFileFormat(version.masterUuid()).value_or(ImageType::Unknown));
       if (!options.shouldTransferDevelopSettings() && stack->hasNonDefaultAdjustments())
         quality = AdjustmentConversionQuality::withLosses;
     }
@@ -467,7 +468,7 @@ struct ExportRun {
     // A pair's second file is written with the version of the other: the reader keeps that one
     // until every master naming it is written.
     for (std::size_t i = 0; i < ordered.size(); ++i)
-      if (const auto alternate = alternateOf(*ordered[i])) ++namedAsAlternate[*alternate];
+      if (const auto alternate = alternateOf(ordered, i)) ++namedAsAlternate[*alternate];
     const std::size_t perPart = std::max<std::size_t>(1, options._mastersPerPart);
     auto* reader = capability<LetsWrittenPhotosGo>(coordinator.readerPointer());
     // The photos the part being planned needs held. The next part's are made while this one is
@@ -557,24 +558,22 @@ struct ExportRun {
     return found;
   }
 
-  static std::optional<std::string> alternateOf(const MasterDefinition& master) {
-    const auto* paired = dynamic_cast<const MasterWithAlternate*>(&master);
-    auto alternate = paired ? paired->alternateMasterUuid() : std::nullopt;
-    if (alternate && *alternate == master.uuid()) alternate.reset();
-    return alternate;
+  // From the reader's records where it keeps them, as for a part not planned yet.
+  std::optional<std::string> alternateOf(const RunMasterList& ordered, std::size_t at) const {
+    const auto uuid = ordered.uuidsOf(at, 1);
+    return uuid.empty() ? std::nullopt : coordinator.alternateMasterUuid(uuid.front());
   }
 
   // The photos a part needs the reader to hold: its masters and the pairs' files they name.
-  static std::vector<std::string> partUuids(const RunMasterList& ordered, std::size_t first, std::size_t end) {
+  std::vector<std::string> partUuids(const RunMasterList& ordered, std::size_t first, std::size_t end) const {
     std::vector<std::string> uuids;
     std::unordered_set<std::string> listed;
     const auto add = [&](const std::string& uuid) {
       if (listed.insert(uuid).second) uuids.push_back(uuid);
     };
-    for (std::size_t i = first; i < std::min(end, ordered.size()); ++i) {
-      const auto master = ordered[i];
-      add(master->uuid());
-      if (const auto alternate = alternateOf(*master)) add(*alternate);
+    for (const auto& uuid : ordered.uuidsOf(first, end - std::min(first, end))) {
+      add(uuid);
+      if (const auto alternate = coordinator.alternateMasterUuid(uuid)) add(*alternate);
     }
     return uuids;
   }
@@ -588,7 +587,7 @@ struct ExportRun {
     for (std::size_t i = first; i < end; ++i) {
       const auto master = ordered[i];
       const auto& uuid = master->uuid();
-      if (const auto alternate = alternateOf(*master)) {
+      if (const auto alternate = alternateOf(ordered, i)) {
         if (const auto named = namedAsAlternate.find(*alternate);
             named != namedAsAlternate.end() && --named->second == 0) {
           namedAsAlternate.erase(named);

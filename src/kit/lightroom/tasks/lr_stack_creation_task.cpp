@@ -76,7 +76,7 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
     return std::nullopt;
   };
   const auto pathOf = [&coordinator](const std::string& masterUuid) -> std::optional<std::string> {
-    if (const auto master = coordinator.masterFacts(masterUuid)) return master->masterPath;
+    if (const auto master = coordinator.masterFacts(masterUuid, MasterFacts::kPath)) return master->masterPath;
     if (const auto video = coordinator.videoMaster(masterUuid)) return video->videoPath();
     return std::nullopt;
   };
