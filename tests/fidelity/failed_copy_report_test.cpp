@@ -26,6 +26,7 @@
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/copying_conversion.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -182,6 +183,52 @@ TEST(FailedCopyReport, AReferencedVideoLuminarLeavesWhereItIsIsNamed) {
         << log;
     EXPECT_EQ(testing::lossLinesNaming(*outcome.result, kClip), std::vector<std::string>{}) << log;
     EXPECT_FALSE(fs::exists(folder.path() / displayName(version) / "Videos" / kClip));
+    // No video was copied beside the catalog.
+    EXPECT_EQ(log.find("Videos were copied into their folder"), std::string::npos) << log;
+  }
+}
+
+// Videos left out by the options' choice are not converted: none loses anything in the report, and
+// one line says how many were left out. A Live Photo's motion that Photos keeps with its still is no
+// video left out. Luminar tells of videos beside its catalog only where it copied one.
+TEST(FailedCopyReport, VideosLeftOutByChoiceLoseNothingAndAreCounted) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  const std::string luminarNote = "Luminar does not catalog them";
+  struct Run {
+    std::string destination;
+    std::string leftOut;
+  };
+  for (const auto& [destination, leftOut] :
+       std::vector<Run>{{"Lightroom", "2 videos were left out of the conversion, as chosen"},
+                        {"Capture One", "2 videos were left out of the conversion, as chosen"},
+                        {"Folder tree", "2 videos were left out of the conversion, as chosen"},
+                        {"Luminar 4", "2 videos were left out of the conversion, as chosen"},
+                        {"LuminarAI", "2 videos were left out of the conversion, as chosen"},
+                        {"Luminar Neo", "2 videos were left out of the conversion, as chosen"},
+                        {"Photos", "1 video was left out of the conversion, as chosen"}}) {
+    SCOPED_TRACE(destination);
+    const auto taken = testing::copyingConversion(destination, source, folder.path() / (destination + " taken"));
+    ASSERT_TRUE(taken);
+    const auto takenLog = taken->csvData().value_or("");
+    EXPECT_EQ(takenLog.find("left out of the conversion, as chosen"), std::string::npos) << takenLog;
+    EXPECT_EQ(takenLog.find(luminarNote) != std::string::npos, destination.rfind("Luminar", 0) == 0) << takenLog;
+    // Taken, the clip loses something in every writer but Lightroom.
+    EXPECT_EQ(testing::lossLinesNaming(*taken, "IMG_0002.MOV").empty(), destination == "Lightroom") << takenLog;
+
+    const auto left =
+        testing::copyingConversion(destination, source, folder.path() / (destination + " left out"), false);
+    ASSERT_TRUE(left);
+    const auto log = left->csvData().value_or("");
+    EXPECT_NE(log.find(leftOut), std::string::npos) << log;
+    EXPECT_EQ(log.find(luminarNote), std::string::npos) << log;
+    // The clip and its virtual copy, and the motion wherever it is not kept with its still.
+    EXPECT_EQ(testing::lossLinesNaming(*left, "IMG_0002.MOV"), std::vector<std::string>{}) << log;
+    if (destination != "Photos") {
+      EXPECT_EQ(testing::lossLinesNaming(*left, "IMG_0001.MOV"), std::vector<std::string>{}) << log;
+    }
+    // The still and everything else keep their lines.
+    EXPECT_EQ(testing::lossLinesNaming(*left, "IMG_0001.HEIC"), testing::lossLinesNaming(*taken, "IMG_0001.HEIC"));
   }
 }
 

@@ -642,6 +642,7 @@ Written convert(const CatalogHelperPtr& reader, const Destination& destination, 
                          : raw == CatalogType::luminarAI().rawValue() ? LuminarAppVersion::luminarAI
                                                                       : LuminarAppVersion::luminarNeo;
     options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
     auto outcome = convertIntoLuminar(reader, options);
     written.result = std::move(outcome.result);
     written.error = outcome.error;

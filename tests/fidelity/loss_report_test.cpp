@@ -46,6 +46,7 @@
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_keyworded_masters.h"
 #include "support/kit/lightroom/lightroom_named_masters.h"
+#include "support/kit/lightroom/lightroom_namesake_videos.h"
 #include "support/kit/lightroom/lightroom_stacked_copies.h"
 #include "support/kit/lightroom/lightroom_xmp_catalog.h"
 #include "support/kit/listing/capability_losses.h"
@@ -278,6 +279,81 @@ TEST_F(LossReport, APhotoOrVideoLeftOutLosesNothingInTheReport) {
     EXPECT_EQ(testing::lossLinesNaming(*result, kTokyo), std::vector<std::string>{}) << log;
     EXPECT_NE(log.find(clip.string()), std::string::npos) << "the video is named as left out\n" << log;
     EXPECT_EQ(testing::lossLinesNaming(*result, "clip.mov"), std::vector<std::string>{}) << log;
+  }
+}
+
+// The loss lines of the items whose names end in `fileName` (a namesake's name begins with its
+// folders), each without its name, sorted.
+std::vector<std::string> lossesOfItemsEndingIn(const CatalogCreatorResult& result, const std::string& fileName) {
+  std::vector<std::string> lines;
+  for (const auto& row : result.issueRows()) {
+    if (row.subCategory.which != CatalogCreatorIssueSubCategory::Case::lossInDestination) continue;
+    const auto item = row.catalogObject.substr(0, row.catalogObject.find(": "));
+    if (item.size() >= fileName.size() && item.compare(item.size() - fileName.size(), fileName.size(), fileName) == 0)
+      lines.push_back(row.catalogObject.substr(item.size() - fileName.size()) + " | " + row.details);
+  }
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
+// A video left out loses nothing, and only it: a video of the same name that arrives keeps every
+// line it has without its namesake, whether the two lie in different folders (named apart by them)
+// or, as a Photos library keeps two iPhones' "IMG_0100.MOV", in one folder under one name.
+TEST_F(LossReport, AVideoLeftOutTakesNoLinesOfANamesakeThatArrives) {
+  const auto alone = testing::buildLightroomNamesakeVideos(folder.path() / "alone", false);
+  const auto both = testing::buildLightroomNamesakeVideos(folder.path() / "both");
+  ASSERT_TRUE(fs::remove(testing::namesakeVideoInOtherFolder(folder.path() / "both")));
+  ASSERT_TRUE(fs::remove(testing::namesakeVideoInSameFolder(folder.path() / "both")));
+  for (const std::string destination :
+       {"Lightroom", "Capture One", "Folder tree", "Luminar 4", "LuminarAI", "Luminar Neo", "Photos"}) {
+    SCOPED_TRACE(destination);
+    const auto expected = testing::copyingConversion(destination, alone, folder.path() / (destination + " alone"));
+    const auto result = testing::copyingConversion(destination, both, folder.path() / (destination + " both"));
+    ASSERT_TRUE(expected && result);
+    const auto log = result->csvData().value_or("");
+    for (const std::string clip : {"MVI_0001.MOV", "MVI_0002.MOV"}) {
+      SCOPED_TRACE(clip);
+      EXPECT_EQ(lossesOfItemsEndingIn(*result, clip), lossesOfItemsEndingIn(*expected, clip)) << log;
+    }
+  }
+
+  using Sample = tremoline::testing::PhotosSampleLibrary;
+  const auto generation = tremoline::testing::currentPhotosGenerations().back();
+  const auto library = [&](const std::string& name) {
+    return tremoline::testing::buildPhotosSampleLibrary(folder.path(), generation, name, true, false, false, true);
+  };
+  const auto unique = library("Unique");
+  {
+    // Its namesake in the bin: the reader gives only the other.
+    core::db::Database db(unique.database.string());
+    db.execute("UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", {unique.otherNamesakeVideo});
+  }
+  const auto shared = library("Shared");
+  ASSERT_TRUE(fs::remove(shared.package / "originals" / "2" / (shared.otherNamesakeVideo + ".mov")));
+  const auto reader = [](const Sample& sample) {
+    return CatalogHelperFactory::getCatalogHelper(sample.package.string(), CatalogHelperConfiguration{});
+  };
+  const std::vector<
+      std::pair<std::string, std::function<std::optional<CatalogCreatorResult>(const Sample&, const fs::path&)>>>
+      writers{{"Capture One",
+               [&](const Sample& sample, const fs::path& out) {
+                 CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, out.string());
+                 return resultOf(convertIntoCaptureOne(reader(sample), options));
+               }},
+              {"Luminar Neo", [&](const Sample& sample, const fs::path& out) {
+                 LuminarCatalogCreatorOptions options("Out", out.string());
+                 options.appVersion = LuminarAppVersion::luminarNeo;
+                 options._ignoreVideos = false;
+                 return resultOf(convertIntoLuminar(reader(sample), options));
+               }}};
+  for (const auto& [destination, convert] : writers) {
+    SCOPED_TRACE(destination + " from Photos");
+    const auto expected = convert(unique, folder.path() / (destination + " unique"));
+    const auto result = convert(shared, folder.path() / (destination + " shared"));
+    ASSERT_TRUE(expected && result);
+    ASSERT_FALSE(lossesOfItemsEndingIn(*expected, "IMG_0100.MOV").empty());
+    EXPECT_EQ(lossesOfItemsEndingIn(*result, "IMG_0100.MOV"), lossesOfItemsEndingIn(*expected, "IMG_0100.MOV"))
+        << result->csvData().value_or("");
   }
 }
 
@@ -1330,6 +1406,7 @@ TEST_F(LossReport, LuminarNeoReportsTheEditsLuminarAIKeeps) {
                                          (folder.path() / ("out" + std::to_string(int(version)))).string());
     options.appVersion = version;
     options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = false;
     const auto outcome = convertIntoLuminar(lightroomReader(source), options);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result);

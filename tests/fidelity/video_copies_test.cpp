@@ -66,6 +66,7 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
        [&](const fs::path& out) {
          LuminarCatalogCreatorOptions options("Out", out.string());
          options._copyReferencedMasterFiles = true;
+         options._ignoreVideos = false;
          const auto outcome = convertIntoLuminar(reader(), options);
          EXPECT_FALSE(outcome.error);
          return outcome.result;

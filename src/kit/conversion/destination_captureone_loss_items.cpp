@@ -38,8 +38,7 @@ std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
       if (const auto label = labelWithoutPlace(video->colorTag()))
-        items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
-                                                  lossItemName(*video, uuid, coordinator) + ": " + *label));
+        items.push_back(videoLossItem(*video, uuid, coordinator, *label));
   return items;
 }
 
@@ -53,9 +52,7 @@ VersionLossTest captureOneOffsetTest(const ConversionCoordinator& /*coordinator*
 std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-    if (video && video->captureDateOffset())
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+    if (video && video->captureDateOffset()) items.push_back(videoLossItem(*video, uuid, coordinator));
   return items;
 }
 

@@ -717,9 +717,7 @@ std::function<VersionLossTest(const ConversionCoordinator&)> lightroomDevelopTes
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-    if (video && !video->isMasterVersion())
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+    if (video && !video->isMasterVersion()) items.push_back(videoLossItem(*video, uuid, coordinator));
   return items;
 }
 
@@ -788,9 +786,7 @@ std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const Conversi
     if (master != coordinator.masterVideoUuids().end() && master->second)
       for (auto& keyword : keywords->keywords(master->second.get()).value_or(std::vector<CatalogKeyword>{}))
         carried.push_back(std::move(keyword));
-    if (lacksParentsOfItsKeywords(carried, *manager))
-      items.push_back(
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+    if (lacksParentsOfItsKeywords(carried, *manager)) items.push_back(videoLossItem(*video, uuid, coordinator));
   }
   return items;
 }
@@ -868,8 +864,7 @@ std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& c
       const std::filesystem::path path(*file);
       if (*name == path.filename().string() || *name == path.stem().string()) continue;
     }
-    items.push_back(
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+    items.push_back(videoLossItem(*video, uuid, coordinator));
   }
   return items;
 }
@@ -879,8 +874,7 @@ std::vector<CatalogObjectProxy> turnedVideoItems(const ConversionCoordinator& co
   for (const auto& [uuid, video] : coordinator.masterVideoUuids()) {
     const auto rotation = video ? video->rotation() : std::nullopt;
     if (!rotation || *rotation % 360 == 0) continue;
-    items.push_back(
-        CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+    items.push_back(videoLossItem(*video, uuid, coordinator));
   }
   return items;
 }
@@ -1136,8 +1130,7 @@ struct DestinationLossList::State {
     if (loss.itemsOf) return loss.itemsOf(coordinator);
     if (isVideoLoss(loss)) {
       for (const auto& [uuid, video] : coordinator.masterVideoUuids())
-        if (video)
-          items.push_back(CatalogObjectProxy::named(Case::videoMaster, lossItemName(*video, uuid, &coordinator)));
+        if (video) items.push_back(videoLossItem(*video, uuid, coordinator));
       return items;
     }
     if (loss.ofVersions || loss.ofMasters) return items;
@@ -1193,12 +1186,10 @@ struct DestinationLossList::State {
         }
       };
       for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-        if (video && lost(*video))
-          items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+        if (video && lost(*video)) items.push_back(videoLossItem(*video, uuid, coordinator));
     } else if (loss.concernsVideos) {
       for (const auto& [uuid, video] : coordinator.versionVideoUuids())
-        if (video && loss.concernsVideos(*video))
-          items.push_back(CatalogObjectProxy::named(Case::videoVersion, lossItemName(*video, uuid, coordinator)));
+        if (video && loss.concernsVideos(*video)) items.push_back(videoLossItem(*video, uuid, coordinator));
     }
     // A nested keyword no photo carries has no photo to name it by: it is named itself.
     if (loss.feature == Feature::keywordHierarchy)
@@ -1219,8 +1210,12 @@ struct DestinationLossList::State {
     const auto droppedVersion = [&](std::size_t v) {
       return droppedMaster(photos.masterOf(static_cast<std::uint32_t>(v)));
     };
-    // So are a video's, found by their names: the lists of videos' items are made by many tests.
-    const auto droppedVideos = droppedVideoNames(coordinator);
+    // So are a video's and its versions', which carry their video's uuid: a namesake that arrived
+    // keeps its items.
+    std::unordered_set<std::string> droppedVideos;
+    if (const auto& videos = coordinator.masterVideoUuids(); !videos.empty())
+      for (const auto& uuid : coordinator.droppedMasters())
+        if (auto text = uuid.text(); videos.count(text)) droppedVideos.insert(std::move(text));
     for (std::size_t index = 0; index < capabilities.losses.size(); ++index) {
       if (coordinator.isCancelled()) return;
       const auto& loss = capabilities.losses[index];
@@ -1262,7 +1257,7 @@ struct DestinationLossList::State {
         items = otherItems(index);
       }
       for (auto& item : items)
-        if (!namesDroppedVideo(item, droppedVideos)) emit(std::move(item));
+        if (!leavesOutVideoItem(item, droppedVideos)) emit(std::move(item));
     }
   }
 

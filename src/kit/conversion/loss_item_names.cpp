@@ -232,30 +232,28 @@ std::string lossItemName(std::uint32_t versionRank, const ConversionCoordinator&
   return name;
 }
 
-std::set<std::string> droppedVideoNames(const ConversionCoordinator& coordinator) {
-  std::set<std::string> names;
-  const auto& videos = coordinator.masterVideoUuids();
-  if (videos.empty()) return names;
-  std::set<std::string> dropped;
-  for (const auto& uuid : coordinator.droppedMasters())
-    if (const auto video = videos.find(uuid.text()); video != videos.end() && video->second) {
-      dropped.insert(video->first);
-      names.insert(lossItemName(*video->second, video->first, &coordinator));
-    }
-  if (dropped.empty()) return names;
-  for (const auto& [uuid, version] : coordinator.versionVideoUuids())
-    if (version && dropped.count(version->masterUuid())) names.insert(lossItemName(*version, uuid, coordinator));
-  return names;
+CatalogObjectProxy videoLossItem(const VideoMasterDefinition& video, const std::string& uuid,
+                                 const ConversionCoordinator& coordinator, const std::string& what) {
+  auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                        lossItemName(video, uuid, &coordinator) + (what.empty() ? "" : ": " + what));
+  item.object = uuid;
+  return item;
 }
 
-bool namesDroppedVideo(const CatalogObjectProxy& item, const std::set<std::string>& dropped) {
-  if (dropped.empty()) return false;
+CatalogObjectProxy videoLossItem(const VideoVersionDefinition& video, const std::string& uuid,
+                                 const ConversionCoordinator& coordinator, const std::string& what) {
+  auto item = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoVersion,
+                                        lossItemName(video, uuid, coordinator) + (what.empty() ? "" : ": " + what));
+  item.object = video.masterUuid();
+  return item;
+}
+
+bool leavesOutVideoItem(CatalogObjectProxy& item, const std::unordered_set<std::string>& dropped) {
   if (item.kind != CatalogObjectProxy::Case::videoMaster && item.kind != CatalogObjectProxy::Case::videoVersion)
     return false;
-  if (dropped.count(item.name)) return true;
-  // "clip.mov: what of it is lost"
-  const auto colon = item.name.rfind(": ");
-  return colon != std::string::npos && dropped.count(item.name.substr(0, colon));
+  const bool leftOut = item.object && dropped.count(*item.object);
+  item.object.reset();
+  return leftOut;
 }
 
 void findNamesakes(const ConversionCoordinator& coordinator) {

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kit/model/catalog_labels.h"
@@ -36,11 +36,16 @@ std::string lossItemName(const VideoMasterDefinition& video, const std::string& 
                          const ConversionCoordinator* coordinator = nullptr);
 std::string lossItemName(const VideoVersionDefinition& video, const std::string& uuid,
                          const ConversionCoordinator& coordinator);
-/// The names of the items of the videos the writer left out (each video's and its versions'): not
-/// converted, they lose nothing.
-std::set<std::string> droppedVideoNames(const ConversionCoordinator& coordinator);
-/// Whether `item` names a video or video version of `dropped`, alone or with what of it is lost.
-bool namesDroppedVideo(const CatalogObjectProxy& item, const std::set<std::string>& dropped);
+/// A video's item of a loss, named as above with what of it is lost after the name where `what` says,
+/// and carrying the uuid of the video (a version's master) until the list hands it on: a video the
+/// writer left out loses nothing, and a namesake that arrived keeps its items.
+CatalogObjectProxy videoLossItem(const VideoMasterDefinition& video, const std::string& uuid,
+                                 const ConversionCoordinator& coordinator, const std::string& what = {});
+CatalogObjectProxy videoLossItem(const VideoVersionDefinition& video, const std::string& uuid,
+                                 const ConversionCoordinator& coordinator, const std::string& what = {});
+/// Whether `item` is of a video the writer left out (one of `dropped`, the run's left-out masters);
+/// the item no longer carries its video's uuid after.
+bool leavesOutVideoItem(CatalogObjectProxy& item, const std::unordered_set<std::string>& dropped);
 /// Finds on this thread which items of the run share a name, which the names above look up: made
 /// on a worker among many threads, the search's freed memory stays with that worker's arena, out of
 /// the run's reach, to the run's end.

@@ -32,6 +32,7 @@
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/preview_import.h"
@@ -1188,10 +1189,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       const auto fileName = master->fileName();
       const auto masterPath = master->masterPath();
       if (!fileName || !masterPath) {
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::missingDataInSource(),
-                        CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
-        coordinator.noteDroppedMaster(master->uuid());
+        leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                 CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName()));
         continue;
       }
       if (reportedOffline(result, CatalogObjectProxy::Case::master, lossItemName(*master, master->uuid(), &coordinator),
@@ -1282,6 +1281,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   masterTasks.clear();
   send(completion(CatalogCreationStateCompletion::masters | CatalogCreationStateCompletion::versions));
 
+  if (options_.ignoreVideos()) leaveVideosOut(coordinator, result);
   if (!options_.ignoreVideos()) {
     if (auto* videos = capability<HasVideos>(readerPointer)) {
       send(message(platform::localized("FolderExport.PreparingVideos")));
@@ -1306,11 +1306,9 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         }
         const auto videoPath = video->videoPath();
         if (!videoPath) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                          CatalogCreatorIssueSubCategory::missingDataInSource(),
-                          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                    lossItemName(*video, video->uuid(), &coordinator)));
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                   CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                             lossItemName(*video, video->uuid(), &coordinator)));
           continue;
         }
         if (reportedOffline(result, CatalogObjectProxy::Case::videoMaster,

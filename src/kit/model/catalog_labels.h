@@ -111,7 +111,8 @@ struct CatalogObjectProxy {
   std::string name;
   /// taskError's description.
   std::string description;
-  /// taskError's object.
+  /// taskError's object; a video's item in the making of a run's loss list: the uuid of its video,
+  /// taken off before the report gets it.
   std::optional<std::string> object;
   /// importSession's date.
   std::optional<std::chrono::system_clock::time_point> date;

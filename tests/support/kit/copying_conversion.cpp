@@ -33,16 +33,18 @@ std::optional<CatalogCreatorResult> resultOf(const Outcome& outcome) {
 
 std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,
                                                       const std::string& lightroomCatalog,
-                                                      const std::filesystem::path& out) {
+                                                      const std::filesystem::path& out, bool takeVideos) {
   const auto reader = lightroomReader(lightroomCatalog);
   if (destination == "Lightroom") {
     LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
     options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = !takeVideos;
     return resultOf(convertIntoLightroom(reader, options));
   }
   if (destination == "Capture One") {
     CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
     options._copyReferencedMasterFiles = true;
+    options._ignoreVideos = !takeVideos;
     return resultOf(convertIntoCaptureOne(reader, options));
   }
   for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
@@ -50,13 +52,13 @@ std::optional<CatalogCreatorResult> copyingConversion(const std::string& destina
       LuminarCatalogCreatorOptions options("Converted", out.string());
       options.appVersion = version;
       options._copyReferencedMasterFiles = true;
-      options._ignoreVideos = false;
+      options._ignoreVideos = !takeVideos;
       return resultOf(convertIntoLuminar(reader, options));
     }
   if (destination == "Photos") {
     NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
     options._copyReferencedMasterFiles = true;
-    options._ignoreVideos = false;
+    options._ignoreVideos = !takeVideos;
     return resultOf(
         runConversion(reader, NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
   }
@@ -64,6 +66,7 @@ std::optional<CatalogCreatorResult> copyingConversion(const std::string& destina
   FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
   options.exportSidecarXMP_ = true;
   options.copyReferencedMasterFiles_ = true;
+  options.ignoreVideos_ = !takeVideos;
   return resultOf(convertIntoFolders(reader, options));
 }
 

@@ -13,10 +13,11 @@
 namespace tremoline::kit::testing {
 
 /// `destination`: "Lightroom", "Capture One", a Luminar generation's display name, "Photos" or
-/// "Folder tree". The run is expected to succeed; none when it did not end with a result.
+/// "Folder tree"; `takeVideos` false: the options leave the videos out. The run is expected to
+/// succeed; none when it did not end with a result.
 std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,
                                                       const std::string& lightroomCatalog,
-                                                      const std::filesystem::path& out);
+                                                      const std::filesystem::path& out, bool takeVideos = true);
 /// The loss lines naming the item `name` (alone or with what of it is lost), as "item: details".
 std::vector<std::string> lossLinesNaming(const CatalogCreatorResult& result, const std::string& name);
 

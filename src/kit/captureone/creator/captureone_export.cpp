@@ -27,6 +27,7 @@
 #include "kit/conversion/exif_burn_gps_task.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
@@ -613,8 +614,7 @@ struct ExportRun {
       // A copy is named after the display name: without one there is nothing to copy to.
       if (masterPath && (!master->fileIsReference() || options.copyReferencedMasterFiles()))
         TREMOLINE_KIT_LOG(LogLevel::error, "Failed to create the C1 master in the new location (copy)");
-      issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
-      coordinator.noteDroppedMaster(master->uuid());
+      leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(), object);
       return;
     }
     const auto placement =
@@ -689,6 +689,7 @@ struct ExportRun {
   }
 
   bool processVideos() {
+    if (options.ignoreVideos()) leaveVideosOut(coordinator, result);
     if (options.ignoreVideos() || !creator.videoFolderURL()) return true;
     const auto videos = coordinator.videos();
     if (!videos) return true;
@@ -705,8 +706,7 @@ struct ExportRun {
       const auto displayName = video->displayName();
       // A video left out is not converted: the report lists no loss of it.
       if (!path || !displayName) {
-        issue(CatalogCreatorIssueSubCategory::missingDataInSource(), object);
-        coordinator.noteDroppedMaster(video->uuid());
+        leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(), object);
         continue;
       }
       // A Live Photo's motion arrives with its still: a copied still gets its motion beside it,
@@ -724,8 +724,8 @@ struct ExportRun {
           core(std::make_shared<FileManagerCopyItemTask>(*path, (fs::path(folder) / name).string()));
           placement = Placement{folder, name, true};
         } catch (const FilePathError& error) {
-          issue(CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(),
+                   CatalogCreatorIssueSubCategory::missingDataInDestination(error.localizedDescription()), object);
           continue;
         }
       } else {

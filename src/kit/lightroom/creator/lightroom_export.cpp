@@ -22,6 +22,7 @@
 #include "kit/conversion/copied_file_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
@@ -861,6 +862,7 @@ struct ExportRun {
   bool processVideos() {
     {
       StepInterval interval("Processing Videos");
+      if (options.ignoreVideos()) leaveVideosOut(coordinator, result);
       if (!options.ignoreVideos() && creator.videoFolderURL() && !processVideoList()) return false;
     }
     send(completionState(CatalogCreationStateCompletion::videos));
@@ -904,19 +906,17 @@ struct ExportRun {
         if (!path || !name) {
           log(platform::LogLevel::error,
               [&] { return "The video " + video->uuid() + " could not be located and cannot be copied"; });
-          issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
-                CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                          lossItemName(*video, video->uuid(), &coordinator)));
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                   CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                             lossItemName(*video, video->uuid(), &coordinator)));
           continue;
         }
         const auto videoObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, *name);
         // As a photo's: a referenced video on a disk that is not mounted stays referenced where it is.
         const bool offline = video->fileIsReference() && copyMasters && !fileExists(*path);
         if (offline && lightroomFileMissingOnline(*path)) {
-          issue(CatalogCreatorIssueCategory::catalogContent, lightroomMissingInSourceLocation(),
-                CatalogObjectProxy::fileOnDisk(videoObject, *path));
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(), lightroomMissingInSourceLocation(),
+                   CatalogObjectProxy::fileOnDisk(videoObject, *path));
           continue;
         }
         const bool copied = (!video->fileIsReference() || copyMasters) && !offline;
@@ -939,11 +939,10 @@ struct ExportRun {
           folder = creator._getLibraryFolderEntityFrom(path, volume, coordinator, true, false);
         }
         if (!folder) {
-          issue(CatalogCreatorIssueCategory::catalogContent,
-                CatalogCreatorIssueSubCategory::missingDataInDestination(
-                    lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
-                videoObject);
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(),
+                   CatalogCreatorIssueSubCategory::missingDataInDestination(
+                       lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+                   videoObject);
           continue;
         }
         std::string fileName = copied ? copiedFileName(*name, *path) : fs::path(*path).filename().string();
@@ -955,11 +954,10 @@ struct ExportRun {
         const std::string planned = still && copied ? besideStill(still->plannedName) : fileName;
         const auto fileEntity = fileRow("VideoFile", *folder, fileName, *path, copied, std::nullopt, "video");
         if (!fileEntity) {
-          issue(CatalogCreatorIssueCategory::catalogContent,
-                CatalogCreatorIssueSubCategory::missingDataInDestination(
-                    lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
-                videoObject);
-          coordinator.noteDroppedMaster(video->uuid());
+          leaveOut(coordinator, result, video->uuid(),
+                   CatalogCreatorIssueSubCategory::missingDataInDestination(
+                       lightroomText("CatalogCreator.Error.LR.MasterReferenceFolderIsUndefined")),
+                   videoObject);
           continue;
         }
         const std::int64_t imageId = generator.nextLocalId();

@@ -19,6 +19,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/conversion/partial_catalog.h"
@@ -238,9 +239,7 @@ void LuminarCatalogCreator::processMastersAndVersions(
     const auto path = master->masterPath();
     // A master left out is not converted: the report lists no loss of its photos.
     if (!master->fileName() || !path) {
-      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                      CatalogCreatorIssueSubCategory::missingDataInSource(), proxy);
-      coordinator.noteDroppedMaster(master->uuid());
+      leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(), proxy);
       continue;
     }
     bool copyMaster = !master->fileIsReference() || _options._copyReferencedMasterFiles;
@@ -248,18 +247,15 @@ void LuminarCatalogCreator::processMastersAndVersions(
       const auto missing = CatalogObjectProxy::fileOnDisk(proxy, *path);
       const auto volume = CatalogVolume::fromURL(*path, true);
       if (master->fileIsReference() && _options._copyReferencedMasterFiles && volume && volume->isOnline()) {
-        result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                        CatalogCreatorIssueSubCategory::missingDataInDestination(
-                            luminarText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
-                        missing);
-        coordinator.noteDroppedMaster(master->uuid());
+        leaveOut(coordinator, result, master->uuid(),
+                 CatalogCreatorIssueSubCategory::missingDataInDestination(
+                     luminarText("CatalogCreator.Error.MasterIsMissingInSourceLocation")),
+                 missing);
         continue;
       }
-      result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                      missing);
       KespCatalogKitModule::log(platform::LogLevel::warning,
                                 [&] { return "Skip master at path " + *path + " because it is offline"; });
-      coordinator.noteDroppedMaster(master->uuid());
+      leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingFile(), missing);
       continue;
     }
     const auto versions = coordinator.versions(*master).value_or(std::vector<VersionDefinitionPtr>{});
@@ -276,9 +272,8 @@ void LuminarCatalogCreator::processMastersAndVersions(
       return;
     }
     if (imageTypeFromFileExtension(pathExtension(*path)) == ImageType::PDF) {
-      result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                      CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"), proxy);
-      coordinator.noteDroppedMaster(master->uuid());
+      leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::unsupportedMasterFormat("PDF"),
+               proxy);
       continue;
     }
     if (!masterVersion) {
@@ -656,6 +651,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                             CoordinatorTaskType::coreTask);
 
         // Videos: copied into their folder, not cataloged (Luminar has no videos).
+        if (_options._ignoreVideos) leaveVideosOut(coordinator, result);
         if (!_options._ignoreVideos && _videoFolderURL) {
           sendPlanned(messageState(luminarText("Luminar.PreparingVideos")));
           const auto videos = coordinator.videos().value_or(std::vector<VideoMasterDefinitionPtr>{});
@@ -666,23 +662,20 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
             const auto videoPath = video->videoPath();
             // Luminar gets a video only as a copy: one left where it is is not converted at all.
             if (video->fileIsReference() && !_options._copyReferencedMasterFiles) {
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingDataInDestination(
-                                  luminarText("CatalogCreator.Message.L4.ReferencedVideoLeftOut")),
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                        lossItemName(*video, video->uuid(), &coordinator)));
-              coordinator.noteDroppedMaster(video->uuid());
+              leaveOut(coordinator, result, video->uuid(),
+                       CatalogCreatorIssueSubCategory::missingDataInDestination(
+                           luminarText("CatalogCreator.Message.L4.ReferencedVideoLeftOut")),
+                       CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                 lossItemName(*video, video->uuid(), &coordinator)));
               continue;
             }
             if (videoPath && !fileExists(*videoPath)) {
               // A video whose file is gone cannot be copied; the run says so where it would have been.
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingFile(),
-                              CatalogObjectProxy::fileOnDisk(
-                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                            lossItemName(*video, video->uuid(), &coordinator)),
-                                  *videoPath));
-              coordinator.noteDroppedMaster(video->uuid());
+              leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingFile(),
+                       CatalogObjectProxy::fileOnDisk(
+                           CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                     lossItemName(*video, video->uuid(), &coordinator)),
+                           *videoPath));
               continue;
             }
             if (coordinator.isCancelled()) return stopPlanning(true);
@@ -696,11 +689,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
               KespCatalogKitModule::log(platform::LogLevel::error, [&] {
                 return "The video " + video->uuid() + " could not be located and cannot be copied";
               });
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingDataInSource(),
-                              CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                                        lossItemName(*video, video->uuid(), &coordinator)));
-              coordinator.noteDroppedMaster(video->uuid());
+              leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                       CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                 lossItemName(*video, video->uuid(), &coordinator)));
               continue;
             }
             const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
@@ -829,7 +820,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
   result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                   CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.MissingMetadata")),
                   library);
-  if (!_options._ignoreVideos)
+  // Only a run that copied a video has videos beside the catalog to tell of.
+  if (!_options._ignoreVideos && result.videoCount().actual > 0)
     result.addIssue(CatalogCreatorIssueCategory::catalogUsage,
                     CatalogCreatorIssueSubCategory::info(luminarText("CatalogCreator.Message.L4.NoVideo")), library);
   if (_didNeedVersionsCollection)

@@ -19,6 +19,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
@@ -647,23 +648,20 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         // A master left out is not converted: the report lists no loss of its photos.
         if (!path) {
           TREMOLINE_KIT_LOG(platform::LogLevel::error, "Master without Path");
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                          CatalogCreatorIssueSubCategory::missingDataInSource(), masterProxy);
-          coordinator.noteDroppedMaster(master->uuid());
+          leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                   masterProxy);
           continue;
         }
         if (!planned.isFile) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingFile(),
-                          CatalogObjectProxy::fileOnDisk(masterProxy, *path));
-          coordinator.noteDroppedMaster(master->uuid());
+          leaveOut(coordinator, result, master->uuid(), CatalogCreatorIssueSubCategory::missingFile(),
+                   CatalogObjectProxy::fileOnDisk(masterProxy, *path));
           continue;
         }
         if (EXCLUDED_IMAGE_TYPES.count(imageTypeFromFileExtension(lowerExtension(*path)))) {
-          result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                          CatalogCreatorIssueSubCategory::unsupportedMasterFormat(
-                              rawValue(imageTypeFromFileExtension(lowerExtension(*path)))),
-                          masterProxy);
-          coordinator.noteDroppedMaster(master->uuid());
+          leaveOut(coordinator, result, master->uuid(),
+                   CatalogCreatorIssueSubCategory::unsupportedMasterFormat(
+                       rawValue(imageTypeFromFileExtension(lowerExtension(*path)))),
+                   masterProxy);
           continue;
         }
         const auto& versions = planned.versions;
@@ -805,6 +803,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
 
     // Videos.
+    if (_options.ignoreVideos())
+      leaveVideosOut(coordinator, result,
+                     [&](const VideoMasterDefinition& video) { return pairedMotions.count(video.uuid()) > 0; });
     if (!_options.ignoreVideos() && _videoFolderURL) {
       if (auto* videos = capability<HasVideos>(readerPointer)) {
         const auto list = videos->videos(&coordinator);
@@ -824,16 +825,13 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                               lossItemName(*video, video->uuid(), &coordinator));
             // A video left out is not converted: the report lists no loss of it.
             if (!path) {
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingDataInSource(), videoProxy);
-              coordinator.noteDroppedMaster(video->uuid());
+              leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingDataInSource(),
+                       videoProxy);
               continue;
             }
             if (!fs::is_regular_file(*path, error)) {
-              result.addIssue(CatalogCreatorIssueCategory::catalogContent,
-                              CatalogCreatorIssueSubCategory::missingFile(),
-                              CatalogObjectProxy::fileOnDisk(videoProxy, *path));
-              coordinator.noteDroppedMaster(video->uuid());
+              leaveOut(coordinator, result, video->uuid(), CatalogCreatorIssueSubCategory::missingFile(),
+                       CatalogObjectProxy::fileOnDisk(videoProxy, *path));
               continue;
             }
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));

@@ -99,6 +99,7 @@ TEST_P(LuminarRoundTrip, ALightroomCatalogReadsBackWithItsMastersVersionsAndAlbu
   LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options.appVersion = GetParam();
   options._copyReferencedMasterFiles = true;
+  options._ignoreVideos = false;
   const auto outcome = convertIntoLuminar(lightroomReader(sourcePath), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);

@@ -182,7 +182,7 @@ struct Asset {
 
 PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name, bool withWal, bool withImportedNames,
-                                             bool withMoreMetadata) {
+                                             bool withMoreMetadata, bool withNamesakeVideos) {
   PhotosSampleLibrary s;
   s.package = folder / (name + ".photoslibrary");
   s.database = s.package / "database" / "Photos.sqlite";
@@ -322,6 +322,21 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
                       referenceSeconds(1567846800), 3600, 589000000});
     assets.back().originalName = "IMG_1997.JPG";
     assets.back().rawCompanion = true;
+  }
+  if (withNamesakeVideos) {
+    // Both under "2/": one folder of the package, one imported name.
+    s.namesakeVideo = "2A000000-0020-4000-8000-000000000020";
+    s.otherNamesakeVideo = "2B000000-0021-4000-8000-000000000021";
+    assets.push_back({20, s.namesakeVideo, 1, "mov", std::nullopt, std::nullopt, std::nullopt,
+                      referenceSeconds(1689420000), 7200, 711200000});
+    assets.push_back({21, s.otherNamesakeVideo, 1, "mov", std::nullopt, std::nullopt, std::nullopt,
+                      referenceSeconds(1689420600), 7200, 711200100});
+    for (const std::size_t video : {assets.size() - 2, assets.size() - 1}) {
+      assets[video].originalName = "IMG_0100.MOV";
+      assets[video].duration = 4;
+      assets[video].latitude = 38.7133;
+      assets[video].longitude = -9.1327;
+    }
   }
   // The additional-attributes rows are numbered apart from the assets: asset i has row i % 11 + 1,
   // and the assets after the first eleven rows of their own.

@@ -55,6 +55,8 @@ struct PhotosSampleLibrary {
   /// With imported names: a JPEG imported as "wedding.jpg", and a RAW+JPEG pair imported as
   /// "IMG_1997.JPG" beside its raw file (the library keeps both under "<uuid>.jpeg").
   std::string wedding, namedPair;
+  /// Two videos of two iPhones, both imported as "IMG_0100.MOV", whose files share a folder.
+  std::string namesakeVideo, otherNamesakeVideo;
   std::string tripAlbum, secondTripAlbum, travelFolder, trashedAlbum;
   std::string anna, unnamedPerson;
   std::string importSession;
@@ -70,10 +72,11 @@ struct PhotosSampleLibrary {
 /// in the log. `withImportedNames` adds the photos whose original names differ from their files'.
 /// `withMoreMetadata` makes the sunset a favourite, gives the Live Photo a title, a caption, the
 /// favourite mark and the keyword 東京, puts a face of Anna on the turned photo, and adds an album
-/// inside nested folders.
+/// inside nested folders. `withNamesakeVideos` adds the two videos of one imported name.
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name = "Sample", bool withWal = true,
-                                             bool withImportedNames = false, bool withMoreMetadata = false);
+                                             bool withImportedNames = false, bool withMoreMetadata = false,
+                                             bool withNamesakeVideos = false);
 
 /// Makes an asset of the sample a Live Photo: its row marked as one, its motion "<uuid>_3.mov"
 /// (holding "motion of <uuid>") beside its file.

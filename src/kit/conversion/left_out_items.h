@@ -1,0 +1,28 @@
+#pragma once
+
+// What every writer does the same way with an item it leaves out of its destination: a line of the
+// report names it (or says for the whole run why), and the report lists no loss of it.
+
+#include <functional>
+#include <string>
+
+#include "kit/conversion/catalog_creator_result.h"
+#include "kit/model/catalog_definitions.h"
+
+namespace tremoline::kit {
+
+class ConversionCoordinator;
+
+/// Leaves the master or video `uuid` out of the run with the issue naming it: not converted, it
+/// loses nothing in the report.
+void leaveOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result, const std::string& uuid,
+              CatalogCreatorIssueSubCategory subCategory, CatalogObjectProxy item,
+              CatalogCreatorIssueCategory category = CatalogCreatorIssueCategory::catalogContent);
+
+/// Leaves out the run's videos, as the options chose, all but those `converted` takes all the same
+/// (a Live Photo's motion, which comes with its still): none of them loses anything in the report,
+/// and one line says how many were left out.
+void leaveVideosOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                    const std::function<bool(const VideoMasterDefinition&)>& converted = {});
+
+}  // namespace tremoline::kit
