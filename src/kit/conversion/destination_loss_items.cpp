@@ -20,9 +20,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/util/appended_texts.h"
 #include "core/util/joined_text_pool.h"
 #include "core/util/text_encoding.h"
-#include "core/util/text_pool.h"
 #include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/lightroom_develop_losses.h"
@@ -1061,7 +1061,7 @@ struct DestinationLossList::State {
   // written: it is reported as not converted, and the destination loses nothing of it.
   bool converts(std::uint32_t v) const { return photos.isRegistered(photos.masterOf(v)); }
 
-  // A text's number in `texts`.
+  // Where a text lies in `texts`.
   using Text = std::uint32_t;
   std::string_view textOf(Text text) const { return texts.text(text); }
   std::string nameOf(std::size_t v) const { return std::string(textOf(names[v])); }
@@ -1301,10 +1301,11 @@ struct DestinationLossList::State {
   std::vector<MasterLost> mastersLost;
   std::unique_ptr<std::atomic<bool>[]> masterDone;
   // The names of the versions with a loss: held through the export where the versions are tested
-  // while written. In a pool, whose blocks are never copied as one text grown by doubling was.
+  // while written. Each version's is its own (namesakes are told apart by their folders), so none
+  // is looked up by its text.
   std::vector<Text> names;
   std::mutex textsMutex;
-  core::TextPool texts;
+  core::AppendedTexts texts;
   // What of each version is lost: a few words, each with its value ("clarity 30"), that recur
   // across versions in ever new lists, kept as the numbers of the words (with `texts`' lock).
   core::JoinedTextPool lostWords{", "};

@@ -48,11 +48,27 @@ std::string GenericEntityGenerator::Category::text(std::uint32_t number) const {
   return std::string(references.text(number));
 }
 
+std::uint32_t GenericEntityGenerator::Category::dataOf(std::uint32_t number) const {
+  const auto& places = number & kUuidReference ? uuidKeptData : keptData;
+  const std::size_t index = number & ~kUuidReference;
+  return index < places.size() ? places[index] : 0;
+}
+
+void GenericEntityGenerator::Category::setData(std::uint32_t number, std::uint32_t place) {
+  auto& places = number & kUuidReference ? uuidKeptData : keptData;
+  const std::size_t index = number & ~kUuidReference;
+  if (index >= places.size()) {
+    if (place == 0) return;
+    places.resize(index + 1, 0);
+  }
+  places[index] = place;
+}
+
 GenericEntity GenericEntityGenerator::entityOf(const std::string& name, const Category& category,
-                                               std::uint32_t reference, const Kept& kept) {
-  std::optional<std::string> data;
-  if (kept.data != 0) data = category.data[kept.data - 1];
-  return GenericEntity(kept.id_local, kept.uuid.text(), category.text(reference), name, std::move(data));
+                                               std::uint32_t reference, const Kept& kept, std::uint32_t data) {
+  std::optional<std::string> text;
+  if (data != 0) text = category.data[data - 1];
+  return GenericEntity(kept.idLocal(), kept.uuid.text(), category.text(reference), name, std::move(text));
 }
 
 void GenericEntityGenerator::reset() {
@@ -77,7 +93,7 @@ void GenericEntityGenerator::supersedeLocked(Category& category, std::uint32_t n
   for (auto it = category.order.rbegin(); it != category.order.rend(); ++it) {
     if (*it != number) continue;
     *it = kSuperseded | static_cast<std::uint32_t>(category.superseded.size());
-    category.superseded.emplace_back(number, category.at(number));
+    category.superseded.push_back({number, category.dataOf(number), category.at(number)});
     return;
   }
 }
@@ -91,11 +107,13 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
   Kept kept;
   kept.uuid = entity.uuid;
   std::unique_lock lock(mutex_);
-  entity.id_local = kept.id_local = ++counts_[c];
+  entity.id_local = ++counts_[c];
+  kept.setIdLocal(entity.id_local);
   auto& list = categories_.try_emplace(std::move(c)).first->second;
+  std::uint32_t place = 0;
   if (data) {
     list.data.push_back(*data);
-    kept.data = static_cast<std::uint32_t>(list.data.size());
+    place = static_cast<std::uint32_t>(list.data.size());
   }
   const std::uint32_t number = list.add(reference);
   auto& held = list.keptOf(number);
@@ -105,6 +123,7 @@ std::optional<GenericEntity> GenericEntityGenerator::makeEntity(const std::strin
     if (list.at(number).live()) supersedeLocked(list, number);
     list.at(number) = kept;
   }
+  list.setData(number, place);
   list.order.push_back(number);
   return entity;
 }
@@ -130,7 +149,7 @@ std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const std::s
   std::shared_lock lock(mutex_);
   const auto found = findLocked(name, reference);
   if (!found) return std::nullopt;
-  return entityOf(name, *found->category, found->reference, *found->kept);
+  return entityOf(name, *found->category, found->reference, *found->kept, found->category->dataOf(found->reference));
 }
 
 std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string& reference,
@@ -138,7 +157,7 @@ std::optional<std::int64_t> GenericEntityGenerator::existingId(const std::string
   std::shared_lock lock(mutex_);
   const auto found = findLocked(category, reference);
   if (!found) return std::nullopt;
-  return found->kept->id_local;
+  return found->kept->idLocal();
 }
 
 std::optional<PackedUuidText> GenericEntityGenerator::existingUuid(const std::string& reference,
@@ -153,8 +172,9 @@ std::optional<std::string> GenericEntityGenerator::existingData(const std::strin
                                                                 const std::string& category) const {
   std::shared_lock lock(mutex_);
   const auto found = findLocked(category, reference);
-  if (!found || found->kept->data == 0) return std::nullopt;
-  return found->category->data[found->kept->data - 1];
+  const auto place = found ? found->category->dataOf(found->reference) : 0;
+  if (place == 0) return std::nullopt;
+  return found->category->data[place - 1];
 }
 
 std::optional<GenericEntity> GenericEntityGenerator::existingEntity(const CatalogEntityKey& key,
@@ -171,10 +191,10 @@ std::optional<std::vector<GenericEntity>> GenericEntityGenerator::entities(const
   listed.reserve(list.order.size());
   for (const auto at : list.order) {
     if (at & kSuperseded) {
-      const auto& [number, kept] = list.superseded[at & ~kSuperseded];
-      listed.push_back(entityOf(it->first, list, number, kept));
+      const auto& superseded = list.superseded[at & ~kSuperseded];
+      listed.push_back(entityOf(it->first, list, superseded.reference, superseded.kept, superseded.data));
     } else {
-      listed.push_back(entityOf(it->first, list, at, list.at(at)));
+      listed.push_back(entityOf(it->first, list, at, list.at(at), list.dataOf(at)));
     }
   }
   return listed;
@@ -188,6 +208,7 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
     if (const auto number = list->second.find(entity.reference); number && list->second.at(*number).live()) {
       supersedeLocked(list->second, *number);
       list->second.at(*number) = Kept{};
+      list->second.setData(*number, 0);
     }
   if (!entity.category) return false;
   const auto found = categories_.find(*entity.category);
@@ -198,12 +219,12 @@ bool GenericEntityGenerator::remove(const GenericEntity& entity) {
     const Kept* kept = nullptr;
     if (number & kSuperseded) {
       const auto& superseded = list.superseded[number & ~kSuperseded];
-      number = superseded.first;
-      kept = &superseded.second;
+      number = superseded.reference;
+      kept = &superseded.kept;
     } else {
       kept = &list.at(number);
     }
-    if (kept->id_local == entity.id_local && list.text(number) == entity.reference) {
+    if (kept->idLocal() == entity.id_local && list.text(number) == entity.reference) {
       list.order.erase(it);
       return true;
     }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
@@ -115,13 +117,26 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
   // One entity as kept. Its reference is a text of its category's pool, whose number for it is
   // its place among the category's records. A writer keeps several per photo: a hashed node with a
   // key text of its own took about 200 bytes of each, this under a hundred.
+  // Its data is kept apart (`Category::dataOf`): most entities have none.
   struct Kept {
-    std::int64_t id_local = 0;
     // None for a reference with no entity now (taken back).
     PackedUuidText uuid;
-    // The place of its data in the category's `data` plus one; 0 for none, which most have.
-    std::uint32_t data = 0;
+    // Unaligned, so that an entity takes 25 bytes rather than 32.
+    std::array<std::uint8_t, sizeof(std::int64_t)> id{};
+    std::int64_t idLocal() const {
+      std::int64_t value;
+      std::memcpy(&value, id.data(), sizeof value);
+      return value;
+    }
+    void setIdLocal(std::int64_t value) { std::memcpy(id.data(), &value, sizeof value); }
     bool live() const { return uuid.has_value(); }
+  };
+  static_assert(sizeof(Kept) == 25 && alignof(Kept) == 1, "an entity in 25 bytes");
+  // An entity whose reference another took, or one taken back still listed, with its data's place.
+  struct Superseded {
+    std::uint32_t reference;
+    std::uint32_t data;
+    Kept kept;
   };
   struct Category {
     // A reference in the usual uuid form (an asset's, one per photo) is held as its bytes and
@@ -132,11 +147,16 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
     std::deque<Kept> kept;
     std::deque<Kept> uuidKept;
     std::vector<std::string> data;
+    // The place of an entity's data in `data` plus one (0 for none), by its reference's number as
+    // `kept` and `uuidKept`: each made only once an entity there has data, and no longer than the
+    // last number with data.
+    std::deque<std::uint32_t> keptData;
+    std::deque<std::uint32_t> uuidKeptData;
     // Every entity made, in the order made: the number of its reference while it holds it, else
     // `kSuperseded` and its place in `superseded` (an entity whose reference another took, or one
     // taken back that is still listed).
     std::vector<std::uint32_t> order;
-    std::vector<std::pair<std::uint32_t, Kept>> superseded;  // (its reference's number, the entity)
+    std::vector<Superseded> superseded;
 
     std::uint32_t add(std::string_view reference);
     std::optional<std::uint32_t> find(std::string_view reference) const;
@@ -147,12 +167,14 @@ class GenericEntityGenerator : public CatalogEntityGenerator {
     const Kept& at(std::uint32_t number) const {
       return (number & kUuidReference ? uuidKept : kept)[number & ~kUuidReference];
     }
+    std::uint32_t dataOf(std::uint32_t number) const;
+    void setData(std::uint32_t number, std::uint32_t place);
   };
   static constexpr std::uint32_t kSuperseded = 0x80000000u;
   static constexpr std::uint32_t kUuidReference = 0x40000000u;
 
   static GenericEntity entityOf(const std::string& name, const Category& category, std::uint32_t reference,
-                                const Kept& kept);
+                                const Kept& kept, std::uint32_t data);
   struct Found {
     const Category* category = nullptr;
     std::uint32_t reference = 0;

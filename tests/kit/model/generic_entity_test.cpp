@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <set>
 #include <string>
-#include <utility>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace tremoline::kit {
@@ -121,6 +123,39 @@ TEST(GenericEntityGenerator, UuidAndTextReferencesStayApart) {
   EXPECT_FALSE(generator.existingId("a", "ZASSET"));
   EXPECT_EQ(generator.existingId(upper, "ZASSET"), up->id_local);
   EXPECT_EQ(*generator.entities("ZASSET"), (std::vector<GenericEntity>{*low, *up, *mix, *brace}));
+}
+
+// Data is kept apart from the entities, for the few that have any: each entity's data (or none)
+// and id stay its own among many of both kinds of reference, ids beyond 32 bits included.
+TEST(GenericEntityGenerator, DataAndIdsStayWithTheirEntitiesWhereFewHaveData) {
+  GenericEntityGenerator generator({{"ZASSET", std::int64_t{1} << 40}});
+  const auto referenceOf = [](int i) {
+    char uuid[37];
+    std::snprintf(uuid, sizeof uuid, "%08X-0000-4000-8000-%012X", i, i);
+    return i % 2 ? std::string(uuid) : "text " + std::to_string(i);
+  };
+  const auto dataOf = [](int i) {
+    return i % 97 == 5 ? std::optional<std::string>("data " + std::to_string(i)) : std::nullopt;
+  };
+  std::vector<GenericEntity> made;
+  for (int i = 0; i < 1000; ++i)
+    made.push_back(*generator.makeEntity(referenceOf(i), std::string("ZASSET"), dataOf(i)));
+  // One with data made again without, one without made again with.
+  made.push_back(*generator.makeEntity(referenceOf(5), std::string("ZASSET")));
+  made.push_back(*generator.makeEntity(referenceOf(6), std::string("ZASSET"), std::string("again")));
+  EXPECT_EQ(*generator.entities("ZASSET"), made);
+  for (int i = 0; i < 1000; ++i) {
+    const auto reference = referenceOf(i);
+    const auto expected = i == 5 ? std::nullopt : i == 6 ? std::optional<std::string>("again") : dataOf(i);
+    EXPECT_EQ(generator.existingData(reference, "ZASSET"), expected) << reference;
+    const auto id = i == 5 ? made[1000].id_local : i == 6 ? made[1001].id_local : (std::int64_t{1} << 40) + i + 1;
+    EXPECT_EQ(generator.existingId(reference, "ZASSET"), id) << reference;
+  }
+  EXPECT_TRUE(generator.remove(made[1001]));
+  EXPECT_FALSE(generator.existingData(referenceOf(6), "ZASSET"));
+  const auto last = generator.makeEntity(referenceOf(6), std::string("ZASSET"));
+  EXPECT_FALSE(generator.existingData(referenceOf(6), "ZASSET"));
+  EXPECT_EQ(generator.existingEntity(referenceOf(6), std::string("ZASSET")), last);
 }
 
 TEST(GenericEntityGenerator, SeededCountsContinue) {
