@@ -354,6 +354,10 @@ TEST_F(LossReport, AVideoLeftOutTakesNoLinesOfANamesakeThatArrives) {
     ASSERT_FALSE(lossesOfItemsEndingIn(*expected, "IMG_0100.MOV").empty());
     EXPECT_EQ(lossesOfItemsEndingIn(*result, "IMG_0100.MOV"), lossesOfItemsEndingIn(*expected, "IMG_0100.MOV"))
         << result->csvData().value_or("");
+    // The video whose file is gone goes by the name it was imported under, as its loss lines would
+    // name it, never by the library's own file for it.
+    for (const auto& row : result->issueRows())
+      EXPECT_EQ(row.catalogObject.find(shared.otherNamesakeVideo), std::string::npos) << row.catalogObject;
   }
 }
 

@@ -697,11 +697,9 @@ struct ExportRun {
     for (const auto& video : *videos) {
       if (coordinator.isCancelled()) return false;
       if (!video) continue;
-      // A video without a file name goes by its name in the catalog, as its loss lines name it.
-      const auto fileName = video->fileName();
-      const auto object =
-          CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
-                                    fileName ? *fileName : lossItemName(*video, video->uuid(), &coordinator));
+      // Named as its loss lines name it: a library's own file name for it means nothing to the user.
+      const auto object = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                    lossItemName(*video, video->uuid(), &coordinator));
       const auto path = video->masterPath();
       const auto displayName = video->displayName();
       // A video left out is not converted: the report lists no loss of it.
