@@ -26,6 +26,10 @@ std::string writtenText(const SessionReport& report) {
   return (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " + report.writtenPath.value_or(folder);
 }
 
+// Videos the user chose to leave out are no item the run failed to convert. Some writers still expect
+// them in their counts, others do not: either way the run ends as it would with none in the source.
+bool videosLeftOutByChoice(const SessionReport& report) { return report.options && report.options->ignoreVideos; }
+
 std::vector<KindCount> countsOf(const SessionReport& report, const kit::CatalogCreatorResult& result) {
   const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
   std::vector<KindCount> counts;
@@ -42,7 +46,7 @@ std::vector<KindCount> countsOf(const SessionReport& report, const kit::CatalogC
          intoFolders ? std::optional<std::string>("a folder tree keeps the master version only") : std::nullopt});
   }
   counts.push_back({"videos", std::max<std::int64_t>(result.videoCount().expected, 0), arrivedOf(result.videoCount()),
-                    std::nullopt});
+                    videosLeftOutByChoice(report) ? std::optional<std::string>("left out, as chosen") : std::nullopt});
   counts.push_back({"albums", std::max<std::int64_t>(result.albumsCount().expected, 0), arrivedOf(result.albumsCount()),
                     intoFolders ? std::optional<std::string>("a folder tree has no albums") : std::nullopt});
   // The writers do not count these: the source's numbers are told, and their losses are issues.
@@ -172,6 +176,7 @@ RunVerdict decidedVerdict(const SessionReport& report) {
   const auto masters = result.masterCount();
   const auto videos = result.videoCount();
   const bool anythingArrived = arrivedOf(masters) + arrivedOf(videos) + arrivedOf(result.versionCount()) > 0;
+  const bool videosChosenOut = videosLeftOutByChoice(report);
   const std::string folder = report.options ? report.options->catalogFolderPath : std::string();
   if (report.outcome == SessionOutcome::cancelled || result.isCancelled()) {
     verdict.outcome = RunOutcome::cancelled;
@@ -189,7 +194,7 @@ RunVerdict decidedVerdict(const SessionReport& report) {
     return verdict;
   }
   verdict.written = writtenText(report);
-  if (masters.expected + videos.expected > 0 && arrivedOf(masters) + arrivedOf(videos) == 0) {
+  if (masters.expected + (videosChosenOut ? 0 : videos.expected) > 0 && arrivedOf(masters) + arrivedOf(videos) == 0) {
     verdict.outcome = RunOutcome::nothingWritten;
     verdict.exitStatus = exit_status::failure;
     verdict.heading = "Nothing usable was written" + (folder.empty() ? "" : " into " + folder) +
@@ -199,11 +204,12 @@ RunVerdict decidedVerdict(const SessionReport& report) {
   }
   bool shortfall = false;
   for (const auto& count : verdict.counts) {
+    if (videosChosenOut && count.kind == "videos") continue;
     if (count.arrived && *count.arrived < count.expected) shortfall = true;
   }
   // Video versions and faces have no line of their own; a shortfall there still leaves something out,
   // and a writer that carries faces otherwise (as keywords) says so by leaving out their mismatch.
-  if (shortOf(result.videoVersionCount())) shortfall = true;
+  if (!videosChosenOut && shortOf(result.videoVersionCount())) shortfall = true;
   // A destination that holds versions owes every one of them, copies or not.
   const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
   if (!intoFolders && shortOf(result.versionCount())) shortfall = true;

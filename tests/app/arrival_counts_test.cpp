@@ -18,6 +18,7 @@
 #include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -123,6 +124,40 @@ TEST(ArrivalCounts, MastersRemovedBeforeOrWhileTheyAreCopiedAreNotCounted) {
       // Each master that did not arrive has its row in the issue log.
       const auto log = tests::readText(report.logFiles.issueLog);
       for (const auto& master : removed) EXPECT_NE(log.find(master.string()), std::string::npos) << master;
+    }
+  }
+}
+
+// Videos left out by choice end the run as the items it did convert decide, whether the writer
+// counts the videos it was told to leave out (Capture One, Luminar) or not (a folder tree, Photos).
+TEST(ArrivalCounts, VideosLeftOutByChoiceDoNotMakeTheRunIncomplete) {
+  tests::ScopedTimeZone zone("UTC");
+  for (const std::string to : {"folders", "captureone", "luminar4", "luminarneo", "photos"}) {
+    SCOPED_TRACE(to);
+    tests::TemporaryFolder folder;
+    SessionRequest request;
+    request.sourcePath = kit::testing::buildLightroomVideoCatalog(folder.path() / "source");
+    request.destination = to;
+    request.outputFolder = (folder.path() / "out").string();
+    request.settings.push_back({DestinationTable::optionForFlag("--copy"), "yes"});
+    request.settings.push_back({DestinationTable::optionForFlag("--ignore-videos"), "yes"});
+    ConversionSession::Observer observer;
+    observer.answer = [](const SessionQuestion& question) -> std::optional<std::string> {
+      return question.choices.front();
+    };
+    ConversionSession session(request, observer);
+    const auto report = session.convert();
+    ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+    const auto verdict = runVerdict(report);
+    const bool itemsLeftOut = verdict.notConvertedCount + verdict.lostCount > 0;
+    EXPECT_EQ(verdict.exitStatus, itemsLeftOut ? exit_status::incomplete : exit_status::success) << verdict.heading;
+    for (const auto& count : verdict.counts) {
+      if (count.kind == "videos" && count.arrived < count.expected) {
+        EXPECT_EQ(count.note, "left out, as chosen");
+      }
+      if (count.kind == "photos") {
+        EXPECT_EQ(count.arrived, count.expected);
+      }
     }
   }
 }

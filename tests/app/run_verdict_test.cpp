@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <tuple>
@@ -28,6 +29,14 @@ SessionReport finishedRun(const char* destination, int masters) {
   report.result->setActualCount(masters, kit::CatalogObjectType::master);
   report.result->setActualCount(masters, kit::CatalogObjectType::version);
   return report;
+}
+
+// The run's result again, as a writer that expects `videos` videos (each with two versions) and
+// got none of them.
+void withVideos(SessionReport& report, int masters, int videos) {
+  report.result.emplace(masters, masters, videos, 2 * videos, 0, 0, kit::CatalogCreatorMLUsageState::Off);
+  report.result->setActualCount(masters, kit::CatalogObjectType::master);
+  report.result->setActualCount(masters, kit::CatalogObjectType::version);
 }
 
 struct VerdictCase {
@@ -95,6 +104,29 @@ INSTANTIATE_TEST_SUITE_P(
                       r.result->setActualCount(8, kit::CatalogObjectType::version);
                     },
                     RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        // Videos left out by choice fall short of no writer's promise; some writers still count them.
+        VerdictCase{"videos_left_out_as_chosen",
+                    [](SessionReport& r) {
+                      withVideos(r, 10, 2);
+                      r.options.emplace().ignoreVideos = true;
+                    },
+                    RunOutcome::complete, 0, "Converted everything into the Lightroom", ConversionStatus::ok},
+        VerdictCase{"videos_missing_without_the_choice", [](SessionReport& r) { withVideos(r, 10, 2); },
+                    RunOutcome::incomplete, 3, "Converted with items left out", ConversionStatus::failed},
+        VerdictCase{"only_videos_all_left_out_as_chosen",
+                    [](SessionReport& r) {
+                      withVideos(r, 0, 2);
+                      r.options.emplace().ignoreVideos = true;
+                    },
+                    RunOutcome::complete, 0, "Converted everything", ConversionStatus::ok},
+        VerdictCase{"no_photo_arrived_beside_videos_left_out",
+                    [](SessionReport& r) {
+                      withVideos(r, 10, 2);
+                      r.result->setActualCount(0, kit::CatalogObjectType::master);
+                      r.result->setActualCount(0, kit::CatalogObjectType::version);
+                      r.options.emplace().ignoreVideos = true;
+                    },
+                    RunOutcome::nothingWritten, 1, "Nothing usable was written", ConversionStatus::failed},
         VerdictCase{"nothing_arrived",
                     [](SessionReport& r) {
                       r.result->setActualCount(0, kit::CatalogObjectType::master);
@@ -149,6 +181,22 @@ INSTANTIATE_TEST_SUITE_P(
         VerdictCase{"unanswered", [](SessionReport& r) { r.outcome = SessionOutcome::unanswered; },
                     RunOutcome::unanswered, 2, "The conversion did not start", std::nullopt}),
     [](const ::testing::TestParamInfo<VerdictCase>& info) { return std::string(info.param.name); });
+
+TEST(Verdict, TellsVideosLeftOutByChoiceInTheirCount) {
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "left out" : "taken");
+    auto report = finishedRun("captureone", 10);
+    withVideos(report, 10, 2);
+    report.options.emplace().ignoreVideos = chosen;
+    const auto verdict = runVerdict(report);
+    const auto videos = std::find_if(verdict.counts.begin(), verdict.counts.end(),
+                                     [](const KindCount& count) { return count.kind == "videos"; });
+    ASSERT_NE(videos, verdict.counts.end());
+    EXPECT_EQ(videos->expected, 2);
+    EXPECT_EQ(videos->arrived, 0);
+    EXPECT_EQ(videos->note, chosen ? std::optional<std::string>("left out, as chosen") : std::nullopt);
+  }
+}
 
 TEST(Verdict, GroupsRepeatedIssuesWithTheirCountAndFirstFiles) {
   auto report = finishedRun("folders", 400);
