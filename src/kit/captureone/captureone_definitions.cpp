@@ -53,22 +53,50 @@ std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return
 
 std::optional<std::string> CaptureOneMasterDefinition::originalVersionUuid() const {
   if (!_hasOriginalVariant) return std::nullopt;
-  return std::to_string(_originalVariantPK);
+  return std::to_string(_originalVariantPK == kWideKey ? *_rare->wideVariantPK : _originalVariantPK);
 }
 
 void CaptureOneMasterDefinition::setOriginalVariantPK(std::optional<std::int64_t> pk) {
   _hasOriginalVariant = pk.has_value();
-  _originalVariantPK = pk.value_or(0);
+  const auto key = pk.value_or(0);
+  if (key > kWideKey && key <= INT32_MAX) {
+    _originalVariantPK = static_cast<std::int32_t>(key);
+    if (_rare) _rare->wideVariantPK.reset();
+  } else {
+    _originalVariantPK = kWideKey;
+    rare().wideVariantPK = key;
+  }
+  dropRareIfEmpty();
 }
 
-void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
-                                                std::string_view recordedPath, std::optional<std::string> copyright,
-                                                SharedTextSets& sets) {
+std::optional<std::uint64_t> CaptureOneMasterDefinition::fileSize() const {
+  if (!_hasFileSize) return std::nullopt;
+  return _fileSize == kWideSize ? *_rare->wideFileSize : _fileSize;
+}
+
+void CaptureOneMasterDefinition::setFileSize(std::optional<std::uint64_t> size) {
+  _hasFileSize = size.has_value();
+  const auto bytes = size.value_or(0);
+  if (bytes < kWideSize) {
+    _fileSize = static_cast<std::uint32_t>(bytes);
+    if (_rare) _rare->wideFileSize.reset();
+  } else {
+    _fileSize = kWideSize;
+    rare().wideFileSize = bytes;
+  }
+  dropRareIfEmpty();
+}
+
+void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> format,
+                                                std::optional<std::string> resolution, std::string_view recordedPath,
+                                                std::optional<std::string> copyright, SharedTextSets& sets,
+                                                std::int64_t location, const std::optional<std::string>& relativeFolder,
+                                                LocationTextSets& locations) {
   const auto path = masterPath();
   std::optional<std::string> recordedFolder;
-  _recordedFrom = RecordedFrom::held;
+  setRecordedFrom(RecordedFrom::held);
   if (path && *path == recordedPath) {
-    _recordedFrom = RecordedFrom::masterPath;
+    setRecordedFrom(RecordedFrom::masterPath);
   } else if (path) {
     // A file found elsewhere keeps its name: its recorded folder is that of its location's files.
     const auto slash = recordedPath.rfind('/');
@@ -76,21 +104,23 @@ void CaptureOneMasterDefinition::setSharedTexts(std::optional<std::string> forma
     if (slash != std::string_view::npos && own != std::string::npos &&
         recordedPath.substr(slash + 1) == std::string_view(*path).substr(own + 1)) {
       recordedFolder = std::string(recordedPath.substr(0, slash));
-      _recordedFrom = RecordedFrom::sharedFolder;
+      setRecordedFrom(RecordedFrom::sharedFolder);
     }
   }
-  if (_recordedFrom == RecordedFrom::held) {
+  if (recordedFrom() == RecordedFrom::held) {
     rare().recordedMasterPath = std::string(recordedPath);
   } else if (_rare) {
     _rare->recordedMasterPath.reset();
     dropRareIfEmpty();
   }
-  auto& shared = sets[{format, resolution, recordedFolder, copyright}];
-  if (!shared) {
+  auto& shared = sets[{format, resolution, copyright}];
+  if (!shared)
     shared = std::make_shared<const SharedTexts>(
-        SharedTexts{std::move(format), std::move(resolution), std::move(recordedFolder), std::move(copyright)});
-  }
+        SharedTexts{std::move(format), std::move(resolution), std::move(copyright)});
   _shared = shared;
+  auto& texts = locations[{location, recordedFolder}];
+  if (!texts) texts = std::make_shared<const LocationTexts>(LocationTexts{relativeFolder, std::move(recordedFolder)});
+  _location = texts;
 }
 
 CaptureOneMasterDefinition::Rare& CaptureOneMasterDefinition::rare() {
@@ -103,7 +133,7 @@ void CaptureOneMasterDefinition::dropRareIfEmpty() {
 }
 
 std::optional<std::string> CaptureOneMasterDefinition::name() const {
-  switch (_nameFrom) {
+  switch (nameFrom()) {
     case NameFrom::fileName:
       return fileName();
     case NameFrom::fileStem:
@@ -117,15 +147,15 @@ std::optional<std::string> CaptureOneMasterDefinition::name() const {
 void CaptureOneMasterDefinition::setName(std::optional<std::string> name) {
   // Most names are made of the file's: derived from the path instead of held beside it.
   const auto file = fileName();
-  _nameFrom = NameFrom::held;
+  setNameFrom(NameFrom::held);
   if (name && file) {
     if (*name == *file) {
-      _nameFrom = NameFrom::fileName;
+      setNameFrom(NameFrom::fileName);
     } else if (name == fileStem(file)) {
-      _nameFrom = NameFrom::fileStem;
+      setNameFrom(NameFrom::fileStem);
     }
   }
-  if (_nameFrom != NameFrom::held) name.reset();
+  if (nameFrom() != NameFrom::held) name.reset();
   if (_rare || name) rare().name = std::move(name);
   dropRareIfEmpty();
 }
@@ -136,7 +166,7 @@ void CaptureOneMasterDefinition::setCaption(std::optional<std::string> caption) 
 }
 
 std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() const {
-  switch (_recordedFrom) {
+  switch (recordedFrom()) {
     case RecordedFrom::none:
       return std::nullopt;
     case RecordedFrom::held:
@@ -148,8 +178,8 @@ std::optional<std::string> CaptureOneMasterDefinition::recordedMasterPath() cons
   }
   const auto path = masterPath();
   const auto slash = path ? path->rfind('/') : std::string::npos;
-  if (slash == std::string::npos || !_shared || !_shared->recordedFolder) return std::nullopt;
-  return *_shared->recordedFolder + path->substr(slash);
+  if (slash == std::string::npos || !_location || !_location->recordedFolder) return std::nullopt;
+  return *_location->recordedFolder + path->substr(slash);
 }
 
 std::optional<CGFloat> CaptureOneMasterDefinition::pixelWidth() const {
@@ -192,8 +222,9 @@ std::shared_ptr<CaptureOneMasterDefinition::DeferredFileProperties> CaptureOneMa
     const {
   std::lock_guard lock(deferredPropertiesLock(this));
   if (!_defersIOProperties) return nullptr;
-  if (!_deferredIOProperties) _deferredIOProperties = std::make_shared<DeferredFileProperties>();
-  return _deferredIOProperties;
+  auto& properties = fileStates().properties;
+  if (!properties) properties = std::make_shared<DeferredFileProperties>();
+  return properties;
 }
 
 const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const {
@@ -223,7 +254,17 @@ void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOneP
 }
 
 std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
-  const auto state = _cctState;
+  std::shared_ptr<CCTState> state;
+  {
+    // Made on the first request: a state held for every raw master from the reading on was a block
+    // of the heap each, and most runs never ask.
+    std::lock_guard lock(deferredPropertiesLock(this));
+    if (_defersCCT && !(_fileStates && _fileStates->cct)) {
+      fileStates().cct = std::make_shared<CCTState>();
+      _fileStates->cct->deferred = true;
+    }
+    if (_fileStates) state = _fileStates->cct;
+  }
   if (!state) return nullptr;
   if (!state->deferred) return state->cct;
   // The path is the master's own, set before the deferral and never changed after it.
@@ -232,21 +273,21 @@ std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
 }
 
 void CaptureOneMasterDefinition::deferCCT() {
-  _cctState.reset();
-  if (!measuresCCT()) return;
-  _cctState = std::make_shared<CCTState>();
-  _cctState->deferred = true;
+  std::lock_guard lock(deferredPropertiesLock(this));
+  if (_fileStates) _fileStates->cct.reset();
+  _defersCCT = measuresCCT();
 }
 
 void CaptureOneMasterDefinition::readRAWProperties() {
   auto cct = computeCCT();
-  if (!cct) {
-    _cctState.reset();
-    return;
+  std::shared_ptr<CCTState> state;
+  if (cct) {
+    state = std::make_shared<CCTState>();
+    state->cct = std::move(cct);
   }
-  auto state = std::make_shared<CCTState>();
-  state->cct = std::move(cct);
-  _cctState = std::move(state);
+  std::lock_guard lock(deferredPropertiesLock(this));
+  _defersCCT = false;
+  if (state || _fileStates) fileStates().cct = std::move(state);
 }
 
 void CaptureOneMasterDefinition::letWrittenBulkGo() {
@@ -254,7 +295,11 @@ void CaptureOneMasterDefinition::letWrittenBulkGo() {
   _metadata.reset();
   std::lock_guard lock(deferredPropertiesLock(this));
   _defersIOProperties = false;
-  _deferredIOProperties.reset();
+  // The colour temperature stays: it is asked of written photos too.
+  if (_fileStates) {
+    _fileStates->properties.reset();
+    if (!_fileStates->cct) _fileStates = std::nullopt;
+  }
 }
 
 void CaptureOneMasterDefinition::readIOProperties(bool force) {
@@ -444,8 +489,8 @@ std::optional<std::string> CaptureOneVersionDefinition::masterPath() const {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::masterPathLocation() const {
-  if (!_master || !_master->pathLocation) return std::nullopt;
-  return *_master->pathLocation;
+  if (!_master || !_master->_location) return std::nullopt;
+  return _master->_location->relativeFolder;
 }
 
 std::optional<Date> CaptureOneVersionDefinition::captureDate() const {

@@ -44,12 +44,12 @@ using FolderTexts = std::map<std::string, std::shared_ptr<const std::string>, st
 class FolderSharedPath {
  public:
   FolderSharedPath() = default;
-  FolderSharedPath(std::nullopt_t) {}                                         // NOLINT: as an optional is
-  FolderSharedPath(std::string path) : rest_(std::move(path)), has_(true) {}  // NOLINT
-  FolderSharedPath(std::optional<std::string> path)                           // NOLINT
-      : rest_(path ? std::move(*path) : std::string()), has_(path.has_value()) {}
+  FolderSharedPath(std::nullopt_t) {}                                               // NOLINT: as an optional is
+  FolderSharedPath(std::string path) : folder_(nullptr), rest_(std::move(path)) {}  // NOLINT
+  FolderSharedPath(std::optional<std::string> path)                                 // NOLINT
+      : folder_(path ? nullptr : absent()), rest_(path ? std::move(*path) : std::string()) {}
   /// The path with its folder taken from (or added to) `folders`.
-  FolderSharedPath(std::string_view path, FolderTexts& folders) : has_(true) {
+  FolderSharedPath(std::string_view path, FolderTexts& folders) : folder_(nullptr) {
     const auto slash = path.rfind('/');
     if (slash == std::string_view::npos) {
       rest_ = path;
@@ -62,10 +62,10 @@ class FolderSharedPath {
     rest_ = path.substr(slash + 1);
   }
 
-  bool has_value() const { return has_; }
-  explicit operator bool() const { return has_; }
+  bool has_value() const { return folder_.get() != absent().get(); }
+  explicit operator bool() const { return has_value(); }
   std::optional<std::string> text() const {
-    if (!has_) return std::nullopt;
+    if (!has_value()) return std::nullopt;
     if (!folder_) return rest_;
     std::string path;
     path.reserve(folder_->size() + 1 + rest_.size());
@@ -74,9 +74,15 @@ class FolderSharedPath {
   }
 
  private:
-  std::shared_ptr<const std::string> folder_;
+  // No path is a folder pointer of no owner at one marker text (a flag beside the folder took 8
+  // bytes of every master), never destroyed: a path held at exit still compares against it.
+  static const std::shared_ptr<const std::string>& absent() {
+    static const auto* none =
+        new std::shared_ptr<const std::string>(std::shared_ptr<const std::string>(), new std::string);
+    return *none;
+  }
+  std::shared_ptr<const std::string> folder_ = absent();
   std::string rest_;
-  bool has_ = false;
 };
 
 /// The longest of `roots` that holds `path` at a folder boundary (the path itself, or a folder of
@@ -92,22 +98,59 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   struct SharedTexts {
     std::optional<std::string> format;
     std::optional<std::string> pathResolution;
-    /// The recorded folder of a file found in another folder under the same name.
-    std::optional<std::string> recordedFolder;
     std::optional<std::string> copyright;
   };
-  using SharedTextSets = std::map<std::tuple<std::optional<std::string>, std::optional<std::string>,
-                                             std::optional<std::string>, std::optional<std::string>>,
-                                  std::shared_ptr<const SharedTexts>>;
+  using SharedTextSets =
+      std::map<std::tuple<std::optional<std::string>, std::optional<std::string>, std::optional<std::string>>,
+               std::shared_ptr<const SharedTexts>>;
+  /// The texts of a location, held once for its masters: kept apart from the texts above, whose
+  /// every combination with each folder was a set of its own.
+  struct LocationTexts {
+    /// The folder of the location below its root, as recorded.
+    std::optional<std::string> relativeFolder;
+    /// The recorded folder of a file found in another folder under the same name.
+    std::optional<std::string> recordedFolder;
+  };
+  using LocationTextSets =
+      std::map<std::pair<std::int64_t, std::optional<std::string>>, std::shared_ptr<const LocationTexts>>;
 
   std::int64_t modelId = 0;
   // Its "<catalog>|<entity>|<key>" text is held in 16 bytes, not on the heap for each master.
   PackedUuidText _uuid{captureone_detail::kUnsetText};
+  // The small fields fill the bytes the uuid leaves before the next pointer. Those set while the
+  // catalog is read share one byte; those set later (on any thread) have a byte each.
+  std::optional<captureone_detail::COImageOrientation> coOrientation;
+  ImageType _fileFormat = ImageType::Unknown;
+  bool _isTrulyRaw : 1 = false;
+  bool _fileIsReference : 1 = false;
+
+ private:
+  bool _hasOriginalVariant : 1 = false;
+  bool _hasFileSize : 1 = false;
+  // Where the name comes from: held, or the file's name or stem (as the catalogs name most images).
+  enum class NameFrom : std::uint8_t { held, fileName, fileStem };
+  std::uint8_t _nameFrom : 2 = 0;
+  // Where the recorded path comes from: none, held, the path, or the shared folder and the file's name.
+  enum class RecordedFrom : std::uint8_t { none, held, masterPath, sharedFolder };
+  std::uint8_t _recordedFrom : 2 = 0;
+  NameFrom nameFrom() const { return static_cast<NameFrom>(_nameFrom); }
+  RecordedFrom recordedFrom() const { return static_cast<RecordedFrom>(_recordedFrom); }
+  void setNameFrom(NameFrom from) { _nameFrom = static_cast<std::uint8_t>(from) & 3u; }
+  void setRecordedFrom(RecordedFrom from) { _recordedFrom = static_cast<std::uint8_t>(from) & 3u; }
+  // A raw file measured on the first request for `cct` (`deferCCT`); its state is made then.
+  bool _defersCCT = false;
+
+ public:
+  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
+  bool _versionsForgotten = false;
+  /// The file's properties are read on the first request (`readIOProperties`): a writer that asks
+  /// for none (into Lightroom) has none held, nor anything for them, from the reading on.
+  bool _defersIOProperties = false;
   /// One text for all the masters of a session.
   std::shared_ptr<const std::string> _importUuid;
   std::shared_ptr<const PhotoMetadata> _metadata;
-  /// The folder of the location below its root, as recorded: one text for the masters of a location.
-  std::shared_ptr<const std::string> pathLocation;
+  /// The texts of its location, shared by the masters of the location.
+  std::shared_ptr<const LocationTexts> _location;
   captureone_detail::FolderSharedPath _masterPath;
   PackedOptionalDouble _fileWidth;
   PackedOptionalDouble _fileHeight;
@@ -118,28 +161,42 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
     /// Set once `properties` is read.
     std::atomic<bool> read = false;
   };
-  /// Made on the first request, under a lock of the master's.
-  mutable std::shared_ptr<DeferredFileProperties> _deferredIOProperties;
+
+ private:
+  /// The colour temperature, given, or of a raw master measured on the first request (`deferCCT`):
+  /// of the writers only some ask for it, and LibRaw opening every raw file was much of the reading.
+  struct CCTState {
+    std::once_flag once;
+    std::shared_ptr<const CCT> cct;
+    bool deferred = false;
+  };
+  // Both made on the first request, under a lock of the master's, behind one pointer: most runs
+  // ask for neither, and every master is held for the run.
+  struct FileStates {
+    std::shared_ptr<DeferredFileProperties> properties;
+    std::shared_ptr<CCTState> cct;
+  };
+  mutable HeapOptional<FileStates> _fileStates;
+  FileStates& fileStates() const {
+    if (!_fileStates) _fileStates = FileStates{};
+    return *_fileStates;
+  }
+
+ public:
   /// Set once the reading let the metadata go: it is made again from there when asked.
   std::shared_ptr<const CaptureOnePhotoSource> _photoSource;
-  std::optional<captureone_detail::COImageOrientation> coOrientation;
-  ImageType _fileFormat = ImageType::Unknown;
-  bool _isTrulyRaw = false;
-  /// Its versions were forgotten once written (`forgetWrittenVersions`): they are not asked again.
-  bool _versionsForgotten = false;
-  bool _fileIsReference = false;
-  /// The file's properties are read on the first request (`readIOProperties`): a writer that asks
-  /// for none (into Lightroom) has none held, nor anything for them, from the reading on.
-  bool _defersIOProperties = false;
 
   /// The key of its first variant, as text.
   std::optional<std::string> originalVersionUuid() const;
   void setOriginalVariantPK(std::optional<std::int64_t> pk);
   std::optional<std::string> format() const { return _shared ? _shared->format : std::nullopt; }
   /// The format, path resolution, recorded path (set after the path, as is the name) and copyright,
-  /// shared with the masters of `sets` that have the same.
+  /// shared with the masters of `sets` that have the same; the recorded folder and the location's
+  /// relative folder with those of `locations` at the location of key `location`.
   void setSharedTexts(std::optional<std::string> format, std::optional<std::string> resolution,
-                      std::string_view recordedPath, std::optional<std::string> copyright, SharedTextSets& sets);
+                      std::string_view recordedPath, std::optional<std::string> copyright, SharedTextSets& sets,
+                      std::int64_t location, const std::optional<std::string>& relativeFolder,
+                      LocationTextSets& locations);
   std::optional<std::string> name() const;
   void setName(std::optional<std::string> name);
   void setCaption(std::optional<std::string> caption);
@@ -181,13 +238,8 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::optional<CGFloat> pixelHeight() const override;
   /// 0 when a size is unknown or the height is not positive; never absent.
   std::optional<CGFloat> aspectRatio() const override;
-  std::optional<std::uint64_t> fileSize() const override {
-    return _hasFileSize ? std::optional<std::uint64_t>(_fileSize) : std::nullopt;
-  }
-  void setFileSize(std::optional<std::uint64_t> size) {
-    _hasFileSize = size.has_value();
-    _fileSize = size.value_or(0);
-  }
+  std::optional<std::uint64_t> fileSize() const override;
+  void setFileSize(std::optional<std::uint64_t> size);
   bool isTrulyRaw() const override { return _isTrulyRaw; }
   ImageType fileFormat() const override { return _fileFormat; }
   std::optional<std::string> colorSpaceName() const override;
@@ -216,36 +268,27 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   struct Rare {
     std::optional<std::string> caption, name;
     std::optional<std::string> recordedMasterPath;
-    bool empty() const { return !caption && !name && !recordedMasterPath; }
+    // A key or size too wide for its place in the master.
+    std::optional<std::int64_t> wideVariantPK;
+    std::optional<std::uint64_t> wideFileSize;
+    bool empty() const { return !caption && !name && !recordedMasterPath && !wideVariantPK && !wideFileSize; }
   };
   Rare& rare();
   void dropRareIfEmpty();
 
-  /// The colour temperature, given, or of a raw master measured on the first request (`deferCCT`):
-  /// of the writers only some ask for it, and LibRaw opening every raw file was much of the reading.
-  struct CCTState {
-    std::once_flag once;
-    std::shared_ptr<const CCT> cct;
-    bool deferred = false;
-  };
-
   HeapOptional<Rare> _rare;
   std::shared_ptr<const SharedTexts> _shared;
-  std::shared_ptr<CCTState> _cctState;
-  std::int64_t _originalVariantPK = 0;
-  std::uint64_t _fileSize = 0;
-  bool _hasOriginalVariant = false;
-  bool _hasFileSize = false;
-  // Where the name comes from: held, or the file's name or stem (as the catalogs name most images).
-  enum class NameFrom : std::uint8_t { held, fileName, fileStem };
-  NameFrom _nameFrom = NameFrom::held;
-  // Where the recorded path comes from: none, held, the path, or the shared folder and the file's name.
-  enum class RecordedFrom : std::uint8_t { none, held, masterPath, sharedFolder };
-  RecordedFrom _recordedFrom = RecordedFrom::none;
+  // The first variant's key and the file's size in 32 bits each, as nearly all are; a wider value
+  // lies in `_rare`, its place holding the widest value.
+  static constexpr std::int32_t kWideKey = INT32_MIN;
+  static constexpr std::uint32_t kWideSize = UINT32_MAX;
+  std::int32_t _originalVariantPK = 0;
+  std::uint32_t _fileSize = 0;
 };
 
-// With the 16 bytes make_shared puts before it, a master fills 320 bytes; every one is held for the run.
-static_assert(sizeof(CaptureOneMasterDefinition) <= 304, "a master is held for the whole reading");
+// With the 16 bytes make_shared puts before it, a master fills a 256-byte block of the allocator;
+// every one is held until its part is written.
+static_assert(sizeof(CaptureOneMasterDefinition) <= 240, "a master is held for the whole reading");
 
 /// One variant of a still image.
 class CaptureOneVersionDefinition final : public VersionDefinition, public Editable, public MetaSourceDefinition {

@@ -167,7 +167,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
   std::set<std::string> localRoots;
   FolderTexts folders;
   CaptureOneMasterDefinition::SharedTextSets shared;
-  std::map<std::int64_t, std::shared_ptr<const std::string>> locationTexts;
+  CaptureOneMasterDefinition::LocationTextSets locationTexts;
   // A master's file (its properties, a raw's white balance) is read when a writer first asks for
   // it, not here: the masters are taken a batch at a time in their rows' order.
   constexpr std::size_t kProbedAtOnce = 256;
@@ -223,11 +223,6 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         master->modelId = *modelId;
         const auto variantPK = field<std::int64_t>(row, "ZMASTERVARIANT_PK");
         master->setOriginalVariantPK(variantPK);
-        if (location->ZRELATIVEPATH) {
-          auto& text = locationTexts[*locationPK];
-          if (!text) text = std::make_shared<const std::string>(*location->ZRELATIVEPATH);
-          master->pathLocation = text;
-        }
         master->_captureDate = captureDateOf(row);
         noteSkippedCaptureTime(row, key, CatalogObjectProxy::Case::master, fs::path(file->path).filename().string());
         master->_fileIsReference = file->isReference;
@@ -280,7 +275,8 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         }
         auto metadata = CaptureOneMetadata::fromRows(row, metadataRow ? &*metadataRow : nullptr, master->_captureDate);
         master->setCaption(metadata->caption());
-        master->setSharedTexts(std::move(format), file->resolution, file->recorded, metadata->copyright(), shared);
+        master->setSharedTexts(std::move(format), file->resolution, file->recorded, metadata->copyright(), shared,
+                               *locationPK, location->ZRELATIVEPATH, locationTexts);
         master->_metadata = std::move(metadata);
         // A writer by parts has it made again for its part: held, every master's was most of the
         // reading's peak.

@@ -168,7 +168,8 @@ PreviewImageStream CaptureOneCatalogHelper::fastPreviews(std::optional<Date> fro
         master->_uuid = std::string_view();
         master->_masterPath = field<std::string>(row, "ZIMAGEFILENAME");
         if (auto location = field<std::string>(row, "ZRELATIVEPATH"))
-          master->pathLocation = std::make_shared<const std::string>(std::move(*location));
+          master->_location = std::make_shared<const CaptureOneMasterDefinition::LocationTexts>(
+              CaptureOneMasterDefinition::LocationTexts{std::move(*location), std::nullopt});
         CaptureOneVersionDefinition version(*variantUUID, std::move(master));
         version.setVariantPK(*variantPK);
         if (auto bytes = decodableThumbnail(thumbnailPath(version))) images.push_back(std::move(*bytes));

@@ -296,16 +296,46 @@ TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
 
   // Recorded paths no catalog above gives: another name, no folder, a folder only.
   CaptureOneMasterDefinition::SharedTextSets sets;
+  CaptureOneMasterDefinition::LocationTextSets locations;
   captureone_detail::FolderTexts folders;
   for (const std::string recorded : {"/Volumes/Old/y.JPG", "y.JPG", "/Volumes/Old/", "/x.JPG", "/a/x.JPG"}) {
     SCOPED_TRACE(recorded);
     CaptureOneMasterDefinition master;
     master._masterPath = captureone_detail::FolderSharedPath("/a/x.JPG", folders);
-    master.setSharedTexts("JPEG", "path-map", recorded, std::nullopt, sets);
+    master.setSharedTexts("JPEG", "path-map", recorded, std::nullopt, sets, 7, "Photos", locations);
     EXPECT_EQ(master.recordedMasterPath(), recorded);
     EXPECT_EQ(master.masterPath(), "/a/x.JPG");
   }
   EXPECT_EQ(CaptureOneMasterDefinition().recordedMasterPath(), std::nullopt);
+
+  // Files found elsewhere under their names, at locations that share their other texts: each keeps
+  // the recorded folder and the relative folder of its own location, whatever was set before.
+  struct Found {
+    std::int64_t location;
+    std::string relative, found, recorded;
+    std::optional<std::string> copyright;
+  };
+  const std::vector<Found> elsewhere = {
+      {1, "2019/Trip", "/mnt/a/Trip/IMG_1.CR2", "/Volumes/Disk/2019/Trip/IMG_1.CR2", std::nullopt},
+      {2, "2020/Home", "/mnt/a/Home/IMG_1.CR2", "/Volumes/Disk/2020/Home/IMG_1.CR2", std::nullopt},
+      {1, "2019/Trip", "/mnt/a/Trip/IMG_2.CR2", "/Volumes/Disk/2019/Trip/IMG_2.CR2", "(c) K"},
+      {1, "2019/Trip", "/mnt/b/IMG_3.CR2", "/Volumes/Other/IMG_3.CR2", std::nullopt},
+      {2, "2020/Home", "/mnt/a/Home/IMG_4.CR2", "/mnt/a/Home/IMG_4.CR2", "(c) K"},
+  };
+  std::vector<std::shared_ptr<CaptureOneMasterDefinition>> made;
+  for (const auto& c : elsewhere) {
+    auto master = std::make_shared<CaptureOneMasterDefinition>();
+    master->_masterPath = captureone_detail::FolderSharedPath(c.found, folders);
+    master->setSharedTexts("CR2", "path-map", c.recorded, c.copyright, sets, c.location, c.relative, locations);
+    made.push_back(std::move(master));
+  }
+  for (std::size_t i = 0; i < elsewhere.size(); ++i) {
+    SCOPED_TRACE(elsewhere[i].found);
+    EXPECT_EQ(made[i]->recordedMasterPath(), elsewhere[i].recorded);
+    EXPECT_EQ(made[i]->copyright(), elsewhere[i].copyright);
+    EXPECT_EQ(made[i]->format(), "CR2");
+    EXPECT_EQ(CaptureOneVersionDefinition("V", made[i]).masterPathLocation(), elsewhere[i].relative);
+  }
 }
 
 // A variant answers for its master's file, date and sizes from the master itself, and still does
@@ -1658,6 +1688,59 @@ TEST_F(CaptureOneReaderTest, ReadsPublishTheirProgressUpToComplete) {
     EXPECT_DOUBLE_EQ(seen[scope].front(), 0.0);
     EXPECT_DOUBLE_EQ(seen[scope].back(), 1.0);
     EXPECT_TRUE(std::is_sorted(seen[scope].begin(), seen[scope].end()));
+  }
+}
+
+// A master keeps its first variant's key and its file's size in 32 bits each, with wider values
+// beside; and a path's absence apart from an empty path. Every value comes back as it was set,
+// whatever was set before it.
+TEST(CaptureOneMasterFields, KeysSizesAndPathsComeBackAsSet) {
+  const std::vector<std::optional<std::int64_t>> keys = {std::nullopt,
+                                                         0,
+                                                         -1,
+                                                         INT32_MAX,
+                                                         std::int64_t{INT32_MAX} + 1,
+                                                         INT32_MIN,
+                                                         std::int64_t{INT32_MIN} + 1,
+                                                         std::int64_t{INT32_MIN} - 1,
+                                                         std::numeric_limits<std::int64_t>::max(),
+                                                         std::numeric_limits<std::int64_t>::min()};
+  const std::vector<std::optional<std::uint64_t>> sizes = {
+      std::nullopt, 0, UINT32_MAX - 1, UINT32_MAX, std::uint64_t{6} << 30, std::numeric_limits<std::uint64_t>::max()};
+  for (const bool captioned : {false, true}) {
+    CaptureOneMasterDefinition master;
+    if (captioned) master.setCaption("Harbour at dawn");
+    for (const auto& key : keys) {
+      for (const auto& size : sizes) {
+        SCOPED_TRACE(::testing::Message() << captioned << " " << key.value_or(-7) << " " << size.value_or(7));
+        master.setOriginalVariantPK(key);
+        master.setFileSize(size);
+        EXPECT_EQ(master.originalVersionUuid(), key ? std::optional(std::to_string(*key)) : std::nullopt);
+        EXPECT_EQ(master.fileSize(), size);
+        EXPECT_EQ(master.caption(), captioned ? std::optional<std::string>("Harbour at dawn") : std::nullopt);
+      }
+    }
+  }
+
+  captureone_detail::FolderTexts folders;
+  using Path = captureone_detail::FolderSharedPath;
+  const std::vector<std::pair<Path, std::optional<std::string>>> paths = {
+      {Path(), std::nullopt},
+      {Path(std::nullopt), std::nullopt},
+      {Path(std::optional<std::string>()), std::nullopt},
+      {Path(std::string()), ""},
+      {Path(std::optional<std::string>("")), ""},
+      {Path(std::string("IMG_1.CR2")), "IMG_1.CR2"},
+      {Path("/Volumes/Disk/2019/IMG_1.CR2", folders), "/Volumes/Disk/2019/IMG_1.CR2"},
+      {Path("/IMG_2.CR2", folders), "/IMG_2.CR2"},
+      {Path("IMG_3.CR2", folders), "IMG_3.CR2"},
+  };
+  for (const auto& [path, expected] : paths) {
+    SCOPED_TRACE(expected.value_or("(none)"));
+    EXPECT_EQ(path.text(), expected);
+    EXPECT_EQ(path.has_value(), expected.has_value());
+    const Path copy = path;
+    EXPECT_EQ(copy.text(), expected);
   }
 }
 
