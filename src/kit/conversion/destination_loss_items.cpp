@@ -10,12 +10,14 @@
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
 #include <string_view>
+#include <system_error>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -47,6 +49,7 @@
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
 #include "kit/sidecars/finder_file_metadata.h"
+#include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/concurrent_iteration.h"
 
 namespace tremoline::kit {
@@ -958,6 +961,21 @@ struct DestinationLossList::State {
   // every processor a slice at a time, each version against all of them in turn: the tests that
   // build its metadata container (the EXIF values) build it once.
   void setUp() {
+    // The name of a version with a loss is made with its tests, once for all its losses: one
+    // thread naming each item in turn took seconds of a large catalog's list. The namesakes are
+    // found beside the rest of the set-up and the other items, which wait for them where they name one.
+    if (photos.versionCount() != 0) {
+      try {
+        // In this thread's allocator arena, where the run's later allocations reuse what it frees.
+        namesakesFound =
+            std::async(std::launch::async, [&run = coordinator, arena = platform::currentAllocatorArena()] {
+              const platform::AllocatorArenaScope sameArena(arena);
+              findNamesakes(run);
+            });
+      } catch (const std::system_error&) {
+        findNamesakes(coordinator);
+      }
+    }
     tests.resize(capabilities.losses.size());
     partTests.resize(capabilities.losses.size());
     masterTests.resize(capabilities.losses.size());
@@ -989,9 +1007,11 @@ struct DestinationLossList::State {
     holds.assign(versionCount * holdBytes, 0);
     names.assign(versionCount, 0);
     done = std::make_unique<std::atomic<bool>[]>(versionCount);
-    // The name of a version with a loss is made with its tests, once for all its losses: one
-    // thread naming each item in turn took seconds of a large catalog's list.
-    if (versionCount != 0) findNamesakes(coordinator);
+  }
+
+  // Before the first part is let go: the search reads the reader's records of every master.
+  void awaitNamesakes() {
+    if (namesakesFound.valid()) namesakesFound.get();
   }
 
   // Tests version v against every loss of the pass, once; `made`: its object where the run holds none.
@@ -1316,6 +1336,8 @@ struct DestinationLossList::State {
   std::optional<std::vector<CatalogCreatorResult>> others;
   std::mutex errorMutex;
   std::exception_ptr error;
+  // Last, so that it is waited for before the rest goes.
+  std::future<void> namesakesFound;
 };
 
 DestinationLossList::DestinationLossList(const ConversionCoordinator& coordinator,
@@ -1336,6 +1358,7 @@ void DestinationLossList::testWhileWriting() {
       held.addIssue(CatalogCreatorIssueCategory::catalogContent, sub, std::move(item));
     s.others->push_back(std::move(held));
   }
+  s.awaitNamesakes();
   // Alone, before any other thread tests: see `testRest`.
   if (s.versionCount != 0) {
     const ExifOfLastVersion shared;
@@ -1402,6 +1425,7 @@ void DestinationLossList::testUnheldVersionsOf(const std::vector<std::string>& m
 
 void DestinationLossList::forEachItem(const DestinationLossSink& sink) {
   auto& s = *state_;
+  s.awaitNamesakes();
   if (s.error) std::rethrow_exception(s.error);
   s.testRest();
   std::sort(s.partsLost.begin(), s.partsLost.end(), [](const State::PartLost& a, const State::PartLost& b) {

@@ -116,6 +116,8 @@ LightroomCatalogHelper::LightroomCatalogHelper(std::string path, CatalogHelperCo
 }
 
 LightroomCatalogHelper::~LightroomCatalogHelper() {
+  // A reading ahead ends before what it reads goes.
+  versionFactsAhead_.reset();
   // The base unloads without calling back here: the packets' database goes with it.
   if (xmpStore_) xmpStore_->close();
   if (photoSource_) photoSource_->close();

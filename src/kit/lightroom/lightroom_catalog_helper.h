@@ -386,6 +386,12 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// `masterIds()` as a sorted table of 16-byte keys, for a whole reading's checks: a set of
   /// texts cost a node and a heap text for every master.
   UuidTable<bool> masterIdKeys();
+  // The versions' facts as `forEachPhotoVersionFacts` hands them on, the rows no master names into
+  // `masterless`; throws where they cannot be read.
+  void readVersionFacts(const PhotoVersionFactsVisit& visit,
+                        std::multimap<std::int64_t, LightroomReadingIssue>& masterless);
+  // Starts reading the versions' facts on another connection, for a writer that takes a part at a time.
+  void readVersionFactsAhead();
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
   void loadStructure(core::db::Database& db);
@@ -619,6 +625,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // The thread that reads a part's versions beside the reading of a part at a time, while it runs.
   struct BesideThreads;
   std::shared_ptr<BesideThreads> besideThreads_;
+  // The versions' facts read beside the masters: the run asks for them right after.
+  struct VersionFactsAhead;
+  std::shared_ptr<VersionFactsAhead> versionFactsAhead_;
   mutable std::once_flag catalogFolderOnce_;
   mutable std::string catalogFolder_;
   std::int64_t offlineMasters_ = 0;

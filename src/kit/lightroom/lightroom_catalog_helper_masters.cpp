@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "core/db/database.h"
@@ -394,8 +395,28 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
       const auto awaitPreload = [&] {
         if (preload.valid()) waitBeside(preload);
       };
-      // Only masters carry the tags of their versions: read here, not by every load.
-      readChangeTags(db);
+      // Only masters carry the tags of their versions: read here, not by every load. Beside, while
+      // the masters' rows are sorted: they are needed once the first of them is built.
+      std::future<void> tags;
+      try {
+        tags = beside([this, arena = platform::currentAllocatorArena()](Database& other) {
+          const platform::AllocatorArenaScope sameArena(arena);
+          readChangeTags(other);
+        });
+      } catch (const std::system_error&) {
+        readChangeTags(db);
+      }
+      const WaitOnLeaving tagsRead{tags};
+      const auto awaitTags = [&] {
+        if (!tags.valid()) return;
+        try {
+          tags.get();
+        } catch (const std::exception& error) {
+          // Not read beside: read here, where a failure stops the reading.
+          TREMOLINE_KIT_LOG(LogLevel::debug, "The change tags were not read beside: " + std::string(error.what()));
+          readChangeTags(db);
+        }
+      };
       const auto count =
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
       const double total = static_cast<double>(count);
@@ -496,7 +517,11 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         });
       };
       const auto withConnection = [this](const std::function<void(Database&)>& task) { withOtherConnection(task); };
+      // The first rows wait on a sort of all of them, which leaves a processor idle for the facts
+      // the run asks for next.
+      if (!filter && photoSource_) readVersionFactsAhead();
       forEachRowSteppedAhead(db, q::kMastersPhotoQuery, withConnection, cancellation, [&](Row& row) {
+        awaitTags();
         if (!keepGoing) return;
         if (cancellation && cancellation->isCancelled()) keepGoing = false;
         if (filter) {
@@ -515,6 +540,7 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
         awaitPreload();
         addInput(std::move(row), rows ? &*rows : nullptr);
       });
+      awaitTags();
       if (byChunks && keepGoing) {
         takeChunk(std::move(ahead));
         if (!stepped.empty()) takeChunk(startChunk());
@@ -534,11 +560,13 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     masterMap_.reset();
     masterRecords_.reset();
     importMasterMap_.reset();
+    versionFactsAhead_.reset();
     return {};
   }
   // A reading cut short is never cached as the catalog's masters, nor passed off as whole.
   if (failure) {
     importMasterMap_.reset();
+    versionFactsAhead_.reset();
     throw CatalogError(CatalogError::Case::cannotAccessMaster,
                        "Cannot read the masters of the Lightroom catalog '" + catalogFileName() + "': " + *failure);
   }

@@ -1,7 +1,10 @@
 // The Lightroom reader's versions and their develop settings.
 
 #include <algorithm>
+#include <future>
 #include <mutex>
+#include <string_view>
+#include <system_error>
 
 #include "core/db/database.h"
 #include "core/db/interrupt_on_cancel.h"
@@ -12,6 +15,7 @@
 #include "kit/lightroom/lightroom_image_adjustment_stack.h"
 #include "kit/lightroom/lightroom_queries.h"
 #include "kit/lightroom/lightroom_rows_ahead.h"
+#include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/progress/progress.h"
@@ -673,37 +677,117 @@ std::vector<std::string> LightroomCatalogHelper::putHeldPhotosBack(const std::ve
   return putBack;
 }
 
+struct LightroomCatalogHelper::VersionFactsAhead {
+  VersionFactsAhead() = default;
+  VersionFactsAhead(const VersionFactsAhead&) = delete;
+  VersionFactsAhead& operator=(const VersionFactsAhead&) = delete;
+  // The reading refers to this: it ends before this goes.
+  ~VersionFactsAhead() {
+    if (read.valid()) read.wait();
+  }
+  // Each version's texts in one buffer, known by their places: a row of texts each took several
+  // times these bytes, held through the masters' reading.
+  struct Entry {
+    std::size_t uuid, master, copyName;
+    std::uint32_t uuidSize, masterSize, copyNameSize;
+    PhotoColorTag colorTag;
+    bool isMasterVersion;
+  };
+  std::string texts;
+  std::vector<Entry> entries;
+  std::multimap<std::int64_t, LightroomReadingIssue> masterless;
+  std::future<void> read;
+
+  void keep(const PhotoVersionFacts& facts) {
+    const auto place = [this](std::string_view text) {
+      const auto at = texts.size();
+      texts.append(text);
+      return at;
+    };
+    const auto size = [](std::string_view text) { return static_cast<std::uint32_t>(text.size()); };
+    entries.push_back({place(facts.uuid), place(facts.masterUuid), place(facts.copyName), size(facts.uuid),
+                       size(facts.masterUuid), size(facts.copyName), facts.colorTag, facts.isMasterVersion});
+  }
+  void handOn(const PhotoVersionFactsVisit& visit) const {
+    const std::string_view all(texts);
+    for (const auto& entry : entries) {
+      PhotoVersionFacts facts;
+      facts.uuid = all.substr(entry.uuid, entry.uuidSize);
+      facts.masterUuid = all.substr(entry.master, entry.masterSize);
+      facts.copyName = all.substr(entry.copyName, entry.copyNameSize);
+      facts.colorTag = entry.colorTag;
+      facts.isMasterVersion = entry.isMasterVersion;
+      visit(facts);
+    }
+  }
+};
+
+void LightroomCatalogHelper::readVersionFactsAhead() {
+  if (!dbQueue() || versionFactsAhead_) return;
+  auto ahead = std::make_shared<VersionFactsAhead>();
+  auto* into = ahead.get();
+  try {
+    ahead->read = std::async(std::launch::async, [this, into, arena = platform::currentAllocatorArena()] {
+      const platform::AllocatorArenaScope sameArena(arena);
+      readVersionFacts([into](const PhotoVersionFacts& facts) { into->keep(facts); }, into->masterless);
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: they are read when asked for.
+    return;
+  }
+  versionFactsAhead_ = std::move(ahead);
+}
+
+void LightroomCatalogHelper::readVersionFacts(const PhotoVersionFactsVisit& visit,
+                                              std::multimap<std::int64_t, LightroomReadingIssue>& masterless) {
+  // The versions of the catalog's masters, as the reading of the versions takes them.
+  const auto ids = masterIdKeys();
+  read([&](Database& db) {
+    db.forEachRow(q::kPhotoVersionFactsQuery, {}, [&](const Row& row) {
+      const auto uuid = row.get<std::string>(0);
+      const auto masterUuid = row.get<std::string>(1);
+      if (!masterUuid) {
+        const auto image = row.get<std::int64_t>(5).value_or(0);
+        masterless.emplace(
+            image,
+            LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
+                                  uuid.value_or("id_local=" + std::to_string(image)), std::string(kMasterlessVersion)});
+        return;
+      }
+      // A row without its uuid, or of no master of the catalog, is no version the reading makes.
+      if (!uuid || !ids.count(*masterUuid)) return;
+      PhotoVersionFacts facts;
+      facts.uuid = *uuid;
+      facts.masterUuid = *masterUuid;
+      facts.isMasterVersion = row.get<std::int64_t>(2).value_or(1) != 0;
+      facts.colorTag = photoColorTagFromLabel(row.get<std::string>(3));
+      const auto copyName = row.get<std::string>(4);
+      if (!facts.isMasterVersion && copyName) facts.copyName = *copyName;
+      visit(facts);
+    });
+  });
+}
+
 bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVisit& visit) {
   if (!dbQueue()) return false;
   // The rows no master names are issues the whole reading notes; by part, no part reads them.
   std::multimap<std::int64_t, LightroomReadingIssue> masterless;
   try {
-    // The versions of the catalog's masters, as the reading of the versions takes them.
-    const auto ids = masterIdKeys();
-    read([&](Database& db) {
-      db.forEachRow(q::kPhotoVersionFactsQuery, {}, [&](const Row& row) {
-        const auto uuid = row.get<std::string>(0);
-        const auto masterUuid = row.get<std::string>(1);
-        if (!masterUuid) {
-          const auto image = row.get<std::int64_t>(5).value_or(0);
-          masterless.emplace(
-              image, LightroomReadingIssue{LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::version,
-                                           uuid.value_or("id_local=" + std::to_string(image)),
-                                           std::string(kMasterlessVersion)});
-          return;
-        }
-        // A row without its uuid, or of no master of the catalog, is no version the reading makes.
-        if (!uuid || !ids.count(*masterUuid)) return;
-        PhotoVersionFacts facts;
-        facts.uuid = *uuid;
-        facts.masterUuid = *masterUuid;
-        facts.isMasterVersion = row.get<std::int64_t>(2).value_or(1) != 0;
-        facts.colorTag = photoColorTagFromLabel(row.get<std::string>(3));
-        const auto copyName = row.get<std::string>(4);
-        if (!facts.isMasterVersion && copyName) facts.copyName = *copyName;
-        visit(facts);
-      });
-    });
+    // Read beside the masters where it could be; otherwise here, where a failure is met.
+    bool handedOn = false;
+    if (const auto ahead = std::exchange(versionFactsAhead_, nullptr)) {
+      try {
+        ahead->read.get();
+        handedOn = true;
+      } catch (const std::exception& error) {
+        TREMOLINE_KIT_LOG(LogLevel::debug, "The versions' facts were not read beside: " + std::string(error.what()));
+      }
+      if (handedOn) {
+        ahead->handOn(visit);
+        masterless = std::move(ahead->masterless);
+      }
+    }
+    if (!handedOn) readVersionFacts(visit, masterless);
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "'" + catalogFileName() + "' : the versions' facts cannot be read at once: " + error.what());
@@ -724,6 +808,8 @@ bool LightroomCatalogHelper::forEachPhotoVersionFacts(const PhotoVersionFactsVis
 }
 
 void LightroomCatalogHelper::letWholeReadingsGo() {
+  // Read ahead for a registry that was made otherwise.
+  versionFactsAhead_.reset();
   std::lock_guard lock(kwvMutex_);
   masterLocalGlobalMap_.reset();
   // The lists by session hold every master: a writer lets them go a part at a time.

@@ -56,13 +56,22 @@ void prepare(ConversionCoordinator& coordinator) {
   EXPECT_TRUE(coordinator.isPrepared());
 }
 
-std::vector<Rank> preparedRanks(const std::string& catalog, bool byPart) {
+// `forWriter`: the reader is told a writer takes a part at a time, so it reads the facts beside the
+// masters; without it, when they are asked for.
+std::vector<Rank> preparedRanks(const std::string& catalog, bool byPart, bool forWriter = false,
+                                std::vector<std::string>* losses = nullptr) {
   const auto source = reader(catalog);
+  if (forWriter) {
+    EXPECT_TRUE(source->load(CatalogLoadingHint::migration));
+    source->willWritePhotosByPart();
+  }
   ConversionCoordinator coordinator(source, nullptr);
   coordinator.setRegistersPhotosByPart(byPart);
   prepare(coordinator);
   const auto& registry = coordinator.photoRegistry();
   auto all = ranks(registry);
+  if (losses)
+    for (const auto& loss : source->readingLosses()) losses->push_back(loss.objectId + ": " + loss.message);
   // By part, the preparation makes no version: neither the run nor the reader holds one yet.
   if (byPart)
     for (std::uint32_t v = 0; v < registry.versionCount(); ++v) {
@@ -102,9 +111,18 @@ TEST(LightroomVersionFacts, TheRegistryFromTheCatalogsRowsIsTheOneItsVersionsGiv
                                              testing::buildFullLightroomCatalog(folder.path() / "full")};
   for (const auto& catalog : catalogs) {
     SCOPED_TRACE(catalog);
+    std::vector<std::string> asked, readBeside;
     const auto fromVersions = preparedRanks(catalog, false);
     ASSERT_FALSE(fromVersions.empty());
-    EXPECT_EQ(preparedRanks(catalog, true), fromVersions);
+    EXPECT_EQ(preparedRanks(catalog, true, false, &asked), fromVersions);
+    // Read beside the masters, the facts are the same, and so are the rows they leave out.
+    EXPECT_EQ(preparedRanks(catalog, true, true, &readBeside), fromVersions);
+    EXPECT_EQ(readBeside, asked);
+    if (catalog == times) {
+      EXPECT_TRUE(std::any_of(asked.begin(), asked.end(), [](const std::string& line) {
+        return line.starts_with("ORPHAN-COPY");
+      })) << ::testing::PrintToString(asked);
+    }
   }
 }
 
