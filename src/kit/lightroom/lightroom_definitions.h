@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -197,8 +198,9 @@ class LightroomXmpStore {
   /// few parts are held.
   void keep(std::unordered_map<std::int64_t, core::db::Blob> stored);
   /// The records of a kept image's packet, parsed once for the first two asks (the list of losses
-  /// and the writer) and for a thread's asks in a row after them (a master's, then its own
-  /// version's); none for an image of no kept part or without a packet.
+  /// and the writer, the second waiting for the first's parse when they ask at once) and for a
+  /// thread's asks in a row after them (a master's, then its own version's); none for an image of
+  /// no kept part or without a packet.
   std::shared_ptr<const ParsedXmpPacket> records(std::int64_t image) const;
   /// Whether a packet was asked for yet: parts are worth keeping only for a reading that asks.
   bool asked() const { return asked_.load(std::memory_order_relaxed); }
@@ -211,9 +213,10 @@ class LightroomXmpStore {
   mutable std::atomic<bool> asked_{false};
   mutable std::mutex keptMutex_;
   mutable std::vector<std::unordered_map<std::int64_t, core::db::Blob>> kept_;
-  // Beside each kept part: the records parsed for an ask and not yet taken by the next (null once
-  // taken), so that no parse outlives its part.
-  mutable std::vector<std::unordered_map<std::int64_t, std::shared_ptr<const ParsedXmpPacket>>> records_;
+  // Beside each kept part: the records parsed, or being parsed, for an ask and not yet taken by the
+  // next (invalid once taken), so that no parse outlives its part.
+  using SharedRecords = std::shared_future<std::shared_ptr<const ParsedXmpPacket>>;
+  mutable std::vector<std::unordered_map<std::int64_t, SharedRecords>> records_;
   std::shared_ptr<core::db::DatabaseReader> database_;
   std::string catalogName_;
   const std::uint64_t serial_;

@@ -1,6 +1,8 @@
 // The records of the stored packets of the parts a Lightroom reader keeps for writing.
 
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,8 +32,9 @@ struct LastRecords {
 
 std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t image) const {
   // The list of losses tests a version's packet and the writer writes it, on other threads and in
-  // either order: the first parses and leaves the records in the part, the second takes them. A
-  // part's records go with it, so they never grow with the catalog.
+  // either order: the first parses and leaves the records in the part, the second takes them, and
+  // waits for them when it asks while the first still parses. A part's records go with it, so they
+  // never grow with the catalog.
   // The writer asks for a master's records and then its own version's, one image's, in a row on one
   // thread: the records this thread was given last serve the second ask, and leave what the part
   // holds to the other reader, which would otherwise parse the packet again.
@@ -40,24 +43,34 @@ std::shared_ptr<const ParsedXmpPacket> LightroomXmpStore::records(std::int64_t i
     last = {serial_, image, records};
     return records;
   };
+  // Made only for the ask that parses; the others take the records or get none.
+  std::optional<std::promise<std::shared_ptr<const ParsedXmpPacket>>> parse;
+  SharedRecords taken;
   {
     const std::lock_guard keptLock(keptMutex_);
     const auto part = partHolding(kept_, image);
     if (!part) return nullptr;
     if (last.store == serial_ && last.image == image && last.records) return last.records;
-    auto& parsed = records_[*part];
-    if (const auto found = parsed.find(image); found != parsed.end()) {
-      if (found->second) return given(std::exchange(found->second, nullptr));
-      return nullptr;
+    const auto [found, first] = records_[*part].try_emplace(image);
+    if (first) {
+      found->second = parse.emplace().get_future().share();
+    } else {
+      if (!found->second.valid()) return nullptr;
+      taken = std::exchange(found->second, SharedRecords{});
     }
   }
-  const auto stored = packet(image);
-  if (!stored) return nullptr;
-  auto made = std::make_shared<const ParsedXmpPacket>(parsedXmpPacket(*stored));
-  const std::lock_guard keptLock(keptMutex_);
-  // Left only while the image's part is still kept, and where no other ask came between.
-  if (const auto part = partHolding(kept_, image)) records_[*part].try_emplace(image, made);
-  return given(std::move(made));
+  // The first ask's failure (a store closed, a row unreadable) is the second's too.
+  if (taken.valid()) return given(taken.get());
+  try {
+    const auto stored = packet(image);
+    auto made = stored ? std::make_shared<const ParsedXmpPacket>(parsedXmpPacket(*stored)) : nullptr;
+    parse->set_value(made);
+    if (!made) return nullptr;
+    return given(std::move(made));
+  } catch (...) {
+    parse->set_exception(std::current_exception());
+    throw;
+  }
 }
 
 }  // namespace tremoline::kit

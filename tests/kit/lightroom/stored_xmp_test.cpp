@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <latch>
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -262,6 +265,45 @@ TEST(LightroomXmpStore, KeptRecordsAreParsedOnceForTheListAndTheWriter) {
   EXPECT_EQ(store.records(4), nullptr);
   store.close();
   EXPECT_EQ(store.records(10), nullptr) << "a closed store keeps no part";
+}
+
+// The list and the writer often ask for one image at the same moment, the packet unparsed yet: the
+// one that comes second waits for the first's parse instead of parsing the packet again.
+TEST(LightroomXmpStore, AsksAtTheSameMomentShareOneParse) {
+  auto database = std::shared_ptr<core::db::DatabaseQueue>(core::db::DatabaseQueue::inMemory());
+  LightroomXmpStore store(database, "Tokyo.lrcat");
+  // Keywords enough that a parse lasts long beside the threads' start.
+  std::string subjects;
+  for (int i = 0; i < 3000; ++i) subjects += "<rdf:li>\xE6\x9D\xB1\xE4\xBA\xAC " + std::to_string(i) + "</rdf:li>";
+  std::unordered_map<std::int64_t, Blob> part;
+  constexpr std::int64_t kImages = 12;
+  for (std::int64_t image = 1; image <= kImages; ++image) {
+    auto text = tokyoPacket(static_cast<int>(image));
+    const std::string bag = "<dc:subject><rdf:Bag>" + subjects + "</rdf:Bag></dc:subject>";
+    const std::string close = "</rdf:Description>";
+    const auto at = std::search(text.begin(), text.end(), close.begin(), close.end());
+    text.insert(at, bag.begin(), bag.end());
+    part.emplace(image, catalogBlob(text, 6));
+  }
+  store.keep(std::move(part));
+  for (std::int64_t image = 1; image <= kImages; ++image) {
+    SCOPED_TRACE("image " + std::to_string(image));
+    std::shared_ptr<const ParsedXmpPacket> list, writer;
+    std::latch start(2);
+    std::thread listThread([&] {
+      start.arrive_and_wait();
+      list = store.records(image);
+    });
+    std::thread writerThread([&] {
+      start.arrive_and_wait();
+      writer = store.records(image);
+    });
+    listThread.join();
+    writerThread.join();
+    ASSERT_NE(writer, nullptr);
+    EXPECT_TRUE(writer->isXMP);
+    EXPECT_EQ(list, writer) << "one parse for both";
+  }
 }
 
 }  // namespace
