@@ -26,10 +26,6 @@ std::string writtenText(const SessionReport& report) {
   return (kind.rfind("a ", 0) == 0 ? "the " + kind.substr(2) : kind) + " " + report.writtenPath.value_or(folder);
 }
 
-// Videos the user chose to leave out are no item the run failed to convert. Some writers still expect
-// them in their counts, others do not: either way the run ends as it would with none in the source.
-bool videosLeftOutByChoice(const SessionReport& report) { return report.options && report.options->ignoreVideos; }
-
 std::vector<KindCount> countsOf(const SessionReport& report, const kit::CatalogCreatorResult& result) {
   const bool intoFolders = report.destination != nullptr && report.destination->kind.isFolderTree();
   std::vector<KindCount> counts;
@@ -228,6 +224,8 @@ RunVerdict decidedVerdict(const SessionReport& report) {
 }
 
 }  // namespace
+
+bool videosLeftOutByChoice(const SessionReport& report) { return report.options && report.options->ignoreVideos; }
 
 RunVerdict runVerdict(const SessionReport& report) {
   auto verdict = decidedVerdict(report);

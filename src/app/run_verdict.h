@@ -115,6 +115,10 @@ bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue);
 std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr,
                                            bool losses = false);
 
+/// Videos the user chose to leave out are no item the run failed to convert. Some writers still expect
+/// them in their counts, others do not: either way the run ends as it would with none in the source.
+bool videosLeftOutByChoice(const SessionReport& report);
+
 /// The decision for one run. A run whose logs could not all be written (`SessionReport::logErrors`)
 /// keeps its outcome but fails (exit 1): its report of what it left out is not whole, so the history
 /// records it as failed and incomplete, never as "ok".

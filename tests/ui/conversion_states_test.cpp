@@ -1009,6 +1009,33 @@ class ConversionStatesTest : public QObject {
     }
   }
 
+  // Videos the user leaves out are no shortfall: the Capture One writer still expects them, but their
+  // mark at the end reads as the run's verdict counts them, not as a warning.
+  void videosLeftOutByChoiceAreMarkedAsTheVerdictCountsThem() {
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(fs::path(kit::testing::buildFullLightroomCatalog(services.home() / "Trips"))));
+    program.click(program.window->findChild<QWidget*>("destinationTab_captureone"));
+    auto* leaveOut = qobject_cast<QCheckBox*>(program.screen->settingsPane("captureone")->control("ignore-videos"));
+    QVERIFY(leaveOut && !leaveOut->isChecked());
+    QVERIFY(scrollIntoView(leaveOut));
+    QVERIFY(clickOn(leaveOut));
+    QVERIFY(leaveOut->isChecked());
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "captureone", services.home() / "out");
+    while (!(ended.count() > 0 || ended.wait(200))) {
+      if (sheet(program)->isVisible()) QVERIFY(answerToGoOn(sheet(program)));
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = *program.screen->lastReport();
+    QVERIFY(report.result && report.result->videoCount().expected > 0);
+    QCOMPARE(report.result->videoCount().actual, 0);
+    auto* mark = named<QPushButton>(program.screen, "videoStatusImage");
+    QCOMPARE(mark->toolTip(), QString("0 of %1").arg(report.result->videoCount().expected));
+    QVERIFY(mark->icon().pixmap(24).toImage() == icon("status-ok").pixmap(24).toImage());
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_videos_left_out"));
+  }
+
   // The history lists the runs, newest first, with their outcome; its buttons open a run's
   // destination and its issue log, and bring its catalog back.
   void theHistoryShowsTheRunsAndOpensTheirDestinationAndLog() {

@@ -761,8 +761,9 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
       uiFormat("ConversionController.Message.WrittenTo",
                {utf8(catalogOrFolder(report.destination)), utf8(QDir::toNativeSeparators(openableURL_))}) +
       logLines);
-  const auto status = [this](const char* name, kit::CatalogCreatorCount count) {
-    statusImages_[name]->setIcon(icon(count.actual >= count.expected ? "status-ok" : "status-warning"));
+  const auto status = [this](const char* name, kit::CatalogCreatorCount count, bool shortByChoice = false) {
+    statusImages_[name]->setIcon(
+        icon(count.actual >= count.expected || shortByChoice ? "status-ok" : "status-warning"));
     statusImages_[name]->setToolTip(
         uiFormat("ConversionController.Tooltip.Status",
                  {static_cast<long long>(count.actual), static_cast<long long>(count.expected)}));
@@ -777,7 +778,9 @@ void ConversionViewController::showFinished(const app::SessionReport& report) {
       versions.actual = std::min(versions.expected, std::clamp<std::int64_t>(masters.actual, 0, masters.expected));
     }
     status("versionStatusImage", versions);
-    status("videoStatusImage", report.result->videoCount());
+    // Videos left out by choice are no shortfall, as the verdict above counts them, though some
+    // writers still expect them.
+    status("videoStatusImage", report.result->videoCount(), app::videosLeftOutByChoice(report));
     status("albumStatusImage", report.result->albumsCount());
     status("faceStatusImage", report.result->facesCount());
   }
