@@ -100,7 +100,15 @@ bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue) {
   return issue.which == SubCase::lossInDestination || issue.ofConvertedItem;
 }
 
-std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total, bool losses) {
+// A writer that counts the videos it was told to leave out says they fell short ("Video: 2 expected,
+// 0 converted"); the run's own line says they were left out as chosen.
+bool isVideoCountShortfall(const kit::CatalogCreatorIssueSubCategory& issue) {
+  return issue.which == SubCase::mismatchCount &&
+         (issue.type == kit::CatalogObjectType::videoMaster || issue.type == kit::CatalogObjectType::videoVersion);
+}
+
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total, bool losses,
+                                           bool videosChosenOut) {
   std::vector<IssueGroup> groups;
   // A group per issue: its category, issue type, object type (the task of a failed task) and its
   // own text, so that each loss of the capability table is told with its own items. Details that
@@ -109,6 +117,7 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
   std::size_t count = 0;
   result.forEachIssueRow(kit::CatalogCreatorResult::issueLogCategories(), [&](const kit::CatalogCreatorIssueRow& row) {
     if (isInformational(row.category, row.subCategory) || isLoss(row.subCategory) != losses) return;
+    if (videosChosenOut && isVideoCountShortfall(row.subCategory)) return;
     ++count;
     const auto [at, added] = keys.try_emplace(
         std::make_tuple(row.categoryName, row.issueType, row.objectType, row.subCategory.description()), groups.size());
@@ -167,12 +176,12 @@ RunVerdict decidedVerdict(const SessionReport& report) {
   }
   const auto& result = *report.result;
   verdict.counts = countsOf(report, result);
-  verdict.notConverted = notConvertedGroups(result, &verdict.notConvertedCount);
-  verdict.lost = notConvertedGroups(result, &verdict.lostCount, true);
+  const bool videosChosenOut = videosLeftOutByChoice(report);
+  verdict.notConverted = notConvertedGroups(result, &verdict.notConvertedCount, false, videosChosenOut);
+  verdict.lost = notConvertedGroups(result, &verdict.lostCount, true, videosChosenOut);
   const auto masters = result.masterCount();
   const auto videos = result.videoCount();
   const bool anythingArrived = arrivedOf(masters) + arrivedOf(videos) + arrivedOf(result.versionCount()) > 0;
-  const bool videosChosenOut = videosLeftOutByChoice(report);
   const std::string folder = report.options ? report.options->catalogFolderPath : std::string();
   if (report.outcome == SessionOutcome::cancelled || result.isCancelled()) {
     verdict.outcome = RunOutcome::cancelled;

@@ -149,6 +149,10 @@ TEST(ArrivalCounts, VideosLeftOutByChoiceDoNotMakeTheRunIncomplete) {
     const auto report = session.convert();
     ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
     const auto verdict = runVerdict(report);
+    // Nothing of the source but its videos goes unconverted here, and they went as chosen.
+    std::string notConverted;
+    for (const auto& group : verdict.notConverted) notConverted += group.issueType + "\n";
+    EXPECT_EQ(verdict.notConvertedCount, 0u) << notConverted;
     const bool itemsLeftOut = verdict.notConvertedCount + verdict.lostCount > 0;
     EXPECT_EQ(verdict.exitStatus, itemsLeftOut ? exit_status::incomplete : exit_status::success) << verdict.heading;
     for (const auto& count : verdict.counts) {

@@ -32,11 +32,12 @@ SessionReport finishedRun(const char* destination, int masters) {
 }
 
 // The run's result again, as a writer that expects `videos` videos (each with two versions) and
-// got none of them.
+// got none of them, with the lines Lightroom's and Capture One's writers give such counts.
 void withVideos(SessionReport& report, int masters, int videos) {
   report.result.emplace(masters, masters, videos, 2 * videos, 0, 0, kit::CatalogCreatorMLUsageState::Off);
   report.result->setActualCount(masters, kit::CatalogObjectType::master);
   report.result->setActualCount(masters, kit::CatalogObjectType::version);
+  report.result->addMismatchCountIssues("Wedding");
 }
 
 struct VerdictCase {
