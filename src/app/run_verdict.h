@@ -113,8 +113,8 @@ bool isLoss(const kit::CatalogCreatorIssueSubCategory& issue);
 /// grouped by issue (category, issue type, object type, and the issue's own text: each loss of the
 /// capability table apart), in the order they were met. With `videosChosenOut`, the writer's count
 /// of videos and video versions short of the source's is no item left out.
-std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total = nullptr,
-                                           bool losses = false, bool videosChosenOut = false);
+std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& result, std::size_t* total, bool losses,
+                                           bool videosChosenOut);
 
 /// Videos the user chose to leave out are no item the run failed to convert. Some writers still expect
 /// them in their counts, others do not: either way the run ends as it would with none in the source.
