@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/dispatch/allocator_arena.h"
+#include "platform/dispatch/background_release.h"
 #include "platform/dispatch/concurrent_iteration.h"
 #include "platform/dispatch/pipelined_batches.h"
 #include "platform/dispatch/polling_thread.h"
@@ -506,6 +507,59 @@ TEST(PollingThread, TicksAtOnceUntilToldToStopAndEndsWithoutWaitingOutTheInterva
 
 // A helper thread takes the arena it is given for the scope only, nested scopes unwind in order,
 // and no arena changes nothing.
+// Records on which thread it was freed.
+struct FreedOn {
+  std::mutex& mutex;
+  std::vector<std::thread::id>& threads;
+  ~FreedOn() {
+    std::lock_guard lock(mutex);
+    threads.push_back(std::this_thread::get_id());
+  }
+};
+
+TEST(BackgroundRelease, FreesEachBatchOffTheCallerAndNothingIsLostAtTheEnd) {
+  std::mutex mutex;
+  std::vector<std::thread::id> threads;
+  const auto freedCount = [&] {
+    std::lock_guard lock(mutex);
+    return threads.size();
+  };
+  {
+    BackgroundRelease release("test.release");
+    auto kept = std::make_shared<FreedOn>(mutex, threads);
+    for (int i = 0; i < 3; ++i) release.gather(std::make_shared<FreedOn>(mutex, threads));
+    release.gather(kept);
+    release.gather(nullptr);
+    release.handOver();
+    release.wait();
+    EXPECT_EQ(freedCount(), 3u) << "an object still shared elsewhere outlives its batch";
+    {
+      std::lock_guard lock(mutex);
+      for (const auto& thread : threads) EXPECT_NE(thread, std::this_thread::get_id());
+    }
+    // A batch handed over while one is being freed waits for it: never two piles at once.
+    auto slow = std::make_shared<std::promise<void>>();
+    struct Blocks {
+      std::shared_future<void> go;
+      ~Blocks() { go.wait(); }
+    };
+    release.gather(std::make_shared<Blocks>(slow->get_future().share()));
+    release.handOver();
+    release.gather(std::make_shared<FreedOn>(mutex, threads));
+    auto second = std::async(std::launch::async, [&] { release.handOver(); });
+    EXPECT_EQ(second.wait_for(50ms), std::future_status::timeout);
+    slow->set_value();
+    second.get();
+    release.wait();
+    EXPECT_EQ(freedCount(), 4u);
+    kept.reset();
+    EXPECT_EQ(freedCount(), 5u);
+    // Gathered and never handed over: freed when the release ends.
+    release.gather(std::make_shared<FreedOn>(mutex, threads));
+  }
+  EXPECT_EQ(freedCount(), 6u);
+}
+
 TEST(AllocatorArenaScope, TakesTheGivenArenaForItsScopeOnly) {
   if (!currentAllocatorArena()) GTEST_SKIP() << "this allocator has no arena a thread can choose";
   std::thread([] {

@@ -33,6 +33,7 @@
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/dispatch/background_release.h"
 
 namespace tremoline::core::db {
 class Database;
@@ -644,6 +645,9 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::set<std::string> pairedJpegIds_;
   bool mustWriteInNonRawFiles_ = KespCatalogKitModule::mustWriteInNonRawFiles();
   std::map<std::string, PresetDefinition> presetDefinitions_;
+  // The written photos' metadata and edits, freed beside the writer (a part's worth at a time)
+  // rather than on its thread. Last, so that it is done before the rest goes.
+  platform::BackgroundRelease writtenRelease_{"lrc.written"};
 };
 
 }  // namespace tremoline::kit

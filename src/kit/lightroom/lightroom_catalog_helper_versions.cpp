@@ -831,13 +831,14 @@ void LightroomCatalogHelper::letHeldVersionsGo(const std::string& masterUuid, Li
   const auto found = heldVersionsOfMaster_.find(masterUuid);
   if (found == heldVersionsOfMaster_.end()) return;
   for (const auto& version : found->second) {
-    version->letWrittenBulkGo();
+    version->letWrittenBulkGo(&writtenRelease_);
     eraseVersionTags(version->uuid());
   }
   if (!master || !keepsVersions || keepsVersions(masterUuid)) return;
-  for (const auto& version : found->second) {
+  for (auto& version : found->second) {
     forgotten.push_back(version->uuid());
     heldVersionById_.erase(version->uuid());
+    writtenRelease_.gather(std::move(version));
   }
   heldVersionsOfMaster_.erase(found);
   master->_versionsForgotten = true;
@@ -853,6 +854,7 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
       if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
         letHeldVersionsGo(uuid, master->second.get(), forgetsAll, forgotten);
     letForgottenPlacesGo();
+    writtenRelease_.handOver();
     return forgotten;
   }
   // Only a whole reading's versions are forgotten: a partial one is read again when asked.
@@ -893,7 +895,7 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     if (masterMap_)
       if (const auto found = masterMap_->find(uuid); found != masterMap_->end() && found->second) {
         master = found->second.get();
-        master->letWrittenBulkGo();
+        master->letWrittenBulkGo(&writtenRelease_);
       }
     if (versionsByPart_) {
       letHeldVersionsGo(uuid, master, keepsVersions, forgotten);
@@ -904,13 +906,14 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     if (versions == versionsForMasterMap_->end()) continue;
     for (const auto& version : versions->second) {
       if (!version) continue;
-      version->letWrittenBulkGo();
+      version->letWrittenBulkGo(&writtenRelease_);
       eraseVersionTags(version->uuid());
     }
     // As `forgetWrittenVersions` does, without finding the master and its versions again.
     if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
   }
   letForgottenPlacesGo();
+  writtenRelease_.handOver();
   return forgotten;
 }
 

@@ -28,6 +28,7 @@
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/background_release.h"
 #include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
@@ -938,11 +939,12 @@ void LightroomMasterDefinition::letHeldMetadataGo() {
   if (_metadataDeferred && _folders && _folders->photoSource) _metadata.reset();
 }
 
-void LightroomMasterDefinition::letWrittenBulkGo() {
+void LightroomMasterDefinition::letWrittenBulkGo(platform::BackgroundRelease* release) {
   _metadataDeferred = false;
   letPhotoSourceGo();
   _deferredRating = 0;
   _deferredHasXmp = false;
+  if (release) release->gather(std::move(_metadata));
   _metadata.reset();
   if (!_defersIOProperties) _fileProperties.reset();
 }
@@ -1039,10 +1041,14 @@ void LightroomVersionDefinition::holdMetadata() {
   if (!_metadata && _metadataDeferred) _metadata = remadeMetadata();
 }
 
-void LightroomVersionDefinition::letWrittenBulkGo() {
+void LightroomVersionDefinition::letWrittenBulkGo(platform::BackgroundRelease* release) {
   _metadataDeferred = false;
   _deferredRating = 0;
   _deferredHasXmp = false;
+  if (release) {
+    release->gather(std::move(_metadata));
+    release->gather(std::move(_adjustments));
+  }
   _metadata.reset();
   _adjustments.reset();
   _adjustmentsDeferred = false;

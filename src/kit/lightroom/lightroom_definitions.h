@@ -42,6 +42,10 @@
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/face_capabilities.h"
 
+namespace tremoline::platform {
+class BackgroundRelease;
+}  // namespace tremoline::platform
+
 namespace tremoline::core::db {
 class Database;
 class DatabaseReader;
@@ -682,8 +686,9 @@ class LightroomMasterDefinition final : public MasterWithAlternate,
     _hasChangeTag = tag.has_value();
     _changeTagValue = tag.value_or(0);
   }
-  /// Lets go of the metadata and the file's properties once a writer wrote the master.
-  void letWrittenBulkGo();
+  /// Lets go of the metadata and the file's properties once a writer wrote the master; the
+  /// metadata is freed by `release` where one is given.
+  void letWrittenBulkGo(platform::BackgroundRelease* release = nullptr);
   /// Keeps the reading's folders without its photo source: nothing is made again from it.
   void letPhotoSourceGo() {
     if (_folders && _folders->withoutSource) _folders = _folders->withoutSource;
@@ -910,8 +915,9 @@ class LightroomVersionDefinition final : public VersionDefinition, public Editab
   std::optional<Date> lastMetadataSyncDate() const override { return _lastMetadataSyncDate; }
   std::optional<std::int64_t> changeTag() const override;
   void setChangeTag(std::optional<std::int64_t> tag);
-  /// Lets go of the metadata, the edits and the keyword ids once a writer wrote the version.
-  void letWrittenBulkGo();
+  /// Lets go of the metadata, the edits and the keyword ids once a writer wrote the version; the
+  /// metadata and the edits are freed by `release` where one is given.
+  void letWrittenBulkGo(platform::BackgroundRelease* release = nullptr);
 
  private:
   // What few versions have (a name, recorded preview paths, keywords carried along), behind one
