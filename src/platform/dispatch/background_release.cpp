@@ -14,25 +14,27 @@ BackgroundRelease::~BackgroundRelease() {
   gathered_.clear();
 }
 
-void BackgroundRelease::gather(std::shared_ptr<const void> object) {
-  if (object) gathered_.push_back(std::move(object));
+void BackgroundRelease::gather(std::shared_ptr<const void> object) noexcept {
+  if (!object) return;
+  try {
+    gathered_.push_back(std::move(object));
+  } catch (...) {
+    // The object, still ours, goes at the end of this call.
+  }
 }
 
-void BackgroundRelease::handOver() {
+void BackgroundRelease::handOver() noexcept {
   if (gathered_.empty()) return;
-  if (!queue_) {
-    try {
-      queue_ = std::make_unique<SerialQueue>(label_);
-    } catch (const std::exception&) {
-      // No thread to be had: the objects are freed here, as they would be without one.
-      gathered_.clear();
-      return;
-    }
+  try {
+    if (!queue_) queue_ = std::make_unique<SerialQueue>(label_);
+    queue_->drain();
+    auto batch = std::make_shared<std::vector<std::shared_ptr<const void>>>(std::move(gathered_));
+    gathered_.clear();
+    queue_->async([batch] { batch->clear(); });
+  } catch (...) {
+    // No thread or no room: what is left is freed here, as it would be without one.
   }
-  queue_->drain();
-  auto batch = std::make_shared<std::vector<std::shared_ptr<const void>>>(std::move(gathered_));
   gathered_.clear();
-  queue_->async([batch] { batch->clear(); });
 }
 
 void BackgroundRelease::wait() {

@@ -20,10 +20,11 @@ class BackgroundRelease {
   BackgroundRelease(const BackgroundRelease&) = delete;
   BackgroundRelease& operator=(const BackgroundRelease&) = delete;
 
-  /// Keeps `object` for the next batch; none is ignored.
-  void gather(std::shared_ptr<const void> object);
-  /// Waits for the batch before, then lets the thread free what was gathered since.
-  void handOver();
+  /// Keeps `object` for the next batch; none is ignored. Without room to keep it, it is freed here.
+  void gather(std::shared_ptr<const void> object) noexcept;
+  /// Waits for the batch before, then lets the thread free what was gathered since; without a
+  /// thread to be had, frees it here.
+  void handOver() noexcept;
   /// Returns once everything handed over is freed.
   void wait();
 
