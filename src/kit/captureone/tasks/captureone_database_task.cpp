@@ -598,16 +598,16 @@ std::optional<GenericEntity> getAndInsertImage(CaptureOneTaskRun& run, const Pho
   // The image's uuid is its reference already: kept once per image, not twice.
   const auto imageEntity = run.make(definition.uuid(), "ZIMAGE");
   if (!imageEntity) return std::nullopt;
-  auto& ahead = run.rowsAhead;
-  ZIMAGE row;
-  if (ahead.imageOf == &definition) {
-    if (ahead.imageError) std::rethrow_exception(ahead.imageError);
-    row = std::move(*ahead.image);
-    ahead.image.reset();
-    ahead.imageOf = nullptr;
+  auto* ahead = run.rowsAhead.get();
+  // A prepared row is written where it is: its 56 values are not moved again.
+  std::optional<ZIMAGE> made;
+  if (ahead && ahead->imageOf == &definition) {
+    if (ahead->imageError) std::rethrow_exception(ahead->imageError);
+    ahead->imageOf = nullptr;
   } else {
-    row = imageRowAhead(definition, fileName, run.metaContainer(definition), run.coordinator.readerPointer().get());
+    made = imageRowAhead(definition, fileName, run.metaContainer(definition), run.coordinator.readerPointer().get());
   }
+  ZIMAGE& row = made ? *made : *ahead->image;
 
   const Date importDate = session && session->importDate() ? *session->importDate() : std::chrono::system_clock::now();
   const std::string importSeconds = shortestDecimal(secondsOf(importDate));
@@ -1238,31 +1238,31 @@ std::optional<GenericEntity> getAndInsertVariant(CaptureOneTaskRun& run, const V
         "exist for this variant");
     return std::nullopt;
   }
-  auto& ahead = run.rowsAhead;
-  const bool prepared = !variantUuid && ahead.variantOf == &version && ahead.variant;
+  auto* ahead = run.rowsAhead.get();
+  const bool prepared = !variantUuid && ahead && ahead->variantOf == &version && ahead->variant;
   const std::string keywordsText =
-      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead.variant->presetName : nullptr,
-                         prepared && ahead.variant->keywordUuids ? &*ahead.variant->keywordUuids : nullptr);
+      buildKeywordString(run, version, quality, isPreview, nullptr, prepared ? &ahead->variant->presetName : nullptr,
+                         prepared && ahead->variant->keywordUuids ? &*ahead->variant->keywordUuids : nullptr);
   if (auto known = run.existing(uuid, "ZVARIANT")) return known;
   const auto variantEntity = run.make(uuid, "ZVARIANT");
   if (!variantEntity) {
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
-  VariantRowsAhead rows;
+  // Prepared rows are written where they are: three layers of 120 values are not moved again.
+  std::optional<VariantRowsAhead> made;
   if (variantUuid) {
-    rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version), false,
+    made = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version), false,
                             useIPTCStatusForVersionName, isPreview);
-  } else if (ahead.variantOf == &version) {
-    if (ahead.variantError) std::rethrow_exception(ahead.variantError);
-    rows = std::move(*ahead.variant);
-    ahead.variant.reset();
-    ahead.variantOf = nullptr;
+  } else if (ahead && ahead->variantOf == &version) {
+    if (ahead->variantError) std::rethrow_exception(ahead->variantError);
+    ahead->variantOf = nullptr;
   } else {
-    rows = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version),
+    made = variantRowsAhead(version, master, run.metaContainer(master), run.metaContainer(version),
                             run.context.shouldTransferDevelopSettings, useIPTCStatusForVersionName, isPreview,
                             &run.context);
   }
+  VariantRowsAhead& rows = made ? *made : *ahead->variant;
   if (!rows.shortfallName && !rows.modelsMissing.empty())
     if (const auto known = run.coordinator.version(uuid)) rows.shortfallName = lossItemName(*known, run.coordinator);
   run.context.recordModelShortfall(uuid, std::move(rows.modelsMissing), rows.shortfallName);

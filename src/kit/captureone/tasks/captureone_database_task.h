@@ -85,8 +85,9 @@ struct CaptureOneTaskRun {
   /// The metadata of the photos the run writes, built once: an image and its first variant read the
   /// same master's.
   std::map<const PhotoDefinition*, std::shared_ptr<MetaContainer>> metaContainers;
-  /// Rows a preparation built ahead for the run's photos, taken as the run writes them.
-  CaptureOneRowsAhead rowsAhead;
+  /// Rows a preparation built ahead for the run's photos, written where they are; none when no
+  /// preparation built any.
+  std::unique_ptr<CaptureOneRowsAhead> rowsAhead;
   /// The membership rows the run made, as (table, collection reference, member's row key).
   std::vector<std::tuple<CaptureOneMemberships*, std::string, std::int64_t>> newMembershipsInTransaction;
 

@@ -79,8 +79,7 @@ void CaptureOneTaskPreparation::supply(CaptureOneTaskRun& run) {
   } else {
     awaitRun();
   }
-  if (rows_) run.rowsAhead = std::move(*rows_);
-  rows_.reset();
+  run.rowsAhead = std::move(rows_);
   photos_ = Photos{};
 }
 
