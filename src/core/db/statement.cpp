@@ -109,6 +109,24 @@ Statement& Statement::bindTextInPlace(int index, std::string_view text) {
   return *this;
 }
 
+Statement& Statement::bindInteger(int index, std::int64_t value) {
+  readyToBind(index);
+  connection_->check(sqlite3_bind_int64(handle_, index, value), handle_);
+  return *this;
+}
+
+Statement& Statement::bindReal(int index, double value) {
+  readyToBind(index);
+  connection_->check(sqlite3_bind_double(handle_, index, value), handle_);
+  return *this;
+}
+
+Statement& Statement::bindNull(int index) {
+  readyToBind(index);
+  connection_->check(sqlite3_bind_null(handle_, index), handle_);
+  return *this;
+}
+
 Statement& Statement::bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*)) {
   readyToBind(index);
   int code = SQLITE_OK;

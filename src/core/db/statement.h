@@ -47,6 +47,11 @@ class Statement {
   Statement& bindInPlace(int index, const DatabaseValue& value);
   /// Binds a text the same way, for a caller whose text is no DatabaseValue.
   Statement& bindTextInPlace(int index, std::string_view text);
+  /// Binds a number or NULL as `bind` binds that DatabaseValue, without making one: for a caller
+  /// that binds a row's many columns one at a time.
+  Statement& bindInteger(int index, std::int64_t value);
+  Statement& bindReal(int index, double value);
+  Statement& bindNull(int index);
   /// Binds one named parameter (":id", "@id", "$id"; "id" matches any of them).
   Statement& bind(std::string_view name, const DatabaseValue& value);
   /// Resets and binds every parameter; the count must match the statement's.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "core/db/database.h"
@@ -133,6 +134,30 @@ TEST_F(StatementTest, TextBoundInPlaceIsStoredAsTextAfterEveryRun) {
   }
   EXPECT_THROW(insert.bindTextInPlace(3, "x"), DatabaseError);
   EXPECT_THROW(insert.bindTextInPlace(0, "x"), DatabaseError);
+}
+
+TEST_F(StatementTest, NumbersAndNullBoundDirectlyKeepTheirStorageClassFromRunToRun) {
+  auto insert = database.prepare("INSERT INTO v (id, value) VALUES (?, ?)");
+  // Each run keeps the bindings of the one before but for what it binds again: the NULL must
+  // replace the real, the integer the NULL.
+  insert.bindInteger(1, 1).bindReal(2, 2.5).execute();
+  insert.bindInteger(1, 2).bindNull(2).execute();
+  insert.bindInteger(1, 3).bindInteger(2, INT64_MIN).execute();
+  insert.bindInteger(1, 4).execute();
+  const auto rows = database.fetchAll("SELECT id, typeof(value), quote(value) FROM v ORDER BY rowid");
+  const std::vector<std::vector<std::string>> expected = {{"1", "real", "2.5"},
+                                                          {"2", "null", "NULL"},
+                                                          {"3", "integer", std::to_string(INT64_MIN)},
+                                                          {"4", "integer", std::to_string(INT64_MIN)}};
+  ASSERT_EQ(rows.size(), expected.size());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::to_string(*rows[i].get<std::int64_t>(0)), expected[i][0]);
+    EXPECT_EQ(rows[i].get<std::string>(1), expected[i][1]);
+    EXPECT_EQ(rows[i].get<std::string>(2), expected[i][2]);
+  }
+  EXPECT_THROW(insert.bindReal(3, 1.0), DatabaseError);
+  EXPECT_THROW(insert.bindNull(0), DatabaseError);
 }
 
 TEST_F(StatementTest, CacheReusesStatementsAndNestedUseGetsItsOwn) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,6 +14,15 @@
 
 namespace tremoline::kit::captureone_tasks {
 
+template <class T>
+struct Unwrapped {
+  using type = T;
+};
+template <class T>
+struct Unwrapped<std::optional<T>> {
+  using type = T;
+};
+
 // A field bound where it is: `bound` is whether the one bound before it held a value (a fresh
 // statement's parameters are all NULL).
 template <class T>
@@ -24,10 +34,26 @@ void bindField(core::db::Statement& statement, int index, const T& value, bool b
       statement.bindInPlace(index, core::db::DatabaseValue());
     }
   } else {
-    // Only numbers may go through a value that ends with this call.
-    static_assert(!std::is_convertible_v<T, std::string_view>);
-    const core::db::DatabaseValue number(value);
-    if (!number.isNull() || bound) statement.bindInPlace(index, number);
+    // Numbers are bound as they are: a DatabaseValue made and freed for each of a layer row's 120
+    // columns cost more than SQLite's own binding.
+    using Number = typename Unwrapped<T>::type;
+    static_assert(std::is_arithmetic_v<Number>, "only texts and numbers are bound in place");
+    const Number* number = nullptr;
+    if constexpr (std::is_same_v<T, Number>) {
+      number = &value;
+    } else if (value) {
+      number = &*value;
+    }
+    if (!number) {
+      if (bound) statement.bindNull(index);
+    } else if constexpr (std::is_floating_point_v<Number>) {
+      statement.bindReal(index, static_cast<double>(*number));
+    } else if constexpr (std::is_unsigned_v<Number> && sizeof(Number) >= sizeof(std::int64_t)) {
+      // Above INT64_MAX it does not fit: DatabaseValue refuses it.
+      statement.bindInPlace(index, core::db::DatabaseValue(*number));
+    } else {
+      statement.bindInteger(index, static_cast<std::int64_t>(*number));
+    }
   }
 }
 
