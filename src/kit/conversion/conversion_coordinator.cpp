@@ -35,6 +35,9 @@ std::string dataKey(ConversionCoordinatorCategory category, const std::string& k
 ConversionCoordinator::ConversionCoordinator(std::shared_ptr<CatalogHelper> reader,
                                              std::shared_ptr<CatalogCreator> creator)
     : reader_(std::move(reader)),
+      readerMasters_(capability<HasMasters>(reader_)),
+      readerVersions_(capability<HasVersions>(reader_)),
+      readerLetsPhotosGo_(capability<LetsWrittenPhotosGo>(reader_)),
       creator_(std::move(creator)),
       PREPARING_DB_MESSAGE(localized("Converter.PreparingDB")),
       WRITING_DB_MESSAGE(localized("Converter.WritingDB")),

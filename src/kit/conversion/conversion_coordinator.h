@@ -360,6 +360,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   struct PreparationState;
 
   std::shared_ptr<CatalogHelper> reader_;
+  // The reader's capabilities asked for every photo, cast once: a cast across the reader's many
+  // interfaces costs thousands of instructions, several times for each master.
+  HasMasters* const readerMasters_;
+  HasVersions* const readerVersions_;
+  LetsWrittenPhotosGo* const readerLetsPhotosGo_;
   std::shared_ptr<CatalogCreator> creator_;
   std::shared_ptr<const CatalogCreatorOptions> optionsWithoutCreator_;
   // Written ids by uuid, one for every master and version written. The row ids a writer gives its

@@ -51,7 +51,7 @@ void ConversionCoordinator::registerMasterPhoto(const std::string& uuid, MasterD
   forgetPhotoRegistry();
   // Only a reader that finds the master by the uuid registered can answer for it.
   if (registersPhotosByPart_ && master && masterPhotoUuids_.empty())
-    if (auto* reader = capability<HasMasters>(reader_);
+    if (auto* reader = readerMasters_;
         reader && (mastersLeftToReader_ || reader->master(uuid).get() == master.get())) {
       mastersLeftToReader_ = reader;
       mastersLeft_.emplace_back(uuid);
@@ -94,7 +94,7 @@ void ConversionCoordinator::forEachMasterPhoto(
 }
 
 LetsWrittenPhotosGo* ConversionCoordinator::masterFactsOfReader() const {
-  auto* reader = mastersLeftToReader_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
+  auto* reader = mastersLeftToReader_ ? readerLetsPhotosGo_ : nullptr;
   return reader && reader->givesMasterFacts() ? reader : nullptr;
 }
 
@@ -195,7 +195,7 @@ void ConversionCoordinator::setRegistersByPartWhereAble(bool able) { registersBy
 
 void ConversionCoordinator::registerHeldVersionsOf(const std::vector<std::string>& masterUuids) {
   if (!registersPhotosByPart_) return;
-  auto* reader = capability<HasVersions>(reader_);
+  auto* reader = readerVersions_;
   if (!reader) return;
   std::set<std::string> done;
   const auto registerOf = [&](const std::string& uuid) -> MasterDefinitionPtr {
@@ -222,7 +222,7 @@ void ConversionCoordinator::registerHeldVersionsOf(const std::vector<std::string
 
 void ConversionCoordinator::putHeldPhotosBack(const std::vector<std::string>& masterUuids) {
   if (!registersPhotosByPart_) return;
-  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  auto* reader = readerLetsPhotosGo_;
   if (!reader) return;
   for (const auto& versionUuid : reader->putHeldPhotosBack(masterUuids)) versionPhotoUuids_.erase(versionUuid);
   versionPhotoUuids_.letHolesGo();
@@ -270,7 +270,7 @@ PhotoRegistry& ConversionCoordinator::madePhotoRegistry() const {
   auto registry = withMasters();
   // A run that makes its versions a part at a time knows them from the reader's facts; where the
   // reader cannot give them all, from the versions registered.
-  auto* facts = registersPhotosByPart_ && !versionFactsFailed_ ? capability<LetsWrittenPhotosGo>(reader_) : nullptr;
+  auto* facts = registersPhotosByPart_ && !versionFactsFailed_ ? readerLetsPhotosGo_ : nullptr;
   const bool fromFacts = facts && facts->forEachPhotoVersionFacts([&registry](const PhotoVersionFacts& version) {
     registry->addVersion(version.uuid, version.masterUuid, version.colorTag, version.isMasterVersion, version.copyName);
   });
@@ -296,7 +296,7 @@ void ConversionCoordinator::registerVersionsLeftToParts() {
   // and the run goes on as one that registers them whole.
   versionsLeftToParts_ = false;
   registersPhotosByPart_ = false;
-  auto* versions = capability<HasVersions>(reader_);
+  auto* versions = readerVersions_;
   if (!versions) return;
   const auto list = versions->versions(this);
   if (isCancelled()) throw CatalogError::cannotPrepare("Versions building was cancelled");
@@ -308,7 +308,7 @@ void ConversionCoordinator::registerVersionsLeftToParts() {
 void ConversionCoordinator::willRegisterPhotos(std::size_t masters, std::size_t versions) {
   // Readers mostly list their photos in the order of their uuids: the tables then fill at their
   // size, without growing by copies.
-  if (registersPhotosByPart_ && masterPhotoUuids_.empty() && capability<HasMasters>(reader_))
+  if (registersPhotosByPart_ && masterPhotoUuids_.empty() && readerMasters_)
     mastersLeft_.reserve(mastersLeft_.size() + masters);
   else
     masterPhotoUuids_.reserve(masterPhotoUuids_.size() + masters);
@@ -322,7 +322,7 @@ void ConversionCoordinator::registerVersionVideo(const std::string& uuid, VideoV
 }
 
 void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>& masterUuids) {
-  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  auto* reader = readerLetsPhotosGo_;
   if (!reader) return;
   auto& registry = madePhotoRegistry();
   if (!gatheredAtRelease_) {
@@ -363,7 +363,7 @@ void ConversionCoordinator::releaseWrittenPhotos(const std::vector<std::string>&
 
 void ConversionCoordinator::forgetWrittenMasters(const std::vector<std::string>& masterUuids) {
   if (!registersPhotosByPart_ || !forgetsWrittenVersions_) return;
-  auto* reader = capability<LetsWrittenPhotosGo>(reader_);
+  auto* reader = readerLetsPhotosGo_;
   if (!reader) return;
   const auto& registry = madePhotoRegistry();
   std::vector<std::string> forgotten;
@@ -513,19 +513,19 @@ platform::Observable<CatalogReadingProgress> ConversionCoordinator::prepare() {
 // ---- reader queries ----
 
 std::optional<std::vector<MasterDefinitionPtr>> ConversionCoordinator::masters() const {
-  if (auto* r = capability<HasMasters>(reader_)) return r->masters(nullptr);
+  if (auto* r = readerMasters_) return r->masters(nullptr);
   return std::nullopt;
 }
 std::optional<MasterRootFolder> ConversionCoordinator::masterRootFolder(const std::string& masterPath) const {
-  if (auto* r = capability<HasMasters>(reader_)) return r->masterRootFolder(masterPath);
+  if (auto* r = readerMasters_) return r->masterRootFolder(masterPath);
   return std::nullopt;
 }
 std::optional<std::vector<VersionDefinitionPtr>> ConversionCoordinator::versions() const {
-  if (auto* r = capability<HasVersions>(reader_)) return r->versions(nullptr);
+  if (auto* r = readerVersions_) return r->versions(nullptr);
   return std::nullopt;
 }
 std::optional<std::vector<VersionDefinitionPtr>> ConversionCoordinator::versions(const MasterDefinition& master) const {
-  if (auto* r = capability<HasVersions>(reader_)) return r->versions(master);
+  if (auto* r = readerVersions_) return r->versions(master);
   return std::nullopt;
 }
 std::optional<std::vector<VideoMasterDefinitionPtr>> ConversionCoordinator::videos() const {
