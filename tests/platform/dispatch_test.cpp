@@ -9,6 +9,7 @@
 #include <set>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/dispatch/allocator_arena.h"
@@ -509,6 +510,7 @@ TEST(PollingThread, TicksAtOnceUntilToldToStopAndEndsWithoutWaitingOutTheInterva
 // and no arena changes nothing.
 // Records on which thread it was freed.
 struct FreedOn {
+  FreedOn(std::mutex& mutex, std::vector<std::thread::id>& threads) : mutex(mutex), threads(threads) {}
   std::mutex& mutex;
   std::vector<std::thread::id>& threads;
   ~FreedOn() {
@@ -540,6 +542,7 @@ TEST(BackgroundRelease, FreesEachBatchOffTheCallerAndNothingIsLostAtTheEnd) {
     // A batch handed over while one is being freed waits for it: never two piles at once.
     auto slow = std::make_shared<std::promise<void>>();
     struct Blocks {
+      explicit Blocks(std::shared_future<void> go) : go(std::move(go)) {}
       std::shared_future<void> go;
       ~Blocks() { go.wait(); }
     };
