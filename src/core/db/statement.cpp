@@ -128,18 +128,19 @@ Statement& Statement::bindNull(int index) {
 }
 
 Statement& Statement::bindValue(int index, const DatabaseValue& value, void (*lifetime)(void*)) {
+  switch (value.type()) {
+    case DatabaseValue::Type::null:
+      return bindNull(index);
+    case DatabaseValue::Type::integer:
+      return bindInteger(index, *value.integer());
+    case DatabaseValue::Type::real:
+      return bindReal(index, *value.real());
+    default:
+      break;
+  }
   readyToBind(index);
   int code = SQLITE_OK;
   switch (value.type()) {
-    case DatabaseValue::Type::null:
-      code = sqlite3_bind_null(handle_, index);
-      break;
-    case DatabaseValue::Type::integer:
-      code = sqlite3_bind_int64(handle_, index, *value.integer());
-      break;
-    case DatabaseValue::Type::real:
-      code = sqlite3_bind_double(handle_, index, *value.real());
-      break;
     case DatabaseValue::Type::text: {
       const std::string& text = *value.text();
       code = sqlite3_bind_text64(handle_, index, text.data(), text.size(), lifetime, SQLITE_UTF8);
@@ -152,6 +153,8 @@ Statement& Statement::bindValue(int index, const DatabaseValue& value, void (*li
                            : sqlite3_bind_blob64(handle_, index, bytes.data(), bytes.size(), lifetime);
       break;
     }
+    default:
+      break;
   }
   connection_->check(code, handle_);
   return *this;
