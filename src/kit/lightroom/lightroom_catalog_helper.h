@@ -565,7 +565,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   using VersionsOfMaster = ByOwnUuid<std::vector<std::shared_ptr<LightroomVersionDefinition>>>::iterator;
   void forgetVersionsOf(LightroomMasterDefinition& master, VersionsOfMaster versions,
                         std::vector<std::string>& forgotten);
-  // The tables' places of the photos let go, once they are most of a table.
+  // The tables' places of the photos let go, once they are most of a table; what the written
+  // photos gave up goes to be freed with them.
   void letForgottenPlacesGo();
   std::optional<std::map<std::string, std::vector<std::shared_ptr<LightroomVersionDefinition>>>>
       incrementalVersionsForMasterMap_;

@@ -854,7 +854,6 @@ std::vector<std::string> LightroomCatalogHelper::forgetWrittenVersions(const std
       if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second)
         letHeldVersionsGo(uuid, master->second.get(), forgetsAll, forgotten);
     letForgottenPlacesGo();
-    writtenRelease_.handOver();
     return forgotten;
   }
   // Only a whole reading's versions are forgotten: a partial one is read again when asked.
@@ -913,7 +912,6 @@ std::vector<std::string> LightroomCatalogHelper::letWrittenPhotosGo(
     if (master && versionMap_ && keepsVersions && !keepsVersions(uuid)) forgetVersionsOf(*master, versions, forgotten);
   }
   letForgottenPlacesGo();
-  writtenRelease_.handOver();
   return forgotten;
 }
 
@@ -923,6 +921,8 @@ void LightroomCatalogHelper::letForgottenPlacesGo() {
   kwvMap_.letHolesGo();
   if (versionMap_) versionMap_->letHolesGo();
   if (versionsForMasterMap_) versionsForMasterMap_->letHolesGo();
+  // What the written photos gave up since goes to its thread with them.
+  writtenRelease_.handOver();
 }
 
 // With kwvMutex_ held, the versions' keyword links gone already.
