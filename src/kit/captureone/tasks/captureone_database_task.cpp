@@ -704,17 +704,36 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
 }
 
 std::string keywordEntriesText(const std::vector<std::string>& paths) {
-  std::set<std::string> seen;
+  // Made on the writing thread for every photo: the ancestors a photo names are few, so they are
+  // looked for in a list, and a set takes over only for the photos that name many.
+  constexpr std::size_t kListed = 32;
+  std::vector<std::string> listed;
+  std::set<std::string, std::less<>> many;
+  const auto firstSeen = [&](const std::string& path) {
+    if (many.empty()) {
+      if (std::find(listed.begin(), listed.end(), path) != listed.end()) return false;
+      if (listed.size() < kListed) {
+        listed.push_back(path);
+        return true;
+      }
+      many.insert(std::make_move_iterator(listed.begin()), std::make_move_iterator(listed.end()));
+    }
+    return many.insert(path).second;
+  };
   std::string text;
+  std::string path;
   std::size_t counter = 0;
   for (const auto& keywordPath : paths) {
-    std::string path;
+    path.clear();
     std::size_t start = 0;
     while (start <= keywordPath.size()) {
       const auto bar = std::min(keywordPath.find('|', start), keywordPath.size());
       if (bar > start) {
-        path += keywordPath.substr(start, bar - start) + "|";
-        if (seen.insert(path).second) text += (text.empty() ? "" : ",") + path + "|" + std::to_string(counter++);
+        path.append(keywordPath, start, bar - start).push_back('|');
+        if (firstSeen(path)) {
+          if (!text.empty()) text.push_back(',');
+          text.append(path).append("|").append(std::to_string(counter++));
+        }
       }
       start = bar + 1;
     }

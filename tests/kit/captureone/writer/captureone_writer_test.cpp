@@ -148,6 +148,33 @@ TEST(CaptureOneTexts, ColourBalanceCurvesAndKeywordNames) {
             "C\xE2\x89\xA5");
 }
 
+TEST(CaptureOneTexts, AKeywordTextNamesEveryAncestorOnceInOrderAndReadsBackAsItsPaths) {
+  struct Case {
+    std::vector<std::string> paths;
+    std::string text;
+  };
+  const std::vector<Case> cases = {
+      {{}, ""},
+      {{"Animals"}, "Animals||0"},
+      {{"Animals|Dogs", "Animals|Cats"}, "Animals||0,Animals|Dogs||1,Animals|Cats||2"},
+      // Empty levels are no keywords; a path given twice or as another's ancestor adds nothing.
+      {{"|Places||Paris|", "Places", "Places|Paris"}, "Places||0,Places|Paris||1"},
+      {{"\xE6\x9D\xB1\xE4\xBA\xAC|\xE6\xB8\x8B\xE8\xB0\xB7"},
+       "\xE6\x9D\xB1\xE4\xBA\xAC||0,\xE6\x9D\xB1\xE4\xBA\xAC|\xE6\xB8\x8B\xE8\xB0\xB7||1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(keywordEntriesText(c.paths), c.text) << ::testing::PrintToString(c.paths);
+
+  // A photo with many keywords: each once, numbered in order, and the text reads back as them all.
+  std::vector<std::string> many, expected;
+  for (int i = 0; i < 300; ++i) many.push_back("Stock|Set " + std::to_string(i % 150) + "|Item " + std::to_string(i));
+  const auto text = keywordEntriesText(many);
+  std::set<std::string> distinct;
+  for (const auto& path : keywordTextPaths(text)) EXPECT_TRUE(distinct.insert(path).second) << path;
+  EXPECT_EQ(distinct.size(), 1U + 150U + 300U);
+  EXPECT_NE(text.find("Stock|Set 149|Item 299||450"), std::string::npos);
+  EXPECT_EQ(text.rfind("Stock||0", 0), 0U);
+}
+
 // Collects the severe lines written on the kit's logger while it lives.
 struct SevereLines {
   SevereLines() : logger(KespCatalogKitModule::logger()) {
