@@ -256,5 +256,44 @@ TEST(ConversionCoordinator, WrittenIdsKeepTheLatestValueAndItsType) {
     EXPECT_EQ(std::any_cast<std::int64_t>(*coordinator.object(uuids[static_cast<std::size_t>(n)])), n * 3);
 }
 
+// The free data as the preparation workers and the writing thread use it at once: each stores
+// its versions' values while another takes them; a value taken is gone, a stored one answers until
+// it is taken, and a later value under a key replaces the earlier.
+TEST(ConversionCoordinator, FreeDataStoredAndTakenFromManyThreadsKeepsEveryValueOnce) {
+  ConversionCoordinator coordinator(std::make_shared<FakeReader>(makeFakeCatalog(1, 1)), nullptr);
+  constexpr int kThreads = 4, kKeys = 3000;
+  const auto key = [](int n) { return dataKey(ConversionCoordinatorCategory::Meta, "version-" + std::to_string(n)); };
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = t; n < kKeys; n += kThreads) {
+        coordinator.setData(std::string(100, 'a'), key(n));
+        coordinator.setData(n, key(n));
+        const auto stored = coordinator.data(key(n));
+        if (!stored || std::any_cast<int>(*stored) != n) ++wrong;
+        // The thread before this one stored its values under the keys just below.
+        if (n % 2 == 0 && n >= kThreads) {
+          const auto taken = coordinator.takeData(key(n - 1));
+          if (taken && std::any_cast<int>(*taken) != n - 1) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+  int left = 0;
+  for (int n = 0; n < kKeys; ++n) {
+    if (auto taken = coordinator.takeData(key(n))) {
+      EXPECT_EQ(std::any_cast<int>(*taken), n);
+      ++left;
+    }
+    EXPECT_FALSE(coordinator.data(key(n)).has_value()) << n;
+  }
+  // Every odd key but the last was taken by another thread unless it ran ahead of the one storing.
+  EXPECT_GE(left, kKeys / 2);
+  EXPECT_FALSE(coordinator.takeData(key(1)).has_value());
+}
+
 }  // namespace
 }  // namespace tremoline::kit
