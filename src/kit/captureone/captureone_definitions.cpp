@@ -216,6 +216,14 @@ std::mutex& deferredPropertiesLock(const void* master) {
   static std::array<std::mutex, 32> locks;
   return locks[(reinterpret_cast<std::uintptr_t>(master) >> 4) % locks.size()];
 }
+// The locks of the metadata and stacks a writer by parts has made again for a part: they are made
+// on the thread that holds the next part while the writing thread may read the same photos (a
+// pair's other file, a uuid two variants share). A few shared by all; none is held while a value
+// is made.
+std::mutex& heldBulkLock(const void* photo) {
+  static std::array<std::mutex, 32> locks;
+  return locks[(reinterpret_cast<std::uintptr_t>(photo) >> 4) % locks.size()];
+}
 }  // namespace
 
 std::shared_ptr<CaptureOneMasterDefinition::DeferredFileProperties> CaptureOneMasterDefinition::deferredIOProperties()
@@ -239,7 +247,11 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
-  if (_metadata || !_photoSource) return _metadata;
+  if (!_photoSource) return _metadata;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    if (_metadata) return _metadata;
+  }
   return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
     auto made = _photoSource->masterMetadata({this});
     const auto it = made.find(modelId);
@@ -250,7 +262,21 @@ std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() cons
 void CaptureOneMasterDefinition::deferMetadata(std::shared_ptr<const CaptureOnePhotoSource> source) {
   if (!source || !_metadata) return;
   _photoSource = std::move(source);
+  const std::lock_guard lock(heldBulkLock(this));
   _metadata.reset();
+}
+
+bool CaptureOneMasterDefinition::remakesMetadata() const {
+  if (!_photoSource) return false;
+  const std::lock_guard lock(heldBulkLock(this));
+  return !_metadata;
+}
+
+void CaptureOneMasterDefinition::holdMetadata(std::shared_ptr<const PhotoMetadata> made) {
+  if (!_photoSource) return;
+  const std::lock_guard lock(heldBulkLock(this));
+  // The value not kept goes with the argument, once the lock is let go.
+  if (!_metadata) std::swap(_metadata, made);
 }
 
 std::shared_ptr<const CCT> CaptureOneMasterDefinition::cct() const {
@@ -291,8 +317,13 @@ void CaptureOneMasterDefinition::readRAWProperties() {
 }
 
 void CaptureOneMasterDefinition::letWrittenBulkGo() {
+  std::shared_ptr<const PhotoMetadata> held;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    held = std::move(_metadata);
+  }
   _photoSource.reset();
-  _metadata.reset();
+  held.reset();
   std::lock_guard lock(deferredPropertiesLock(this));
   _defersIOProperties = false;
   // The colour temperature stays: it is asked of written photos too.
@@ -400,12 +431,20 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
 }
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
-  if (_metadata || !_photoSource || combinedLayerPK() == 0) return _metadata;
+  if (!_photoSource) return _metadata;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    if (_metadata || combinedLayerPK() == 0) return _metadata;
+  }
   return remade()->metadata;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::adjustments() const {
-  if (_adjustments || !_photoSource || !hasAdjustments) return _adjustments;
+  if (!_photoSource) return _adjustments;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    if (_adjustments || !hasAdjustments) return _adjustments;
+  }
   return remade()->adjustments;
 }
 
@@ -420,8 +459,15 @@ std::optional<std::string> CaptureOneVersionDefinition::copyright() const {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::versionName() const {
-  if (!_metadata && _keepsTitle) return _keptTitle;
-  return _metadata ? _metadata->title() : std::nullopt;
+  std::shared_ptr<const PhotoMetadata> metadata;
+  if (_photoSource) {
+    const std::lock_guard lock(heldBulkLock(this));
+    metadata = _metadata;
+  } else {
+    metadata = _metadata;
+  }
+  if (!metadata && _keepsTitle) return _keptTitle;
+  return metadata ? metadata->title() : std::nullopt;
 }
 
 // As the reading made them: the variant's own values over its master's metadata.
@@ -441,8 +487,9 @@ std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::remadeA
 
 void CaptureOneVersionDefinition::deferBulk(std::shared_ptr<const CaptureOnePhotoSource> source) {
   if (!source) return;
-  _photoSource = std::move(source);
   keepTitle(_metadata ? _metadata->title() : std::nullopt);
+  _photoSource = std::move(source);
+  const std::lock_guard lock(heldBulkLock(this));
   _metadata.reset();
   _adjustments.reset();
 }
@@ -462,15 +509,29 @@ void CaptureOneVersionDefinition::holdBulk(const std::map<std::int64_t, LayerRow
     const auto it = layers.find(key);
     return it == layers.end() ? nullptr : &it->second;
   };
-  if (!_metadata && combinedLayerPK() != 0) _metadata = remadeMetadata(find(combinedLayerPK()));
-  if (!_adjustments && hasAdjustments)
-    _adjustments = remadeAdjustments(find(combinedLayerPK()), find(defaultLayerPK()));
+  bool makesMetadata = false, makesAdjustments = false;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    makesMetadata = !_metadata && combinedLayerPK() != 0;
+    makesAdjustments = !_adjustments && hasAdjustments;
+  }
+  auto metadata = makesMetadata ? remadeMetadata(find(combinedLayerPK())) : nullptr;
+  auto adjustments = makesAdjustments ? remadeAdjustments(find(combinedLayerPK()), find(defaultLayerPK())) : nullptr;
+  // What is not kept goes with the locals, once the lock is let go.
+  const std::lock_guard lock(heldBulkLock(this));
+  if (makesMetadata && !_metadata) std::swap(_metadata, metadata);
+  if (makesAdjustments && !_adjustments) std::swap(_adjustments, adjustments);
 }
 
 void CaptureOneVersionDefinition::letWrittenBulkGo() {
+  std::shared_ptr<const PhotoMetadata> metadata;
+  std::shared_ptr<const ImageAdjustmentStack> adjustments;
+  {
+    const std::lock_guard lock(heldBulkLock(this));
+    metadata = std::move(_metadata);
+    adjustments = std::move(_adjustments);
+  }
   _photoSource.reset();
-  _metadata.reset();
-  _adjustments.reset();
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::thumbnailPath() const {

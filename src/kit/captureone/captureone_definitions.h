@@ -207,6 +207,11 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
   std::shared_ptr<const PhotoMetadata> metadata() const override;
   /// Lets the metadata go, to be made again from `source`.
   void deferMetadata(std::shared_ptr<const CaptureOnePhotoSource> source);
+  /// Whether the metadata is let go and made again at each ask (`holdMetadata` would keep it).
+  bool remakesMetadata() const;
+  /// Keeps `made` as the metadata let go, unless it is kept already. Safe beside readers of the
+  /// master on other threads.
+  void holdMetadata(std::shared_ptr<const PhotoMetadata> made);
   /// Lets go of what only the writing of its rows needed; nothing is made again afterwards.
   void letWrittenBulkGo();
   /// MD5 of "CaptureOneMasterDigest" and the uuid.

@@ -759,7 +759,7 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
   std::vector<std::int64_t> layerKeys;
   for (const auto& uuid : masterUuids) {
     if (const auto master = masterMap_->find(uuid); master != masterMap_->end() && master->second) {
-      if (master->second->_photoSource && !master->second->_metadata) masters.push_back(master->second.get());
+      if (master->second->remakesMetadata()) masters.push_back(master->second.get());
     }
     const auto* found = versionsRead(uuid);
     if (!found) continue;
@@ -773,7 +773,7 @@ void CaptureOneCatalogHelper::holdPhotosForWriting(const std::vector<std::string
   // One statement for the part's masters and one for its layers, not one per photo.
   auto metadata = photoSource_->masterMetadata({masters.begin(), masters.end()});
   for (auto* master : masters) {
-    if (const auto it = metadata.find(master->modelId); it != metadata.end()) master->_metadata = std::move(it->second);
+    if (const auto it = metadata.find(master->modelId); it != metadata.end()) master->holdMetadata(std::move(it->second));
   }
   const auto layers = photoSource_->layers(layerKeys);
   platform::concurrentForEach(versions, [&layers](CaptureOneVersionDefinition* version) { version->holdBulk(layers); });
