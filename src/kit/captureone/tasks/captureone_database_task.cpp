@@ -674,9 +674,10 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
   }
   // The preview keywords exist only in runs that import previews.
   if (isPreview) add(CaptureOneSpecialKeywords::uuidOfIsPreviewFlagKeyword());
-  if (run.coordinator.hasMissingPreview(photo.uuid()))
-    add(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword());
-  if (run.coordinator.hasMigratedPreview(photo.uuid())) add(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword());
+  // Spelt once: a reader's uuid is held packed and made again at each ask.
+  const auto photoUuid = photo.uuid();
+  if (run.coordinator.hasMissingPreview(photoUuid)) add(CaptureOneSpecialKeywords::uuidOfMissingPreviewFlagKeyword());
+  if (run.coordinator.hasMigratedPreview(photoUuid)) add(CaptureOneSpecialKeywords::uuidOfHasPreviewFlagKeyword());
   if (const auto* version = dynamic_cast<const VersionDefinition*>(&photo)) {
     std::optional<std::string> preset;
     if (presetName) {
