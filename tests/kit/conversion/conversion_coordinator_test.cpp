@@ -270,12 +270,18 @@ TEST(ConversionCoordinator, FreeDataStoredAndTakenFromManyThreadsKeepsEveryValue
       for (int n = t; n < kKeys; n += kThreads) {
         coordinator.setData(std::string(100, 'a'), key(n));
         coordinator.setData(n, key(n));
+        // Unless another thread took it meanwhile, the number replaced the text.
         const auto stored = coordinator.data(key(n));
-        if (!stored || std::any_cast<int>(*stored) != n) ++wrong;
-        // The thread before this one stored its values under the keys just below.
+        if (stored && (!std::any_cast<int>(&*stored) || std::any_cast<int>(*stored) != n)) ++wrong;
+        if (!stored && n % 2 == 0) ++wrong;
+        // Another thread stores its values under the key just below, a text and then its number:
+        // what is taken is either, whole.
         if (n % 2 == 0 && n >= kThreads) {
-          const auto taken = coordinator.takeData(key(n - 1));
-          if (taken && std::any_cast<int>(*taken) != n - 1) ++wrong;
+          if (const auto taken = coordinator.takeData(key(n - 1))) {
+            const auto* number = std::any_cast<int>(&*taken);
+            const auto* text = std::any_cast<std::string>(&*taken);
+            if (number ? *number != n - 1 : !text || *text != std::string(100, 'a')) ++wrong;
+          }
         }
       }
     });
@@ -285,7 +291,10 @@ TEST(ConversionCoordinator, FreeDataStoredAndTakenFromManyThreadsKeepsEveryValue
   int left = 0;
   for (int n = 0; n < kKeys; ++n) {
     if (auto taken = coordinator.takeData(key(n))) {
-      EXPECT_EQ(std::any_cast<int>(*taken), n);
+      // A text taken before its number was stored leaves the number alone under the key.
+      const auto* number = std::any_cast<int>(&*taken);
+      ASSERT_NE(number, nullptr) << n;
+      EXPECT_EQ(*number, n);
       ++left;
     }
     EXPECT_FALSE(coordinator.data(key(n)).has_value()) << n;
