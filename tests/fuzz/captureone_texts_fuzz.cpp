@@ -1,14 +1,19 @@
 // The texts a Capture One database stores and the reader decodes: rectangles and four-number texts
 // of layers (levels, vignetting, colour corrections), object identifiers (and the packed forms that
-// hold them), GPS and exposure texts of images and IPTC lists of variants.
+// hold them), GPS and exposure texts of images and IPTC lists of variants; and the keyword text the
+// writer makes of a photo's keyword paths.
 
 #include <cstdlib>
+#include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "kit/captureone/captureone_adjustments.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_photo_metadata.h"
+#include "kit/captureone/tasks/captureone_database_task.h"
 #include "kit/model/packed_uuid_text.h"
 #include "kit/model/uuid_key.h"
 
@@ -43,5 +48,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)metadata.exif();
   (void)metadata.iptc(std::nullopt, std::nullopt);
   (void)metadata.description();
+
+  // A keyword text names each ancestor of the paths (one a line) once, in order, numbered from 0.
+  std::vector<std::string> paths;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) paths.push_back(line);
+  std::string expected;
+  std::set<std::string> seen;
+  for (const auto& keywordPath : paths) {
+    std::string path;
+    std::size_t start = 0;
+    while (start <= keywordPath.size()) {
+      const auto bar = std::min(keywordPath.find('|', start), keywordPath.size());
+      if (bar > start) {
+        path += keywordPath.substr(start, bar - start) + "|";
+        if (seen.insert(path).second)
+          expected += (expected.empty() ? "" : ",") + path + "|" + std::to_string(seen.size() - 1);
+      }
+      start = bar + 1;
+    }
+  }
+  if (captureone_tasks::keywordEntriesText(paths) != expected) std::abort();
   return 0;
 }
