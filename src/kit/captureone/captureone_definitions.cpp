@@ -224,6 +224,13 @@ std::mutex& heldBulkLock(const void* photo) {
   static std::array<std::mutex, 32> locks;
   return locks[(reinterpret_cast<std::uintptr_t>(photo) >> 4) % locks.size()];
 }
+// A copy of a photo's held value, taken under its lock once the photo's reading deferred its bulk.
+template <class T>
+std::shared_ptr<T> heldCopy(const void* photo, bool deferred, const std::shared_ptr<T>& value) {
+  if (!deferred) return value;
+  const std::lock_guard lock(heldBulkLock(photo));
+  return value;
+}
 }  // namespace
 
 std::shared_ptr<CaptureOneMasterDefinition::DeferredFileProperties> CaptureOneMasterDefinition::deferredIOProperties()
@@ -248,10 +255,7 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
 
 std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
   if (!_photoSource) return _metadata;
-  {
-    const std::lock_guard lock(heldBulkLock(this));
-    if (_metadata) return _metadata;
-  }
+  if (auto held = heldCopy(this, true, _metadata)) return held;
   return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
     auto made = _photoSource->masterMetadata({this});
     const auto it = made.find(modelId);
@@ -432,19 +436,13 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
   if (!_photoSource) return _metadata;
-  {
-    const std::lock_guard lock(heldBulkLock(this));
-    if (_metadata || combinedLayerPK() == 0) return _metadata;
-  }
+  if (auto held = heldCopy(this, true, _metadata); held || combinedLayerPK() == 0) return held;
   return remade()->metadata;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::adjustments() const {
   if (!_photoSource) return _adjustments;
-  {
-    const std::lock_guard lock(heldBulkLock(this));
-    if (_adjustments || !hasAdjustments) return _adjustments;
-  }
+  if (auto held = heldCopy(this, true, _adjustments); held || !hasAdjustments) return held;
   return remade()->adjustments;
 }
 
@@ -459,13 +457,7 @@ std::optional<std::string> CaptureOneVersionDefinition::copyright() const {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::versionName() const {
-  std::shared_ptr<const PhotoMetadata> metadata;
-  if (_photoSource) {
-    const std::lock_guard lock(heldBulkLock(this));
-    metadata = _metadata;
-  } else {
-    metadata = _metadata;
-  }
+  const auto metadata = heldCopy(this, _photoSource != nullptr, _metadata);
   if (!metadata && _keepsTitle) return _keptTitle;
   return metadata ? metadata->title() : std::nullopt;
 }
