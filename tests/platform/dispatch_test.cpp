@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dispatch/address_locks.h"
 #include "platform/dispatch/allocator_arena.h"
 #include "platform/dispatch/background_release.h"
 #include "platform/dispatch/concurrent_iteration.h"
@@ -580,6 +581,28 @@ TEST(AllocatorArenaScope, TakesTheGivenArenaForItsScopeOnly) {
     }
     EXPECT_EQ(currentAllocatorArena(), own);
   }).join();
+}
+
+// Photos are blocks of one size class, made one after the other: their locks must spread.
+TEST(AddressLock, SpreadsBlocksOfOneSizeAndKeepsEachUseApart) {
+  struct Photos;
+  struct Properties;
+  for (const std::size_t stride : {std::size_t{64}, std::size_t{256}, std::size_t{4096}}) {
+    std::vector<char> blocks(stride * 512);
+    std::set<const std::mutex*> taken;
+    for (std::size_t i = 0; i < 512; ++i) {
+      const void* block = blocks.data() + i * stride + 16;
+      auto& lock = addressLock<Photos>(block);
+      EXPECT_EQ(&lock, &addressLock<Photos>(block));
+      taken.insert(&lock);
+    }
+    EXPECT_GE(taken.size(), 28u) << "blocks " << stride << " bytes apart";
+  }
+  // One lock of each use at once, for the same object.
+  const int object = 0;
+  const std::lock_guard photo(addressLock<Photos>(&object));
+  EXPECT_TRUE(addressLock<Properties>(&object).try_lock());
+  addressLock<Properties>(&object).unlock();
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "kit/captureone/captureone_definitions.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "kit/metadata/xml_text_detail.h"
 #include "kit/reader/written_photos.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/address_locks.h"
 
 namespace tremoline::kit {
 
@@ -211,23 +211,17 @@ std::optional<core::ImageProperties> CaptureOneMasterDefinition::masterIOPropert
 }
 
 namespace {
-// The locks of the masters' deferred properties, a few shared by all.
-std::mutex& deferredPropertiesLock(const void* master) {
-  static std::array<std::mutex, 32> locks;
-  return locks[(reinterpret_cast<std::uintptr_t>(master) >> 4) % locks.size()];
-}
+struct DeferredPropertiesUse;
+struct HeldBulkUse;
+// The locks of the masters' deferred properties.
+std::mutex& deferredPropertiesLock(const void* master) { return platform::addressLock<DeferredPropertiesUse>(master); }
 // The locks of the metadata and stacks a writer by parts has made again for a part: they are made
 // on the thread that holds the next part while the writing thread may read the same photos (a
-// pair's other file, a uuid two variants share). A few shared by all; none is held while a value
-// is made.
-std::mutex& heldBulkLock(const void* photo) {
-  static std::array<std::mutex, 32> locks;
-  return locks[(reinterpret_cast<std::uintptr_t>(photo) >> 4) % locks.size()];
-}
-// A copy of a photo's held value, taken under its lock once the photo's reading deferred its bulk.
+// pair's other file, a uuid two variants share). None is held while a value is made.
+std::mutex& heldBulkLock(const void* photo) { return platform::addressLock<HeldBulkUse>(photo); }
+// A copy of a photo's held value, taken under its lock: the photo's reading deferred its bulk.
 template <class T>
-std::shared_ptr<T> heldCopy(const void* photo, bool deferred, const std::shared_ptr<T>& value) {
-  if (!deferred) return value;
+std::shared_ptr<T> heldCopy(const void* photo, const std::shared_ptr<T>& value) {
   const std::lock_guard lock(heldBulkLock(photo));
   return value;
 }
@@ -255,7 +249,7 @@ const core::ImageProperties* CaptureOneMasterDefinition::fileProperties() const 
 
 std::shared_ptr<const PhotoMetadata> CaptureOneMasterDefinition::metadata() const {
   if (!_photoSource) return _metadata;
-  if (auto held = heldCopy(this, true, _metadata)) return held;
+  if (auto held = heldCopy(this, _metadata)) return held;
   return lastRemadeOnThisThread(this, _uuid.text(), _photoSource, [this]() -> std::shared_ptr<const PhotoMetadata> {
     auto made = _photoSource->masterMetadata({this});
     const auto it = made.find(modelId);
@@ -436,13 +430,13 @@ std::vector<std::shared_ptr<const CaptureOneVersionDefinition::Remade>> CaptureO
 
 std::shared_ptr<const PhotoMetadata> CaptureOneVersionDefinition::metadata() const {
   if (!_photoSource) return _metadata;
-  if (auto held = heldCopy(this, true, _metadata); held || combinedLayerPK() == 0) return held;
+  if (auto held = heldCopy(this, _metadata); held || combinedLayerPK() == 0) return held;
   return remade()->metadata;
 }
 
 std::shared_ptr<const ImageAdjustmentStack> CaptureOneVersionDefinition::adjustments() const {
   if (!_photoSource) return _adjustments;
-  if (auto held = heldCopy(this, true, _adjustments); held || !hasAdjustments) return held;
+  if (auto held = heldCopy(this, _adjustments); held || !hasAdjustments) return held;
   return remade()->adjustments;
 }
 
@@ -457,7 +451,7 @@ std::optional<std::string> CaptureOneVersionDefinition::copyright() const {
 }
 
 std::optional<std::string> CaptureOneVersionDefinition::versionName() const {
-  const auto metadata = heldCopy(this, _photoSource != nullptr, _metadata);
+  const auto metadata = _photoSource ? heldCopy(this, _metadata) : _metadata;
   if (!metadata && _keepsTitle) return _keptTitle;
   return metadata ? metadata->title() : std::nullopt;
 }

@@ -19,6 +19,7 @@
 #include "kit/reader/private_folder.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/dispatch/address_locks.h"
 #include "platform/signposts/signposts.h"
 
 namespace tremoline::kit {
@@ -74,13 +75,10 @@ std::shared_ptr<const core::ImageProperties> sharedRetainedProperties(const core
 
 namespace {
 
-// Guards the making of a master's deferred parts: one lock a master would widen every master, and
-// a few shared ones are seldom contended, since a master is asked for them once or not at all.
-std::mutex& deferredPartsLock(const void* master) {
-  static std::array<std::mutex, 64> locks;
-  const auto address = reinterpret_cast<std::uintptr_t>(master);
-  return locks[((address >> 7) ^ (address >> 13)) % locks.size()];
-}
+struct DeferredPartsUse;
+// Guards the making of a master's deferred parts: a master is asked for them once or not at all, so
+// a few locks shared by all are seldom contended.
+std::mutex& deferredPartsLock(const void* master) { return platform::addressLock<DeferredPartsUse, 64>(master); }
 
 }  // namespace
 
