@@ -315,10 +315,19 @@ DegreesMinutes splitCoordinate(double value) {
   return {d, f};
 }
 
+// Minutes or seconds to six places, and whether they were a hair below 60 and read "60.000000": the
+// unit above them then takes the carry, as no reader of these forms expects 60.
+std::pair<std::string, bool> sixtiethsText(double value) {
+  std::string text = md::fixed(value, 6);
+  if (text != "60.000000") return {std::move(text), false};
+  return {md::fixed(0.0, 6), true};
+}
+
 std::optional<std::string> xmpCoordinateText(std::optional<double> value, std::optional<std::string> letter) {
   if (!value || !letter) return std::nullopt;
   auto [d, f] = splitCoordinate(*value);
-  return md::fixed(d, 0) + "," + md::fixed(f, 6) + *letter;
+  const auto [minutes, carried] = sixtiethsText(f);
+  return md::fixed(carried ? d + 1.0 : d, 0) + "," + minutes + *letter;
 }
 
 std::optional<std::string> dmsText(std::optional<double> value, std::optional<std::string> letter) {
@@ -326,13 +335,19 @@ std::optional<std::string> dmsText(std::optional<double> value, std::optional<st
   auto [d, f] = splitCoordinate(*value);
   double whole = std::trunc(f);
   double seconds = std::isfinite(f) ? (f - whole) * 60.0 : 0.0;
-  return md::fixed(d, 0) + "\xC2\xB0" + md::fixed(whole, 0) + "'" + md::fixed(seconds, 6) + "\" " + *letter;
+  const auto [secondsText, carried] = sixtiethsText(seconds);
+  if (carried && ++whole >= 60.0) {
+    whole = 0.0;
+    d += 1.0;
+  }
+  return md::fixed(d, 0) + "\xC2\xB0" + md::fixed(whole, 0) + "'" + secondsText + "\" " + *letter;
 }
 
 std::optional<std::string> degreesMinutesText(std::optional<double> value, std::optional<std::string> letter) {
   if (!value || !letter) return std::nullopt;
   auto [d, f] = splitCoordinate(*value);
-  return md::fixed(d, 0) + "\xC2\xB0" + md::fixed(f, 6) + "' " + *letter;
+  const auto [minutes, carried] = sixtiethsText(f);
+  return md::fixed(carried ? d + 1.0 : d, 0) + "\xC2\xB0" + minutes + "' " + *letter;
 }
 
 template <typename Ref>

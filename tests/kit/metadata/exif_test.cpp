@@ -285,6 +285,28 @@ TEST(ExifTexts, GpsTexts) {
   EXPECT_FALSE(noRef.latitudeText());
 }
 
+// A coordinate a hair below a whole degree or minute (a catalog's double, or one turned from other
+// units) carries into the unit above: "10,60.000000N" has minutes no reader of the form expects.
+TEST(ExifTexts, CoordinatesThatRoundUpCarryIntoTheUnitAbove) {
+  struct Case {
+    double value;
+    const char* text;
+    const char* dms;
+    const char* degreesMinutes;
+  };
+  for (const Case& c : std::vector<Case>{
+           {10.99999999999, "11,0.000000N", "11\xC2\xB0" "0'0.000000\" N", "11\xC2\xB0" "0.000000' N"},
+           {-33.9999999999, "34,0.000000S", "34\xC2\xB0" "0'0.000000\" S", "34\xC2\xB0" "0.000000' S"},
+           {48.0166666666666, "48,1.000000N", "48\xC2\xB0" "1'0.000000\" N", "48\xC2\xB0" "1.000000' N"},
+           {48.5 - 1e-12, "48,30.000000N", "48\xC2\xB0" "30'0.000000\" N", "48\xC2\xB0" "30.000000' N"},
+       }) {
+    EXIF::ExifGPS gps(c.value, std::nullopt, std::nullopt, std::nullopt);
+    EXPECT_EQ(gps.latitudeText(), std::string(c.text)) << c.value;
+    EXPECT_EQ(gps.latitudeDMSText(), std::string(c.dms)) << c.value;
+    EXPECT_EQ(gps.latitudeDegreesMinutesText(), std::string(c.degreesMinutes)) << c.value;
+  }
+}
+
 TEST(ExifTexts, ExposureTexts) {
   struct Case {
     double time;
