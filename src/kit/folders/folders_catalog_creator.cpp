@@ -218,8 +218,9 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   coordinator.requireInsideDestination(stemmed);
   coordinator.requireInsideDestination(full);
   if (reused) {
-    // A merge kept the copy that was there: its sidecar is there already with this text, or is added.
-    if (fileHoldsText(stemmed, text)) return true;
+    // A merge kept the copy that was there: its sidecar is there already with this text (under the
+    // copy's whole name where the other file of a pair took the plain one), or is added.
+    if (fileHoldsText(stemmed, text) || fileHoldsText(full, text)) return true;
     if (createExclusively(stemmed, text, coordinator.folderNames())) {
       coordinator.noteWrittenFile(stemmed);
       return true;
@@ -540,7 +541,7 @@ std::vector<std::string> writeSidecar(const PhotoDefinition& definition, const s
 }
 
 // For a merge: an existing copy is kept only with its sidecar, which holds the text the run would
-// write or is not there yet.
+// write or is not there yet; the other file of a RAW+JPEG pair has its sidecar under its whole name.
 using SidecarDocument = std::function<std::optional<std::string>(ConversionCoordinator&)>;
 std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(SidecarDocument document) {
   return [document = std::move(document)](const std::string& existing, ConversionCoordinator& coordinator) {
@@ -549,7 +550,8 @@ std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(S
     if (!text) return true;
     const std::string stemmed = stemmedSidecarPath(existing);
     std::error_code error;
-    return !fs::exists(fs::symlink_status(stemmed, error)) || fileHoldsText(stemmed, *text);
+    return !fs::exists(fs::symlink_status(stemmed, error)) || fileHoldsText(stemmed, *text) ||
+           fileHoldsText(existing + ".xmp", *text);
   };
 }
 
@@ -620,9 +622,8 @@ std::unique_ptr<TaskResult> FoldersVideoXMPCreationTask::run(CoordinatorTaskCont
 
 std::optional<std::string> copyFileName(const std::string& sourcePath, const std::optional<std::string>& originalName) {
   if (!originalName || originalName->empty()) return std::nullopt;
-  const std::string sourceExtension = fs::path(sourcePath).extension().string();
-  if (fs::path(*originalName).extension().empty() && !sourceExtension.empty()) return *originalName + sourceExtension;
-  return originalName;
+  // As the other writers name their copies: "Mr. Smith" has a dot but no extension of its own.
+  return copiedFileName(*originalName, sourcePath);
 }
 
 // ---- the masters' files, several at a time ----

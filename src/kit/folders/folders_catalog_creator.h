@@ -178,7 +178,8 @@ class FoldersVideoXMPCreationTask final : public FileBasedCoordinatorTask {
 std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting);
 
 /// The name a copy is given: the item's original file name, with the source file's extension when
-/// that name has none (so "IMG_1" of "IMG_1.jpg" stays a JPEG file); absent to keep the source name.
+/// that name has no image or video extension (so "IMG_1" and "Mr. Smith" of "IMG_1.jpg" stay JPEG
+/// files; `copiedFileName`); absent to keep the source name.
 std::optional<std::string> copyFileName(const std::string& sourcePath, const std::optional<std::string>& originalName);
 
 /// How faithfully a version's edits survive in a folder tree, which keeps only the files and what an

@@ -64,6 +64,48 @@ TEST(FolderWriter, LayoutsPlaceItemsByDateAndProject) {
   EXPECT_EQ(options.videoFolderPath(), options.masterFolderPath());
 }
 
+// A name the catalog keeps without an image extension of its own ("Mr. Smith", "v1.2") is given
+// the file's, as a copy that no reader takes for a photo would be lost in the tree.
+TEST(FolderWriter, ACopysNameKeepsAnImageExtension) {
+  struct Case {
+    const char* source;
+    const char* original;
+    const char* name;
+  };
+  for (const Case& c : std::vector<Case>{{"/p/a.jpg", "IMG_1", "IMG_1.jpg"},
+                                         {"/p/a.jpg", "IMG_1.JPG", "IMG_1.JPG"},
+                                         {"/p/a.jpg", "Mr. Smith", "Mr. Smith.jpg"},
+                                         {"/p/a.heic", "v1.2", "v1.2.heic"}}) {
+    EXPECT_EQ(copyFileName(c.source, std::string(c.original)), std::string(c.name));
+  }
+}
+
+// A RAW+JPEG pair shares a stem: the first run gives one "IMG_1.xmp" and the other the sidecar of
+// its whole name. A merge run into that tree again finds both copies with their sidecars and adds
+// nothing.
+TEST(FolderWriter, AMergeRunAgainKeepsAPairWhoseSidecarsHaveTheirWholeNames) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::writeBytes(source / "IMG_1.CR2", testing::datedJpeg("2019:06:21 10:00:00", std::nullopt));
+  testing::writeBytes(source / "IMG_1.JPG", testing::datedJpeg("2019:06:22 10:00:00", std::nullopt));
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  options.mergeIdenticalFiles_ = true;
+  const fs::path tree = folder.path() / "dest" / "Out" / "Masters";
+  ASSERT_TRUE(convertIntoFolders(sampleReader(source), options).result);
+  const auto first = testing::treeListing(tree);
+  ASSERT_EQ(first.size(), 4u) << ::testing::PrintToString(first);
+
+  auto again = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(again.result);
+  EXPECT_FALSE(again.error);
+  EXPECT_EQ(testing::treeListing(tree), first);
+  EXPECT_EQ(again.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+  for (const auto& issue : again.result->issueRows(CatalogCreatorResult::issueLogCategories()))
+    EXPECT_EQ(issue.details.find("copied as"), std::string::npos) << issue.catalogObject << ": " << issue.details;
+}
+
 TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
   tests::TemporaryFolder folder;
   const fs::path source = folder.path() / "Photos";
