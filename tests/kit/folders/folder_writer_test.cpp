@@ -10,6 +10,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
@@ -78,6 +79,40 @@ TEST(FolderWriter, ACopysNameKeepsAnImageExtension) {
                                          {"/p/a.heic", "v1.2", "v1.2.heic"}}) {
     EXPECT_EQ(copyFileName(c.source, std::string(c.original)), std::string(c.name));
   }
+}
+
+// Project folders of names a Mac or a PC takes for one ("Trip" and "trip", a composed and a
+// decomposed "Café") are one folder once the tree is opened there: the photos in them keep names of
+// their own, so that none replaces another.
+TEST(FolderWriter, ProjectFoldersAMacTakesForOneKeepTheirPhotosApart) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  const std::string composed = "Caf\xC3\xA9", decomposed = "Cafe\xCC\x81";
+  int n = 0;
+  for (const std::string& project : {std::string("Trip"), std::string("trip"), composed, decomposed}) {
+    // Different bytes each, so that no copy can be taken for another's.
+    testing::writeBytes(source / project / "IMG_1.jpg",
+                        testing::datedJpeg("2019:06:2" + std::to_string(++n) + " 10:00:00", std::nullopt));
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Project);
+  options.copyReferencedMasterFiles_ = true;
+  options.exportSidecarXMP_ = true;
+  auto outcome = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_FALSE(outcome.error);
+  EXPECT_EQ(outcome.result->masterCount().actual, 4);
+
+  const fs::path tree = folder.path() / "dest" / "Out" / "Masters";
+  const auto listing = ::testing::PrintToString(testing::treeListing(tree));
+  // Every path of the tree as such a file system compares it: four photos and four sidecars.
+  std::map<std::string, std::vector<std::string>> byKey;
+  for (const auto& entry : fs::recursive_directory_iterator(tree)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string relative = fs::relative(entry.path(), tree).string();
+    byKey[core::fileSystemNameKey(relative)].push_back(relative);
+  }
+  for (const auto& [key, names] : byKey) EXPECT_EQ(names.size(), 1u) << key << " in " << listing;
+  EXPECT_EQ(byKey.size(), 8u) << listing;
 }
 
 // A RAW+JPEG pair shares a stem: the first run gives one "IMG_1.xmp" and the other the sidecar of
