@@ -50,15 +50,15 @@ std::optional<int> offsetBetween(const std::optional<Date>& fileClock,
                                  const std::optional<GooglePhotoModels::PhotoMetadata>& takeout) {
   const auto taken = takeout ? takeout->photoTakenDate() : std::nullopt;
   if (!fileClock || !taken) return std::nullopt;
-  using std::chrono::milliseconds;
-  const auto difference =
-      std::chrono::duration_cast<milliseconds>(instantOfFloatingDate(*fileClock, 0) - *taken).count();
-  const auto seconds = static_cast<std::int64_t>(std::llround(static_cast<double>(difference) / 1000.0));
-  if (std::llabs(difference - seconds * 1000) >= 1000 || seconds % 900 != 0 || std::llabs(seconds) > 14 * 3600)
-    return std::nullopt;
+  // The taken instant is whole seconds; a phone's clock has the fraction of a second beside them.
+  const auto clock = std::chrono::floor<std::chrono::seconds>(*fileClock);
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           instantOfFloatingDate(clock, 0) - std::chrono::floor<std::chrono::seconds>(*taken))
+                           .count();
+  if (seconds % 900 != 0 || std::llabs(seconds) > 14 * 3600) return std::nullopt;
   const int offset = static_cast<int>(seconds);
   // A clock the local zone skips or repeats reads back otherwise: no offset then.
-  if (floatingDate(*taken, offset) != *fileClock) return std::nullopt;
+  if (std::chrono::floor<std::chrono::seconds>(floatingDate(*taken, offset)) != clock) return std::nullopt;
   return offset;
 }
 
@@ -208,7 +208,8 @@ std::optional<std::string> GooglePhotoMasterDefinition::skippedCaptureTime() con
 
 std::optional<int> GooglePhotoMasterDefinition::captureDateOffset() const {
   if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return fileOffset_.value_or(0);
-  if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->utcOffset;
+  // The file's own clock dates it, at the offset the file records (no takeout time to guess one from).
+  if (fsMetadata_ && fsMetadata_->exif) return fileOffset_ ? fileOffset_ : fsMetadata_->exif->utcOffset;
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/metadata/exiv/exiv_lib.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/reading_losses.h"
@@ -169,6 +171,59 @@ TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
     offsets[fs::path(path).stem().string()] = master->captureDateOffset().value_or(-1);
   }
   for (const auto& c : cases) EXPECT_EQ(offsets[c.name], c.offset) << c.name;
+}
+
+// Phones record the fraction of a second beside the clock; the takeout's instant is whole seconds.
+// The fraction must not hide the offset: the photo shows 01:26:40 at +02:00, not 23:26:40 UTC.
+TEST(TakeoutOffsets, AClockWithAFractionOfASecondStillGivesItsOffset) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
+  const fs::path photos = folder.path() / "Google Photos" / "Photos from 2020";
+  const std::vector<std::string> fractions = {"345", "845", "5"};
+  core::ensureExiv2();
+  for (const auto& fraction : fractions) {
+    const fs::path path = photos / ("sub" + fraction + ".jpg");
+    testing::writeBytes(path, testing::datedJpeg("2020:09:14 01:26:40", std::nullopt));
+    auto image = Exiv2::ImageFactory::open(path.string());
+    image->readMetadata();
+    auto exif = image->exifData();
+    exif["Exif.Photo.SubSecTimeOriginal"] = fraction;
+    image->setExifData(exif);
+    image->writeMetadata();
+    testing::writeTakeoutText(photos / ("sub" + fraction + ".jpg.json"),
+                              photoJson("sub" + fraction + ".jpg", "1600039600", "1631575600"));
+  }
+  auto reader = CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  auto* masters = capability<HasMasters>(reader.get());
+  ASSERT_TRUE(masters);
+  const auto taken = std::chrono::system_clock::time_point(std::chrono::seconds(1600039600));
+  std::size_t seen = 0;
+  for (const auto& master : masters->masters(nullptr)) {
+    ++seen;
+    const auto name = fs::path(*master->masterPath()).filename().string();
+    EXPECT_EQ(master->captureDateOffset(), 7200) << name;
+    EXPECT_EQ(master->captureDate(), floatingDate(taken, 7200)) << name;
+  }
+  EXPECT_EQ(seen, fractions.size());
+}
+
+// A photo the export left without its metadata file is dated by its own EXIF, offset included, as
+// the same file in a folder tree is.
+TEST(TakeoutOffsets, APhotoWithoutMetadataKeepsItsOwnOffset) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
+  const fs::path photos = folder.path() / "Google Photos" / "Trip";
+  testing::writeTakeoutText(photos / "metadata.json", testing::takeoutAlbumJson("Trip"));
+  writeJpegWithOffset(photos / "Zurich.jpg", "2020:09:14 01:26:40", "+02:00");
+  auto reader = CatalogHelperFactory::getCatalogHelper(folder.path().string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  auto* masters = capability<HasMasters>(reader.get());
+  ASSERT_TRUE(masters);
+  const auto list = masters->masters(nullptr);
+  ASSERT_EQ(list.size(), 1u);
+  ASSERT_TRUE(list.front()->captureDate());
+  EXPECT_EQ(list.front()->captureDateOffset(), 7200);
 }
 
 // A phone's movie records its wall clock with the offset (Apple's creation date): the takeout's
