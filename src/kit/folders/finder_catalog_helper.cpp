@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/folders/fs_file_volume.h"
 #include "kit/folders/recursive_folders_scanner.h"
 #include "kit/metadata/file_types.h"
@@ -79,6 +80,10 @@ std::string lowered(std::string text) {
 
 std::string lowerExtension(const std::string& path) { return lowered(pathExtension(path)); }
 
+// A name as a Mac's or Windows' file system compares it: another case (an accented letter's too) or a
+// decomposed "é" is the same name there.
+std::string nameKey(const std::string& name) { return core::fileSystemNameKey(name); }
+
 enum class MediaKind { none, image, video, sidecar };
 
 MediaKind mediaKind(const std::string& path) {
@@ -101,18 +106,14 @@ std::string stemOf(const std::string& path) {
 // IMG.CR3) is that file's, and a file with an XMP sidecar of its full name leaves the stem's to the
 // other file (a RAW+JPEG pair's raw).
 std::vector<std::string> sidecarsOfFile(const std::string& path, const std::vector<std::string>& candidates) {
-  const auto lower = [](std::string text) {
-    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-  };
-  const std::string name = lower(fs::path(path).filename().string());
+  const std::string name = nameKey(fs::path(path).filename().string());
   std::vector<std::string> own;
   bool fullNameXMP = false;
   for (const auto& sidecar : candidates) {
     const std::string owner = stemOf(sidecar);
     const bool namesAFile = mediaKind(owner) == MediaKind::image || mediaKind(owner) == MediaKind::video;
     if (namesAFile && lowerExtension(sidecar) == "xmp") {
-      if (lower(owner) != name) continue;
+      if (nameKey(owner) != name) continue;
       fullNameXMP = true;
     }
     own.push_back(sidecar);
@@ -134,10 +135,6 @@ std::vector<std::string> sidecarsOfFile(const std::string& path, const std::vect
 // IMG.JPG.xmp), or a duplicate darktable keeps of an image ("IMG_01.JPG.xmp" beside IMG.JPG).
 std::optional<std::pair<std::string, std::string>> unreadSidecarOwner(const std::string& sidecar,
                                                                       const std::vector<std::string>& media) {
-  const auto lower = [](std::string text) {
-    for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-  };
   const std::string owner = stemOf(sidecar);
   const std::string name = fs::path(sidecar).filename().string();
   const bool namesAFile = mediaKind(owner) == MediaKind::image || mediaKind(owner) == MediaKind::video;
@@ -156,9 +153,9 @@ std::optional<std::pair<std::string, std::string>> unreadSidecarOwner(const std:
       !std::all_of(ownerStem.begin() + static_cast<std::ptrdiff_t>(underscore) + 1, ownerStem.end(),
                    [](unsigned char c) { return std::isdigit(c); }))
     return std::nullopt;
-  const std::string original = lower(ownerStem.substr(0, underscore) + owner.substr(ownerStem.size()));
+  const std::string original = nameKey(ownerStem.substr(0, underscore) + owner.substr(ownerStem.size()));
   for (const auto& path : media) {
-    if (lower(fs::path(path).filename().string()) == original)
+    if (nameKey(fs::path(path).filename().string()) == original)
       return std::pair{path, "The sidecar " + name + ", a duplicate of this image, is not read"};
   }
   return std::nullopt;
@@ -462,15 +459,16 @@ void FinderCatalogHelper::scan() {
       }
     }
     // Lightroom and the Windows and Mac tools pair an XMP file with its image whatever the case
-    // of its name (IMG_0001.JPG beside img_0001.xmp), and so do PhotoLab and ON1 on those disks; the
-    // trees come from them: a sidecar whose stem no file here has exactly is its image's when only
-    // the case differs, unless the image has one of that kind of its exact name.
+    // of its name (IMG_0001.JPG beside img_0001.xmp, ÉTÉ.JPG beside été.xmp), or its Unicode form
+    // on a Mac, and so do PhotoLab and ON1 on those disks; the trees come from them: a sidecar whose
+    // stem no file here has exactly is its image's when only the case or the form differs, unless
+    // the image has one of that kind of its exact name.
     std::set<std::string> mediaStems;
     for (const auto& path : media) mediaStems.insert(stemOf(path));
     std::map<std::string, std::vector<std::string>> byFoldedStem;
     for (const auto& [stem, sidecars] : sidecarsByStem) {
       if (mediaStems.count(stem)) continue;
-      for (const auto& sidecar : sidecars) byFoldedStem[lowered(stem)].push_back(sidecar);
+      for (const auto& sidecar : sidecars) byFoldedStem[nameKey(stem)].push_back(sidecar);
     }
     std::set<std::string> filed;
     std::map<std::string, std::string> uuidsByPath;
@@ -479,7 +477,7 @@ void FinderCatalogHelper::scan() {
       if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) candidates = match->second;
       std::set<std::string> kinds;
       for (const auto& sidecar : candidates) kinds.insert(lowerExtension(sidecar));
-      if (auto folded = byFoldedStem.find(lowered(stemOf(path))); folded != byFoldedStem.end()) {
+      if (auto folded = byFoldedStem.find(nameKey(stemOf(path))); folded != byFoldedStem.end()) {
         for (const auto& sidecar : folded->second) {
           if (!kinds.count(lowerExtension(sidecar))) candidates.push_back(sidecar);
         }
@@ -897,7 +895,7 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
       std::string owner = masterPath;
       const std::string named = sidecar.substr(0, sidecar.size() - std::min<std::size_t>(sidecar.size(), 4));
       std::error_code error;
-      if (sidecar.compare(0, masterPath.size(), masterPath) != 0 && lowered(named) == lowered(masterPath) &&
+      if (sidecar.compare(0, masterPath.size(), masterPath) != 0 && nameKey(named) == nameKey(masterPath) &&
           (!fs::exists(named, error) || fs::equivalent(named, masterPath, error)))
         owner = named;
       gaveNothing = sidecar.compare(0, owner.size(), owner) == 0;
