@@ -144,6 +144,14 @@ bool declaresBelow(const pugi::xml_node& node) {
 
 }  // namespace
 
+void wrapBareRDF(pugi::xml_document& document) {
+  pugi::xml_node root = document.document_element();
+  if (std::string_view(root.name()) != "rdf:RDF") return;
+  pugi::xml_node meta = document.insert_child_before("x:xmpmeta", root);
+  meta.append_attribute("xmlns:x").set_value("adobe:ns:meta/");
+  meta.append_move(root);
+}
+
 bool holdsOneMergedDescription(const pugi::xml_document& document) {
   pugi::xml_node root = document.document_element();
   if (!root) return true;

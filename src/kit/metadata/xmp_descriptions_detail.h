@@ -8,6 +8,10 @@
 
 namespace tremoline::kit::xmp_detail {
 
+/// Puts a document whose outermost element is rdf:RDF under an x:xmpmeta element, the wrapper XMP
+/// makes optional and readers here look for.
+void wrapBareRDF(pugi::xml_document& document);
+
 /// Moves the properties of every rdf:Description of the document's rdf:RDF into the first one (a
 /// property already present there keeps its first value) and renames element and attribute prefixes
 /// after the namespace URI they are bound to: the known schemas get their usual prefix ("dc",

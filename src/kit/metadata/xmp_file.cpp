@@ -276,6 +276,7 @@ std::unique_ptr<XMPFile> XMPFile::fromBytes(const char* data, std::size_t size) 
   auto impl = std::make_unique<Impl>();
   auto result = impl->document.load_buffer(data, size, pugi::parse_default | pugi::parse_ws_pcdata);
   if (!result) return nullptr;
+  xmp_detail::wrapBareRDF(impl->document);
   pugi::xml_node root = impl->document.document_element();
   if (!root || depthOf(root, 0) > kMaxDepth) return nullptr;
   // Many tools leave out the toolkit attribute: an x:xmpmeta root over rdf:RDF is XMP enough.

@@ -345,6 +345,7 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   if (!text) return nullptr;
   pugi::xml_document document;
   if (!document.load_buffer(text->data(), text->size())) return nullptr;
+  xmp_detail::wrapBareRDF(document);
   xmp_detail::mergeDescriptions(document);
   std::ostringstream merged;
   document.save(merged, "", pugi::format_raw);

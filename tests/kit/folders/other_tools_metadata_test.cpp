@@ -117,6 +117,29 @@ TEST(OtherToolsMetadata, ASidecarWithoutToolkitAttributeIsRead) {
   EXPECT_EQ(version->adjustments()->developAdjustment()->light.contrast, 12);
 }
 
+// The x:xmpmeta wrapper is optional in XMP: a sidecar whose outermost element is rdf:RDF holds the
+// same values and is read, not named as one that does not parse.
+TEST(OtherToolsMetadata, ASidecarWithoutTheXmpmetaWrapperIsRead) {
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2022:06:01 09:00:00", std::nullopt));
+  testing::writeText(folder.path() / "IMG_1.xmp",
+                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                     "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+                     " <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+                     "   xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmp:Rating=\"4\" xmp:Label=\"Red\">\n"
+                     "  <dc:subject><rdf:Bag><rdf:li>Boats</rdf:li></rdf:Bag></dc:subject>\n"
+                     " </rdf:Description>\n"
+                     "</rdf:RDF>\n");
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.count("IMG_1.jpg"), 1u);
+  const auto& version = versions["IMG_1.jpg"];
+  EXPECT_EQ(metadataOf(version).starRating(), 4);
+  EXPECT_EQ(version->colorTag(), PhotoColorTag::red);
+  EXPECT_EQ(metadataOf(version).keywords, (std::vector<std::string>{"Boats"}));
+  EXPECT_TRUE(reader->readingLosses().empty());
+}
+
 // exiftool writes each camera-raw value as an element of its own, Lightroom as an attribute: the
 // two sidecars give the same edits, sharpening and noise reduction among them.
 TEST(OtherToolsMetadata, ElementFormCameraRawValuesReadAsTheAttributeForm) {
