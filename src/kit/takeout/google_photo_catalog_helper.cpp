@@ -150,6 +150,10 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
   for (const auto& failure : content_.failures) {
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});
   }
+  // A member of the wrong type loses what it held (a date, a place) while the file's others are read.
+  for (const auto& dropped : content_.droppedMembers) {
+    losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::library, getCatalogName(), dropped});
+  }
   // The model's albums have no description, as no destination's albums hold one.
   for (const auto& [uuid, album] : content_.albums) {
     if (album.metadata && album.metadata->description && !album.metadata->description->empty())
@@ -328,7 +332,8 @@ std::shared_ptr<CatalogSignature> GooglePhotoCatalogHelper::signature() {
   return std::make_shared<CatalogSignature>(
       false, "FileSystem", std::string("0"), static_cast<int64_t>(masters_.size()),
       static_cast<int64_t>(versions_.size() + editedVersions_.size()), static_cast<int64_t>(videoMasters_.size()),
-      static_cast<int64_t>(videoVersions_.size()), static_cast<int64_t>(albums_.size()), std::nullopt, info.startDate,
+      static_cast<int64_t>(videoVersions_.size() + editedVideoVersions_.size()), static_cast<int64_t>(albums_.size()),
+      std::nullopt, info.startDate,
       info.endDate);
 }
 

@@ -91,6 +91,7 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
   };
   auto metadata = processFolderMetadataFiles(jsonFiles, read);
   failures.insert(failures.end(), metadata.failures.begin(), metadata.failures.end());
+  droppedMembers.insert(droppedMembers.end(), metadata.droppedMembers.begin(), metadata.droppedMembers.end());
   TakeoutContainer& folderContainer = container(folder, metadata);
   // Only JSON files read as photo metadata can pair.
   std::vector<std::string> jsonNames;

@@ -101,6 +101,8 @@ class TakeoutCatalogContent {
   std::map<Date, std::int64_t> timeline;
   /// The JSON files that could not be read or decoded, one message each naming the file.
   std::vector<std::string> failures;
+  /// The JSON files read without their members of the wrong type, one message each naming the file.
+  std::vector<std::string> droppedMembers;
   /// The media files that are no readable regular file (a pipe, a device, a link to one, an unreadable
   /// file), by path, each with its message: left out before anything opens them.
   std::map<std::string, std::string> refusedMedia;

@@ -78,9 +78,11 @@ TakeoutFolderMetadata processFolderMetadataFiles(
   for (const auto& path : jsonFiles) {
     try {
       auto file = read(path);
-      if (!file.droppedMembers.empty())
-        TREMOLINE_KIT_LOG(platform::LogLevel::warning,
-                          "Left out wrongly typed members of " + path.string() + ": " + joined(file.droppedMembers));
+      if (!file.droppedMembers.empty()) {
+        std::string message = "Left out wrongly typed members of " + path.string() + ": " + joined(file.droppedMembers);
+        TREMOLINE_KIT_LOG(platform::LogLevel::warning, message);
+        result.droppedMembers.push_back(std::move(message));
+      }
       if (file.album)
         result.albumMetadata = std::move(file.album);
       else if (file.photo)

@@ -59,6 +59,8 @@ struct TakeoutFolderMetadata {
   std::map<std::string, GooglePhotoModels::PhotoMetadata> metadataByPath;
   /// One message per file that could not be read or decoded (each names its file).
   std::vector<std::string> failures;
+  /// One message per file read without its members of the wrong type (each names the file and them).
+  std::vector<std::string> droppedMembers;
 };
 
 /// Reads the JSON files of a folder; a bad file is logged ("Could not parse json file at <path>",

@@ -93,6 +93,46 @@ TEST_F(TakeoutReader, SummaryAndSignature) {
   EXPECT_EQ(signature->versionCount(), 8);
 }
 
+// The signature counts what the reader hands out: an edited copy of a video is a video version as
+// an edited copy of a photo is a photo version.
+TEST(TakeoutReaderEdges, TheSignatureCountsEditedCopiesOfVideosAsVersions) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2020";
+  testing::writeTakeoutMedia(year / "clip.mp4", 1);
+  testing::writeTakeoutText(year / "clip.mp4.json", testing::takeoutPhotoJson("clip.mp4", "1600200000"));
+  testing::writeTakeoutMedia(year / "clip-edited.mp4", 2);
+  testing::writeTakeoutMedia(year / "IMG.jpg", 3);
+  testing::writeTakeoutText(year / "IMG.jpg.json", testing::takeoutPhotoJson("IMG.jpg", "1600000000"));
+  testing::writeTakeoutMedia(year / "IMG-edited.jpg", 4);
+  auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  ASSERT_EQ(reader->versionIds().size(), 2u);
+  ASSERT_EQ(reader->videoVersionIds().size(), 2u);
+  const auto signature = reader->signature();
+  EXPECT_EQ(signature->versionCount(), 2);
+  EXPECT_EQ(signature->videoVersionCount(), 2);
+  EXPECT_EQ(reader->getInfo()->videoCount->versionCount, 2);
+}
+
+// A member of the wrong JSON type is left out of the photo (its other members are kept): what it
+// held is lost, so the run's report names it, not only the log.
+TEST(TakeoutReaderEdges, AWronglyTypedMemberOfAMetadataFileIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2020";
+  testing::writeTakeoutMedia(year / "IMG.jpg", 1);
+  testing::writeTakeoutText(year / "IMG.jpg.json", R"({"title": "IMG.jpg", "description": "",
+    "photoTakenTime": {"timestamp": 1600000000, "formatted": "x"},
+    "geoData": {"latitude": "48.1375", "longitude": 11.575}})");
+  auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  ASSERT_EQ(reader->masterIds().size(), 1u);
+  bool named = false;
+  for (const auto& loss : reader->readingLosses())
+    named = named || (loss.message.find("IMG.jpg.json") != std::string::npos &&
+                      loss.message.find("photoTakenTime") != std::string::npos);
+  EXPECT_TRUE(named);
+}
+
 // A second load adds to the first; the definitions it makes read their files like the first ones.
 TEST_F(TakeoutReader, SecondLoadReadsTheFilesAgain) {
   const std::string first = md5("title:IMG_0001.jpgphotoTakenTime:1600000000");
