@@ -440,6 +440,24 @@ void FinderCatalogHelper::scan() {
   TREMOLINE_KIT_LOG(platform::LogLevel::info, "Finished scanning the folder " + rootPath_ +
                                                   "\n   - files: " + std::to_string(fileCount) +
                                                   "\n   - folders: " + std::to_string(folderCount) + "\n");
+  // A link could lead out of the tree or round in a loop, so none is followed; one to a folder or
+  // to a photo or video is named, as what it leads to is not read.
+  for (const auto& link : scanner.links) {
+    std::error_code error;
+    const bool toFolder = fs::is_directory(link, error);
+    const MediaKind kind = mediaKind(link);
+    if (!toFolder && kind != MediaKind::image && kind != MediaKind::video) continue;
+    std::lock_guard lock(lossesMutex_);
+    sideCarLosses_.try_emplace(
+        "link:" + link,
+        Loss{Loss::Kind::leftOut,
+             toFolder                   ? CatalogObjectProxy::Case::folder
+             : kind == MediaKind::video ? CatalogObjectProxy::Case::videoMaster
+                                        : CatalogObjectProxy::Case::master,
+             fs::path(link).filename().string(),
+             std::string("A symbolic link, not followed: ") + (toFolder ? "the folder" : "the file") +
+                 " it leads to is not read (" + link + ")"});
+  }
   prefetchRecords(filesByFolder);
   for (const auto& folder : folderOrder) {
     auto found = filesByFolder.find(folder);
@@ -477,7 +495,9 @@ void FinderCatalogHelper::scan() {
       if (auto match = sidecarsByStem.find(stemOf(path)); match != sidecarsByStem.end()) candidates = match->second;
       std::set<std::string> kinds;
       for (const auto& sidecar : candidates) kinds.insert(lowerExtension(sidecar));
-      if (auto folded = byFoldedStem.find(nameKey(stemOf(path))); folded != byFoldedStem.end()) {
+      // Most folders have no sidecar of another spelling: no key is made for their files then.
+      if (auto folded = byFoldedStem.empty() ? byFoldedStem.end() : byFoldedStem.find(nameKey(stemOf(path)));
+          folded != byFoldedStem.end()) {
         for (const auto& sidecar : folded->second) {
           if (!kinds.count(lowerExtension(sidecar))) candidates.push_back(sidecar);
         }

@@ -94,7 +94,11 @@ void RecursiveFoldersScanner::walk(const fs::path& folder, const Callback& proce
     // The listing's own file types where the file system gives them, so a file costs no look-up.
     // Links are not followed: a link could lead out of the tree or round in a loop.
     std::error_code statusError;
-    if (directoryEntry.is_symlink(statusError) || statusError) continue;
+    if (directoryEntry.is_symlink(statusError)) {
+      links.push_back(entry.string());
+      continue;
+    }
+    if (statusError) continue;
     FolderEntryValues values;
     values.isDirectory = directoryEntry.is_directory(statusError);
     if (statusError) continue;

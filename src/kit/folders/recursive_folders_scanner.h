@@ -53,6 +53,8 @@ class RecursiveFoldersScanner {
   const std::string& folderUrl() const { return folderUrl_; }
   std::vector<std::string> folders;
   std::vector<std::string> files;
+  /// The symbolic links met, in walking order: none is followed.
+  std::vector<std::string> links;
 
  private:
   void walk(const std::filesystem::path& folder, const Callback& processFile, const Callback& processDirectory,

@@ -227,6 +227,36 @@ TEST(SideCarLayouts, SidecarsWrittenForAnImageThatItDoesNotTakeAreNamed) {
   EXPECT_EQ(losses, expected);
 }
 
+// No link is followed (it could lead out of the tree or round in a loop), but one to a photo, a
+// video or a folder is named: what it leads to is not read.
+TEST(FolderTreeLinks, ALinkToAPhotoOrAFolderIsNamedNotFollowed) {
+  tests::TemporaryFolder folder;
+  const auto jpeg = testing::datedJpeg("2023:04:05 10:00:00", std::nullopt);
+  const fs::path tree = folder.path() / "Tree";
+  const fs::path elsewhere = folder.path() / "Elsewhere";
+  testing::writeBytes(tree / "IMG_0001.JPG", jpeg);
+  testing::writeBytes(elsewhere / "IMG_0002.JPG", jpeg);
+  testing::writeBytes(elsewhere / "Trip" / "IMG_0003.JPG", jpeg);
+  testing::writeText(elsewhere / "notes.txt", "x");
+  fs::create_symlink(elsewhere / "IMG_0002.JPG", tree / "IMG_0002.JPG");
+  fs::create_directory_symlink(elsewhere / "Trip", tree / "Trip");
+  fs::create_symlink(elsewhere / "notes.txt", tree / "notes.txt");
+  auto reader = readTree(tree);
+
+  const auto masters = reader->masters(nullptr);
+  ASSERT_EQ(masters.size(), 1u);
+  EXPECT_EQ(masters.front()->fileName(), "IMG_0001.JPG");
+  std::map<std::string, CatalogObjectProxy::Case> named;
+  for (const auto& loss : reader->readingLosses()) {
+    EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::leftOut);
+    EXPECT_NE(loss.message.find("not followed"), std::string::npos) << loss.message;
+    named[loss.objectId] = loss.object;
+  }
+  const std::map<std::string, CatalogObjectProxy::Case> expected = {
+      {"IMG_0002.JPG", CatalogObjectProxy::Case::master}, {"Trip", CatalogObjectProxy::Case::folder}};
+  EXPECT_EQ(named, expected);
+}
+
 struct ContentCase {
   const char* name;
   std::string xmp;
