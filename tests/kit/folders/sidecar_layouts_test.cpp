@@ -103,31 +103,11 @@ TEST(SideCarLayouts, EveryNamingOfAnXMPSidecarIsRead) {
       {"img_0001.jpg", "IMG_0001.XMP"},
       {"IMG_0001.JPG", "img_0001.jpg.xmp"},
       {"DSC_0001.NEF", "Dsc_0001.Xmp"},
-  };
-  for (const auto& [image, sidecar] : layouts) {
-    SCOPED_TRACE(image + " with " + sidecar);
-    tests::TemporaryFolder folder;
-    testing::writeBytes(folder.path() / image, testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
-    testing::writeText(folder.path() / sidecar, lightroomXMP("xmp:Rating=\"4\"", keywordsBody({"Harbour"})));
-    auto reader = readTree(folder.path());
-    const auto versions = versionsOfFile(*reader, image);
-    ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(versions[0]->metadata()->starRating(), 4);
-    EXPECT_EQ(keywordsOf(versions[0]), std::vector<std::string>{"Harbour"});
-    EXPECT_TRUE(reader->readingLosses().empty());
-  }
-}
-
-// macOS takes a decomposed name for its composed form (and the other way round) as it takes another
-// case, accented letters' case included, as Windows does: a tree made there, copied here, keeps
-// names of both forms side by side, and an image's sidecar is still its own.
-TEST(SideCarLayouts, ASidecarNamedInAnotherUnicodeFormOrCaseIsRead) {
-  const std::string composed = "Caf\xC3\xA9";
-  const std::string decomposed = "Cafe\xCC\x81";
-  const std::vector<std::pair<std::string, std::string>> layouts = {
-      {composed + ".JPG", decomposed + ".xmp"},
-      {decomposed + ".JPG", composed + ".xmp"},
-      {composed + ".JPG", decomposed + ".JPG.xmp"},
+      // macOS takes a decomposed name for its composed form (and the other way round) as it takes
+      // another case, accented letters' included, as Windows does.
+      {"Caf\xC3\xA9.JPG", "Cafe\xCC\x81.xmp"},
+      {"Cafe\xCC\x81.JPG", "Caf\xC3\xA9.xmp"},
+      {"Caf\xC3\xA9.JPG", "Cafe\xCC\x81.JPG.xmp"},
       {"\xC3\x89T\xC3\x89.JPG", "\xC3\xA9t\xC3\xA9.xmp"},  // "ÉTÉ.JPG" with "été.xmp"
   };
   for (const auto& [image, sidecar] : layouts) {
@@ -140,6 +120,7 @@ TEST(SideCarLayouts, ASidecarNamedInAnotherUnicodeFormOrCaseIsRead) {
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_EQ(versions[0]->metadata()->starRating(), 4);
     EXPECT_EQ(keywordsOf(versions[0]), std::vector<std::string>{"Harbour"});
+    EXPECT_TRUE(reader->readingLosses().empty());
   }
 }
 

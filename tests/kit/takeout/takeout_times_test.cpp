@@ -34,16 +34,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A JPEG whose EXIF says when, and at which offset, it was taken.
-void writeJpegWithOffset(const fs::path& path, const std::string& dateTimeOriginal, const std::string& offset) {
+// A JPEG whose EXIF says when it was taken, with one more EXIF value beside it.
+void writeJpegWithExif(const fs::path& path, const std::string& dateTimeOriginal, const std::string& key,
+                       const std::string& value) {
   testing::writeBytes(path, testing::datedJpeg(dateTimeOriginal, std::nullopt));
   core::ensureExiv2();
   auto image = Exiv2::ImageFactory::open(path.string());
   image->readMetadata();
   auto exif = image->exifData();
-  exif["Exif.Photo.OffsetTimeOriginal"] = offset;
+  exif[key] = value;
   image->setExifData(exif);
   image->writeMetadata();
+}
+
+// A JPEG whose EXIF says when, and at which offset, it was taken.
+void writeJpegWithOffset(const fs::path& path, const std::string& dateTimeOriginal, const std::string& offset) {
+  writeJpegWithExif(path, dateTimeOriginal, "Exif.Photo.OffsetTimeOriginal", offset);
 }
 
 std::string photoJson(const std::string& title, const std::string& taken, const std::string& uploaded) {
@@ -180,16 +186,9 @@ TEST(TakeoutOffsets, AClockWithAFractionOfASecondStillGivesItsOffset) {
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
   const fs::path photos = folder.path() / "Google Photos" / "Photos from 2020";
   const std::vector<std::string> fractions = {"345", "845", "5"};
-  core::ensureExiv2();
   for (const auto& fraction : fractions) {
-    const fs::path path = photos / ("sub" + fraction + ".jpg");
-    testing::writeBytes(path, testing::datedJpeg("2020:09:14 01:26:40", std::nullopt));
-    auto image = Exiv2::ImageFactory::open(path.string());
-    image->readMetadata();
-    auto exif = image->exifData();
-    exif["Exif.Photo.SubSecTimeOriginal"] = fraction;
-    image->setExifData(exif);
-    image->writeMetadata();
+    writeJpegWithExif(photos / ("sub" + fraction + ".jpg"), "2020:09:14 01:26:40", "Exif.Photo.SubSecTimeOriginal",
+                      fraction);
     testing::writeTakeoutText(photos / ("sub" + fraction + ".jpg.json"),
                               photoJson("sub" + fraction + ".jpg", "1600039600", "1631575600"));
   }
