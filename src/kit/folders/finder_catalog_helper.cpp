@@ -440,6 +440,14 @@ void FinderCatalogHelper::scan() {
   TREMOLINE_KIT_LOG(platform::LogLevel::info, "Finished scanning the folder " + rootPath_ +
                                                   "\n   - files: " + std::to_string(fileCount) +
                                                   "\n   - folders: " + std::to_string(folderCount) + "\n");
+  for (const auto& [path, why] : scanner.unreadFolders) {
+    std::lock_guard lock(lossesMutex_);
+    sideCarLosses_.try_emplace("unread:" + path,
+                               Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::folder,
+                                    fs::path(path).filename().string(),
+                                    "The folder could not be read (" + why + "): what it holds is not converted (" +
+                                        path + ")"});
+  }
   // A link could lead out of the tree or round in a loop, so none is followed; one to a folder or
   // to a photo or video is named, as what it leads to is not read.
   for (const auto& link : scanner.links) {

@@ -73,19 +73,25 @@ void RecursiveFoldersScanner::scan(const Callback& processFile, const Callback& 
 
 void RecursiveFoldersScanner::walk(const fs::path& folder, const Callback& processFile,
                                    const Callback& processDirectory, int depth) {
-  if (depth > kMaximumDepth) return;
+  if (depth > kMaximumDepth) {
+    unreadFolders.emplace_back(folder.string(), "it lies deeper than " + std::to_string(kMaximumDepth) + " folders");
+    return;
+  }
   std::vector<fs::directory_entry> entries;
   std::error_code error;
-  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  // A folder that cannot be listed is told, not passed over: what it holds is not read.
+  fs::directory_iterator it(folder, error);
   if (error) {
     TREMOLINE_KIT_LOG(platform::LogLevel::error, ">>>> Error While Scanning Volume \n - url: " + folder.string() +
                                                      "\n - error: " + error.message());
+    unreadFolders.emplace_back(folder.string(), error.message());
     return;
   }
   for (fs::directory_iterator end; it != end; it.increment(error)) {
     if (error) break;
     entries.push_back(*it);
   }
+  if (error) unreadFolders.emplace_back(folder.string(), error.message());
   std::sort(entries.begin(), entries.end(),
             [](const fs::directory_entry& a, const fs::directory_entry& b) { return a.path() < b.path(); });
   for (const auto& directoryEntry : entries) {

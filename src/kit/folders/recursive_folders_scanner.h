@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/finder/finder_catalog_integrity.h"
@@ -55,6 +56,8 @@ class RecursiveFoldersScanner {
   std::vector<std::string> files;
   /// The symbolic links met, in walking order: none is followed.
   std::vector<std::string> links;
+  /// The folders that could not be listed (or lie deeper than the walk goes), each with why.
+  std::vector<std::pair<std::string, std::string>> unreadFolders;
 
  private:
   void walk(const std::filesystem::path& folder, const Callback& processFile, const Callback& processDirectory,

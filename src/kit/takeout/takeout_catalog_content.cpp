@@ -52,9 +52,11 @@ bool isWindowsFolderFile(const fs::path& path) {
 TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
 
 void TakeoutCatalogContent::load() {
-  GooglePhotoFoldersScanner(root_, [this](const fs::path& folder, const std::vector<fs::path>& content) {
-    processTakeoutDirectory(folder, content);
-  }).scan();
+  const auto unread =
+      GooglePhotoFoldersScanner(root_, [this](const fs::path& folder, const std::vector<fs::path>& content) {
+        processTakeoutDirectory(folder, content);
+      }).scan();
+  for (const auto& [path, why] : unread) unreadFolders[path] = why;
 }
 
 void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, const std::vector<fs::path>& content) {

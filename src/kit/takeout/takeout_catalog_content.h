@@ -103,6 +103,8 @@ class TakeoutCatalogContent {
   std::vector<std::string> failures;
   /// The JSON files read without their members of the wrong type, one message each naming the file.
   std::vector<std::string> droppedMembers;
+  /// The folders that could not be read, by path, each with why: what they hold is not converted.
+  std::map<std::string, std::string> unreadFolders;
   /// The media files that are no readable regular file (a pipe, a device, a link to one, an unreadable
   /// file), by path, each with its message: left out before anything opens them.
   std::map<std::string, std::string> refusedMedia;

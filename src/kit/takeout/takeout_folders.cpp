@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <system_error>
 
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -43,14 +45,19 @@ std::vector<std::filesystem::path> GooglePhotoFoldersScanner::listDirectoryConte
   return entries;
 }
 
-void GooglePhotoFoldersScanner::scan() const {
+std::vector<std::pair<std::string, std::string>> GooglePhotoFoldersScanner::scan() const {
+  std::vector<std::pair<std::string, std::string>> unread;
   for (const auto& entry : listDirectoryContent(folderUrl_)) {
     std::error_code error;
-    // Follows symbolic links; unreadable folders are passed over quietly.
+    // Follows symbolic links; an unreadable folder is told, as what it holds is not read.
     if (!std::filesystem::is_directory(entry, error) || error) continue;
-    if (::access(entry.c_str(), R_OK) != 0) continue;
+    if (::access(entry.c_str(), R_OK | X_OK) != 0) {
+      unread.emplace_back(entry.string(), std::strerror(errno));
+      continue;
+    }
     processDirectory_(entry, listDirectoryContent(entry));
   }
+  return unread;
 }
 
 std::int64_t GooglePhotoKeywordIdGenerator::keywordId(const std::string& hash) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/model/generic_entity.h"
@@ -26,7 +27,9 @@ class GooglePhotoFoldersScanner {
   GooglePhotoFoldersScanner(std::filesystem::path folderUrl, ProcessDirectory processDirectory)
       : folderUrl_(std::move(folderUrl)), processDirectory_(std::move(processDirectory)) {}
 
-  void scan() const;
+  /// Hands each readable folder below the root to `processDirectory`; returns the folders that could
+  /// not be read, each with why.
+  std::vector<std::pair<std::string, std::string>> scan() const;
   /// The folder's non-hidden entries in the file system's order; empty (and an error logged) when the
   /// folder cannot be listed.
   static std::vector<std::filesystem::path> listDirectoryContent(const std::filesystem::path& folder);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -236,6 +237,41 @@ TEST(FolderTreeLinks, ALinkToAPhotoOrAFolderIsNamedNotFollowed) {
   const std::map<std::string, CatalogObjectProxy::Case> expected = {
       {"IMG_0002.JPG", CatalogObjectProxy::Case::master}, {"Trip", CatalogObjectProxy::Case::folder}};
   EXPECT_EQ(named, expected);
+}
+
+// A folder the walk cannot list, or one deeper than it goes, is named: the photos in it are not read.
+TEST(FolderTreeReading, AFolderTooDeepToWalkIsNamed) {
+  tests::TemporaryFolder folder;
+  fs::path deep = folder.path() / "Tree";
+  testing::writeBytes(deep / "IMG_0001.JPG", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+  for (int level = 0; level < 258; ++level) deep /= "d";
+  testing::writeBytes(deep / "IMG_0002.JPG", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+  auto reader = readTree(folder.path() / "Tree");
+  ASSERT_EQ(reader->masters(nullptr).size(), 1u);
+  const auto losses = reader->readingLosses();
+  ASSERT_EQ(losses.size(), 1u);
+  EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::folder);
+  EXPECT_NE(losses[0].message.find("deeper than 256 folders"), std::string::npos) << losses[0].message;
+}
+
+TEST(FolderTreeReading, AnUnreadableFolderIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  tests::TemporaryFolder folder;
+  const fs::path tree = folder.path() / "Tree";
+  testing::writeBytes(tree / "IMG_0001.JPG", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+  testing::writeBytes(tree / "Locked" / "IMG_0002.JPG", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+  ::chmod((tree / "Locked").c_str(), 0);
+  struct Unlock {
+    fs::path path;
+    ~Unlock() { ::chmod(path.c_str(), 0755); }
+  } unlock{tree / "Locked"};
+  auto reader = readTree(tree);
+  ASSERT_EQ(reader->masters(nullptr).size(), 1u);
+  const auto losses = reader->readingLosses();
+  ASSERT_EQ(losses.size(), 1u);
+  EXPECT_EQ(losses[0].object, CatalogObjectProxy::Case::folder);
+  EXPECT_EQ(losses[0].objectId, "Locked");
+  EXPECT_NE(losses[0].message.find("could not be read"), std::string::npos) << losses[0].message;
 }
 
 struct ContentCase {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -130,6 +131,30 @@ TEST(TakeoutReaderEdges, AWronglyTypedMemberOfAMetadataFileIsNamed) {
   for (const auto& loss : reader->readingLosses())
     named = named || (loss.message.find("IMG.jpg.json") != std::string::npos &&
                       loss.message.find("photoTakenTime") != std::string::npos);
+  EXPECT_TRUE(named);
+}
+
+// An album folder the export holds but this user cannot read is named: its photos are not read.
+TEST(TakeoutReaderEdges, AnUnreadableFolderIsNamed) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutMedia(folder.path() / "Photos from 2020" / "IMG.jpg", 1);
+  testing::writeTakeoutText(folder.path() / "Photos from 2020" / "IMG.jpg.json",
+                            testing::takeoutPhotoJson("IMG.jpg", "1600000000"));
+  const auto locked = folder.path() / "Trip";
+  testing::writeTakeoutMedia(locked / "IMG_2.jpg", 2);
+  ::chmod(locked.c_str(), 0);
+  struct Unlock {
+    std::filesystem::path path;
+    ~Unlock() { ::chmod(path.c_str(), 0755); }
+  } unlock{locked};
+  auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 1u);
+  bool named = false;
+  for (const auto& loss : reader->readingLosses())
+    named = named || (loss.object == CatalogObjectProxy::Case::folder && loss.objectId == "Trip" &&
+                      loss.message.find("could not be read") != std::string::npos);
   EXPECT_TRUE(named);
 }
 
