@@ -442,11 +442,7 @@ void FinderCatalogHelper::scan() {
                                                   "\n   - folders: " + std::to_string(folderCount) + "\n");
   for (const auto& [path, why] : scanner.unreadFolders) {
     std::lock_guard lock(lossesMutex_);
-    sideCarLosses_.try_emplace("unread:" + path,
-                               Loss{Loss::Kind::leftOut, CatalogObjectProxy::Case::folder,
-                                    fs::path(path).filename().string(),
-                                    "The folder could not be read (" + why + "): what it holds is not converted (" +
-                                        path + ")"});
+    sideCarLosses_.try_emplace("unread:" + path, unreadFolderLoss(path, why));
   }
   // A link could lead out of the tree or round in a loop, so none is followed; one to a folder or
   // to a photo or video is named, as what it leads to is not read.

@@ -114,12 +114,25 @@ std::string FoldersCatalogCreatorOptions::previewFolderPath() const {
 
 // ---- XMP tasks ----
 
-std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting) {
+namespace {
+
+std::string stemmedSidecarPath(const std::string& copyPath) {
   const fs::path path(copyPath);
-  fs::path sidecar = path.parent_path() / (path.stem().string() + ".xmp");
+  return (path.parent_path() / (path.stem().string() + ".xmp")).string();
+}
+
+// The sidecar under the copy's whole name, which the second file of a pair gets ("IMG.JPG.xmp").
+std::string fullNameSidecarPath(const std::string& copyPath) {
+  const fs::path path(copyPath);
+  return (path.parent_path() / (path.filename().string() + ".xmp")).string();
+}
+
+}  // namespace
+
+std::string sidecarPathForCopy(const std::string& copyPath, bool avoidExisting) {
+  const std::string stemmed = stemmedSidecarPath(copyPath);
   std::error_code error;
-  if (avoidExisting && fs::exists(sidecar, error)) sidecar = path.parent_path() / (path.filename().string() + ".xmp");
-  return sidecar.string();
+  return avoidExisting && fs::exists(stemmed, error) ? fullNameSidecarPath(copyPath) : stemmed;
 }
 
 namespace {
@@ -180,11 +193,6 @@ void replaceSidecar(const std::string& full, const std::string& text, const Dest
     throw std::runtime_error("cannot write the XMP sidecar " + full + ": " + core::systemErrorText(error));
 }
 
-std::string stemmedSidecarPath(const std::string& copyPath) {
-  const fs::path path(copyPath);
-  return (path.parent_path() / (path.stem().string() + ".xmp")).string();
-}
-
 // Through an opened destination folder holding the copy, the sidecar is made under its plain name
 // in that folder, which needs no check of its own. False when the run made no copy to put it beside.
 bool writeSidecarBeside(const std::string& copyPath, const std::string& text, ConversionCoordinator& coordinator,
@@ -193,7 +201,7 @@ bool writeSidecarBeside(const std::string& copyPath, const std::string& text, Co
   if (!coordinator.wasWrittenByRun(copyPath) && !reused) return false;
   const fs::path path(copyPath);
   const std::string stemmed = stemmedSidecarPath(copyPath);
-  const std::string full = (path.parent_path() / (path.filename().string() + ".xmp")).string();
+  const std::string full = fullNameSidecarPath(copyPath);
   // "IMG_1.xmp" is no free name beside "img_1.xmp" on the Mac or PC that opens the tree.
   const auto claims = [&coordinator, folderPath = path.parent_path().string()](const std::string& name) {
     return coordinator.folderNames().claim(folderPath, name);
@@ -551,7 +559,7 @@ std::function<bool(const std::string&, ConversionCoordinator&)> keepingSidecar(S
     const std::string stemmed = stemmedSidecarPath(existing);
     std::error_code error;
     return !fs::exists(fs::symlink_status(stemmed, error)) || fileHoldsText(stemmed, *text) ||
-           fileHoldsText(existing + ".xmp", *text);
+           fileHoldsText(fullNameSidecarPath(existing), *text);
   };
 }
 

@@ -148,7 +148,7 @@ void wrapBareRDF(pugi::xml_document& document) {
   pugi::xml_node root = document.document_element();
   if (std::string_view(root.name()) != "rdf:RDF") return;
   pugi::xml_node meta = document.insert_child_before("x:xmpmeta", root);
-  meta.append_attribute("xmlns:x").set_value("adobe:ns:meta/");
+  meta.append_attribute("xmlns:x").set_value(std::string(xmp_namespace::x).c_str());
   meta.append_move(root);
 }
 

@@ -29,6 +29,10 @@ class HasReadingLosses {
   virtual std::vector<Loss> readingLosses() const = 0;
 };
 
+/// The loss of a folder a reading could not list (`why` as the system tells it): what it holds is
+/// left out.
+HasReadingLosses::Loss unreadFolderLoss(const std::string& path, const std::string& why);
+
 /// Files each loss as an issue of the result, under the category and sub-category its kind names.
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses);
 

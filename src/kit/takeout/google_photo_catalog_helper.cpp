@@ -150,10 +150,7 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
   for (const auto& failure : content_.failures) {
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});
   }
-  for (const auto& [path, why] : content_.unreadFolders) {
-    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::folder, fs::path(path).filename().string(),
-                      "The folder could not be read (" + why + "): what it holds is not converted (" + path + ")"});
-  }
+  for (const auto& [path, why] : content_.unreadFolders) losses.push_back(unreadFolderLoss(path, why));
   // A member of the wrong type loses what it held (a date, a place) while the file's others are read.
   for (const auto& dropped : content_.droppedMembers) {
     losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::library, getCatalogName(), dropped});
