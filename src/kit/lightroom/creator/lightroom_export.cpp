@@ -325,6 +325,7 @@ struct ExportRun {
   std::vector<std::string> partMasters;
   // The smart collections of the new catalog's template (set, name, rule), read before anything is written.
   std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections;
+  std::map<std::string, lightroom_export_tasks::TemplateCollectionSet> templateTopSets;
 
   LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
@@ -1042,18 +1043,39 @@ struct ExportRun {
         atTop = false;
         continue;
       }
+      auto setParent = parent;
+      if (atTop) setParent = ancestor->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
+      if (!setParent) {
+        if (auto own = templateSet(*ancestor)) {
+          parent = own;
+          atTop = false;
+          continue;
+        }
+      }
       const auto entity = generator.makeEntity(ancestor->uuid(), std::string("__CollectionSets__"));
       auto set =
           std::make_shared<LightroomAlbumSetDefinition>(entity, ancestor->uuid(), ancestor->name(), std::nullopt);
       definitionEntities[set->uuid()] = entity;
-      auto setParent = parent;
-      if (atTop) setParent = ancestor->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
       addSetTask(*set, setParent, false);
       coordinator.registerAlbumSet(set);
       parent = set;
       atTop = false;
     }
     return parent;
+  }
+
+  // A Lightroom source's top set of a name the template has ("Smart Collections") is that set, not a
+  // namesake beside it: what it holds goes into the template's, whose own rules are not written twice.
+  std::shared_ptr<LightroomAlbumSetDefinition> templateSet(const Organizable& folder) {
+    const auto found = templateTopSets.find(folder.name());
+    if (found == templateTopSets.end()) return nullptr;
+    GenericEntity entity(found->second.idLocal, "", folder.uuid(), std::string("__CollectionSets__"), std::nullopt);
+    auto set = std::make_shared<LightroomAlbumSetDefinition>(entity, folder.uuid(), folder.name(), std::nullopt);
+    coordinator.setData(found->second.genealogy, collectionGenealogyKey(folder.uuid()));
+    coordinator.registerAlbumSet(set);
+    // A second top set of that name has one of its own.
+    templateTopSets.erase(found);
+    return set;
   }
 
   // With albums and projects separated, the albums' folders are sets of their own under the albums
@@ -1096,6 +1118,7 @@ struct ExportRun {
   // Read before the first task runs: the smart collections the run itself writes are not the template's.
   void readTemplateSmartCollections() {
     templateSmartCollections = lightroom_export_tasks::templateSmartCollections(creator, coordinator);
+    templateTopSets = lightroom_export_tasks::templateTopCollectionSets(creator, coordinator);
   }
 
   // A Lightroom source's own smart collections keep their rules, in Lightroom's notation already;
@@ -1238,14 +1261,12 @@ struct ExportRun {
             }
             continue;
           }
-          auto set = makeSet(folder->uuid(), folder->name(), std::nullopt);
-          const auto path = pathOf(*folder, false);
+          auto path = pathOf(*folder, false);
           if (!path) continue;
-          // Placed as an album's folders are: by the root the top folder names, the albums' unless
-          // it is the projects'.
-          auto parent = folder->typeOfRoot() == OrganizableRootType::projects ? projectsSet : albumsSet;
-          if (!path->empty()) parent = walkAncestors(*path, nullptr, true);
-          addSetTask(*set, parent, false);
+          // Placed as an album's folders are, by the root the top folder names (the albums' unless
+          // it is the projects'), and kept as theirs are: a folder below it finds it made.
+          path->push_back(folder);
+          walkAncestors(*path, nullptr, true);
         }
       }
       carrySmartCollections();

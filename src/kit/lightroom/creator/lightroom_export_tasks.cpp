@@ -193,6 +193,24 @@ std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollect
   return found;
 }
 
+std::map<std::string, TemplateCollectionSet> templateTopCollectionSets(DatabaseCatalogCreator& creator,
+                                                                       const ConversionCoordinator& coordinator) {
+  std::map<std::string, TemplateCollectionSet> found;
+  if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return found;
+  if (const auto databases = creator.openDatabases(); databases.main) {
+    databases.main->read([&](core::db::Database& db) {
+      for (const auto& row : db.fetchAll("SELECT id_local, coalesce(genealogy, '') AS genealogy, name FROM "
+                                         "AgLibraryCollection WHERE creationId = 'com.adobe.ag.library.group' AND "
+                                         "parent IS NULL AND name IS NOT NULL ORDER BY id_local")) {
+        found.try_emplace(row.require<std::string>("name"),
+                          TemplateCollectionSet{row.require<std::int64_t>("id_local"),
+                                                row.get<std::string>("genealogy").value_or("")});
+      }
+    });
+  }
+  return found;
+}
+
 bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master) {
   const bool aperture = source.rawValue() == rawValue(CatalogTypeID::Aperture) ||
                         source.rawValue() == rawValue(CatalogTypeID::MigratedAperture);

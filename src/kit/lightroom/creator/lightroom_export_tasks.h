@@ -3,6 +3,7 @@
 // The tasks the Lightroom export submits, made in one place from the values each step gathers.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -51,6 +52,15 @@ void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<Ad
 /// a Lightroom catalog with smart collections of its own; none else.
 std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections(
     DatabaseCatalogCreator& creator, const ConversionCoordinator& coordinator);
+/// A collection set at the top of the new catalog's template, as a source's set of its name takes it.
+struct TemplateCollectionSet {
+  std::int64_t idLocal = 0;
+  std::string genealogy;
+};
+/// The template's top collection sets by name ("Smart Collections") where the source is a Lightroom
+/// catalog, whose own set of that name is the template's; none else.
+std::map<std::string, TemplateCollectionSet> templateTopCollectionSets(DatabaseCatalogCreator& creator,
+                                                                       const ConversionCoordinator& coordinator);
 /// Whether a master the reader gives no versions for is an Aperture master without alternate master.
 bool isCorruptedApertureMaster(const CatalogType& source, const MasterDefinition& master);
 

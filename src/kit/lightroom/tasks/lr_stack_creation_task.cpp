@@ -94,7 +94,16 @@ std::unique_ptr<TaskResult> LRStackCreationTask::run(core::db::Database& db, Coo
     });
     roots.insert(root ? root->path : UNKNOWN);
   }
-  const bool folderStack = roots.size() == 1 && *roots.begin() != UNKNOWN;
+  // Lightroom finds a photo's folder stack from the photo, so it can be in one only; a stack kept inside
+  // one collection of the source is that collection's, not its folder's.
+  const auto inAFolderStack = [&] {
+    for (const auto& versionUuid : versions)
+      if (const auto image = imageId(db, coordinator, versionUuid))
+        if (db.fetchOne("SELECT 1 FROM AgLibraryFolderStackImage WHERE image = ?", {*image})) return true;
+    return false;
+  };
+  const bool folderStack =
+      roots.size() == 1 && *roots.begin() != UNKNOWN && !stackDefinition->scope() && !inAFolderStack();
 
   std::shared_ptr<LightroomAlbumDefinition> album;
   if (!folderStack) {

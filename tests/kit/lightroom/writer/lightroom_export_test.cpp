@@ -438,6 +438,124 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
+// The collection sets of a written catalog by name, each with its parent set's name ("-" at the top).
+std::multimap<std::string, std::string> collectionSets(const std::string& catalogPath) {
+  core::db::Database db(catalogPath);
+  std::multimap<std::string, std::string> sets;
+  for (const auto& row :
+       db.fetchAll("SELECT s.name AS name, coalesce(p.name, '-') AS parent FROM AgLibraryCollection s LEFT JOIN "
+                   "AgLibraryCollection p ON p.id_local = s.parent WHERE s.creationId = 'com.adobe.ag.library.group'"))
+    sets.emplace(row.require<std::string>("name"), row.require<std::string>("parent"));
+  return sets;
+}
+
+// A set no collection lies below (it holds sets, smart collections or nothing) is written once, in
+// its place: a set above it must not come again as an empty namesake at the top.
+TEST(LightroomExportCollectionSets, EverySetIsWrittenOnceWhateverItHolds) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "source" / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  const std::string catalog = (folder.path() / "source" / "Sets.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    tests::LightroomImageRow image;
+    image.rating = 5;
+    const auto m1 = f.addMaster("M1", f.addFolder(root, ""), "IMG_1", image);
+    const auto archive = f.addCollection("Archive", "com.adobe.ag.library.group");
+    const auto year = f.addCollection("2019", "com.adobe.ag.library.group", archive);
+    const auto five = f.addCollection("Five", "com.adobe.ag.library.smart_collection", year);
+    f.addSmartCollectionContent(five, "s = { { criteria = \"rating\", operation = \">=\", value = 5 } }");
+    const auto plans = f.addCollection("Plans", "com.adobe.ag.library.group");
+    f.addCollection("Later", "com.adobe.ag.library.group", plans);
+    f.addCollectionImage(f.addCollection("Best", "com.adobe.ag.library.collection"), m1);
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(openLightroom(catalog), options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  const auto sets = collectionSets(*outcome.catalogPath);
+  for (const auto& [name, parent] : std::vector<std::pair<std::string, std::string>>{
+           {"Archive", "-"}, {"2019", "Archive"}, {"Plans", "-"}, {"Later", "Plans"}}) {
+    const auto [first, last] = sets.equal_range(name);
+    std::vector<std::string> parents;
+    for (auto it = first; it != last; ++it) parents.push_back(it->second);
+    EXPECT_EQ(parents, std::vector<std::string>{parent}) << name;
+  }
+}
+
+// Lightroom's own smart collections sit in its set "Smart Collections" in every catalog it makes: a
+// Lightroom source's, rules unchanged, are the new catalog's own, neither they nor their set come twice.
+TEST(LightroomExportCollectionSets, LightroomsOwnSmartCollectionsAndTheirSetComeOnce) {
+  tests::TemporaryFolder folder;
+  std::vector<std::pair<std::string, std::string>> sources{
+      {"fixture", testing::buildLightroomSmartCollectionsCatalog(folder.path() / "smart")}};
+  const fs::path reference = fs::path(TREMOLINE_REFERENCE_DIR) / "lightroom";
+  for (const std::string generation : {"1100000", "0700003"}) {
+    const fs::path catalog = reference / ("empty-catalog-db" + generation + ".lrcat");
+    if (fs::exists(catalog)) sources.emplace_back(generation, catalog.string());
+  }
+  for (const auto& [label, catalog] : sources) {
+    LightroomCatalogCreatorOptions options(label, LRLibraryVersion::v12, (folder.path() / ("out-" + label)).string());
+    const auto outcome = convertIntoLightroom(LightroomCatalogHelper::make(catalog, {}), options);
+    ASSERT_FALSE(outcome.error) << label << ": " << errorText(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath) << label;
+    core::db::Database db(*outcome.catalogPath);
+    std::vector<std::string> doubled;
+    for (const auto& row : db.fetchAll(
+             "SELECT coalesce(p.name, '-') || '/' || c.name AS path FROM AgLibraryCollection c LEFT JOIN "
+             "AgLibraryCollection p ON p.id_local = c.parent WHERE c.creationId IN ('com.adobe.ag.library.group', "
+             "'com.adobe.ag.library.smart_collection') GROUP BY path HAVING count(*) > 1 ORDER BY path"))
+      doubled.push_back(row.require<std::string>("path"));
+    EXPECT_EQ(doubled, std::vector<std::string>{}) << label;
+  }
+}
+
+// Lightroom finds a photo's folder stack from the photo: a photo is in one at most. A stack made
+// inside a collection is that collection's, and a photo of it may be in a folder stack as well.
+TEST(LightroomExportStacks, APhotoStackedInItsFolderAndInACollectionIsInOneFolderStack) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "source" / "Photos";
+  fs::create_directories(photos);
+  for (const char* name : {"IMG_1.jpg", "IMG_2.jpg", "IMG_3.jpg"}) std::ofstream(photos / name) << name;
+  const std::string catalog = (folder.path() / "source" / "Stacks.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "");
+    const auto m1 = f.addMaster("M1", root, "IMG_1");
+    const auto m2 = f.addMaster("M2", root, "IMG_2");
+    const auto m3 = f.addMaster("M3", root, "IMG_3");
+    const auto inFolder = f.addFolderStack("FOLDER-STACK", true, "");
+    f.addFolderStackImage(inFolder, m2, "1.0");
+    f.addFolderStackImage(inFolder, m3, "2.0");
+    const auto picks = f.addCollection("Picks", "com.adobe.ag.library.collection");
+    for (const auto image : {m1, m3}) f.addCollectionImage(picks, image);
+    const auto inCollection = f.addCollectionStack("COLLECTION-STACK", picks, true);
+    f.addCollectionStackImage(inCollection, picks, m1, "1.0");
+    f.addCollectionStackImage(inCollection, picks, m3, "2.0");
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(openLightroom(catalog), options);
+  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::vector<std::string> twice;
+  for (const auto& row : db.fetchAll("SELECT i.id_global AS uuid FROM AgLibraryFolderStackImage s JOIN Adobe_images i "
+                                     "ON i.id_local = s.image GROUP BY s.image HAVING count(DISTINCT s.stack) > 1"))
+    twice.push_back(row.require<std::string>("uuid"));
+  EXPECT_EQ(twice, std::vector<std::string>{});
+  // M1 was stacked inside the collection only: its folder shows it on its own.
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM AgLibraryFolderStackImage s JOIN Adobe_images i ON "
+                                        "i.id_local = s.image WHERE i.id_global = 'M1'")
+                .value_or(-1),
+            0);
+}
+
 // Photos keeps its faces on masters, by person: each becomes a region of the photo's image, tied
 // to its person's keyword, as Lightroom's own regions are.
 TEST(LightroomExportFromPhotos, DetectedFacesBecomeRegionsOfTheirPeople) {
