@@ -344,7 +344,6 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   // An image made from a preview goes into the previews folder, copied from the preview file.
   const auto& folderURL = isSyntheticVersion ? _previewFolderURL : _masterFolderURL;
   LuminarFolderHelper* helper = isSyntheticVersion ? _previewFolderHelper.get() : masterHelper;
-  const std::string& folderName = isSyntheticVersion ? _options.PREVIEW_FOLDER_NAME : _options.MASTER_FOLDER_NAME;
   if (!folderURL || !master->masterPath()) return;
   const std::string path = *master->masterPath();
   const std::string copySource = syntheticMasterFilePath.value_or(path);
@@ -392,7 +391,6 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.fullFolderPath = folder.string();
       fields.masterFolderURL = root.string();
       fields.relativeFolderPath = relative;
-      fields.masterFolderName = root.filename().string();
       fields.fileName = file.filename().string();
       fields.importSession = session;
       fields.isMaster = isFirstVersion;
@@ -433,7 +431,6 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       fields.fullFolderPath = folder;
       fields.masterFolderURL = helper->rootURL();
       fields.relativeFolderPath = location->relativePath();
-      fields.masterFolderName = folderName;
       fields.fileName = fileName;
       fields.importSession = session;
       fields.isMaster = isFirstVersion;

@@ -435,13 +435,13 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertImage(
 
 std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertRefFolder(
     core::db::Database& db, const GenericEntity& volume, const std::string& rootFolder,
-    const nlohmann::json& volumeInfo, const std::string& relativePath, GenericEntityGenerator& generator,
-    const std::string& rootFolderName) {
-  std::optional<GenericEntity> result;
-  const auto refFolderOf = [&](const GenericEntity& path, const std::string& display) -> std::optional<GenericEntity> {
+    const nlohmann::json& volumeInfo, const std::string& relativePath, GenericEntityGenerator& generator) {
+  // A reference folder keeps its parent's id (1 at the top): two roots of one name ("Photos" on two
+  // disks) must not take each other's folders, as a parent found by its name would.
+  const auto refFolderOf = [&](const GenericEntity& path, std::int64_t parent) -> std::optional<GenericEntity> {
     const std::string key = std::to_string(path.id_local);
     if (auto found = generator.existingEntity(key, std::string("reffolders"))) return found;
-    const auto entity = make(generator, key, "reffolders", display);
+    const auto entity = make(generator, key, "reffolders", std::to_string(parent));
     if (!entity) return std::nullopt;
     return insertedOrTakenBack(
         generator, *entity,
@@ -454,40 +454,42 @@ std::optional<GenericEntity> LuminarDatabaseTask::getAndInsertRefFolder(
         },
         "Failed to write refFolder info in LuminarRefFolderCreationTask because of error ");
   };
-  if (const auto rootPath = getAndInsertPath(db, rootFolder, volume, volumeInfo, generator, std::string())) {
-    result = refFolderOf(*rootPath, rootFolderName);
-    if (!result) return std::nullopt;
-  }
-  const std::string base = rootFolder;
-  std::string current = relativePath;
-  while (!current.empty()) {
-    if (current == "/") break;
-    if (trimmingEnclosingSlashes(current) == trimmingEnclosingSlashes(rootFolder)) break;
-    const std::string folder = (fs::path(base) / trimmingEnclosingSlashes(current)).string();
-    if (const auto path = getAndInsertPath(db, folder, volume, volumeInfo, generator, current)) {
-      result = refFolderOf(*path, (fs::path(rootFolderName) / trimmingEnclosingSlashes(current)).string());
-      if (!result) return std::nullopt;
-    }
+  // The levels of the relative path from the top down, so that each parent is made first.
+  std::vector<std::string> levels;
+  for (std::string current = relativePath; !current.empty() && current != "/";) {
+    levels.push_back(current);
     const auto slash = current.find_last_of('/');
     current = slash == std::string::npos ? std::string() : (slash == 0 ? std::string("/") : current.substr(0, slash));
   }
-  return result;
+  std::reverse(levels.begin(), levels.end());
+  std::optional<GenericEntity> root;
+  std::int64_t parent = 1;
+  if (const auto rootPath = getAndInsertPath(db, rootFolder, volume, volumeInfo, generator, std::string())) {
+    root = refFolderOf(*rootPath, parent);
+    if (!root) return std::nullopt;
+    parent = root->id_local;
+  }
+  std::optional<GenericEntity> highest;
+  for (const auto& level : levels) {
+    const std::string folder = (fs::path(rootFolder) / trimmingEnclosingSlashes(level)).string();
+    if (const auto path = getAndInsertPath(db, folder, volume, volumeInfo, generator, level)) {
+      const auto made = refFolderOf(*path, parent);
+      if (!made) return std::nullopt;
+      if (!highest) highest = made;
+      parent = made->id_local;
+    }
+  }
+  return highest ? highest : root;
 }
 
 void LuminarDatabaseTask::getAndInsertRefFolderSystem(core::db::Database& db, GenericEntityGenerator& generator) {
-  auto folders = generator.entities("reffolders").value_or(std::vector<GenericEntity>{});
-  std::stable_sort(folders.begin(), folders.end(), [](const GenericEntity& a, const GenericEntity& b) {
-    return a.data.value_or("") < b.data.value_or("");
-  });
-  for (const auto& folder : folders) {
+  for (const auto& folder : generator.entities("reffolders").value_or(std::vector<GenericEntity>{})) {
     std::int64_t ancestor = 1;
     if (folder.data) {
-      const auto parent = fs::path(*folder.data).parent_path().string();
-      for (const auto& other : folders) {
-        if (other.data && *other.data == parent) {
-          ancestor = other.id_local;
-          break;
-        }
+      try {
+        ancestor = std::stoll(*folder.data);
+      } catch (const std::exception&) {
+        ancestor = 1;
       }
     }
     try {

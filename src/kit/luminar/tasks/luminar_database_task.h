@@ -67,8 +67,7 @@ class LuminarDatabaseTask : public SQLiteDatabaseCoordinatorTask {
                                                             const std::string& rootFolder,
                                                             const nlohmann::json& volumeInfo,
                                                             const std::string& relativePath,
-                                                            GenericEntityGenerator& generator,
-                                                            const std::string& rootFolderName);
+                                                            GenericEntityGenerator& generator);
   /// One `reffolder_system` row per reference folder of the run, under its parent (1 at the top).
   static void getAndInsertRefFolderSystem(core::db::Database& db, GenericEntityGenerator& generator);
 

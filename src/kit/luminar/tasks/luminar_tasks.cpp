@@ -156,8 +156,7 @@ std::unique_ptr<TaskResult> LuminarVersionInRefFolderCreationTask::run(core::db:
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the volume]");
   const auto path = getAndInsertPath(db, f_.fullFolderPath, *volume, *info, generator, f_.relativeFolderPath);
   if (!path) throw CatalogCreatorError::failedToRunTask(description(), "FileSystem error [Failed to create the path]");
-  const auto folder = getAndInsertRefFolder(db, *volume, f_.masterFolderURL, *info, f_.relativeFolderPath, generator,
-                                            f_.masterFolderName);
+  const auto folder = getAndInsertRefFolder(db, *volume, f_.masterFolderURL, *info, f_.relativeFolderPath, generator);
   if (!folder)
     throw CatalogCreatorError::failedToRunTask(description(), "Database error [Failed to create the reference folder]");
   metadata_ = versionMetadata(coordinator, *f_.version, f_.preparation.get());

@@ -70,7 +70,6 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
     std::string fullFolderPath;
     std::string masterFolderURL;
     std::string relativeFolderPath;
-    std::string masterFolderName;
     std::string fileName;
     ImportDefinitionPtr importSession;
     bool isMaster = false;

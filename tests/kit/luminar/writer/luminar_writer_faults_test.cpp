@@ -795,3 +795,68 @@ TEST(LuminarExportErrors, ARefusedExportHandsOnItsOwnError) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Two disks often hold a root folder of one name ("Photos" on the Mac and on the backup drive):
+// each sub-folder stays below its own root, not below the first root of that name.
+TEST(LuminarConversion, SubFoldersOfTwoSameNamedRootsStayBelowTheirOwnRoot) {
+  tests::TemporaryFolder folder;
+  const auto catalog = (folder.path() / "catalog" / "Roots.lrcat").string();
+  fs::create_directories(fs::path(catalog).parent_path());
+  {
+    tests::LightroomFixture f(catalog);
+    int n = 0;
+    for (const auto& [disk, sub] : {std::pair{"mac", "2019"}, std::pair{"backup", "2020"}}) {
+      const auto root = folder.path() / disk / "Photos";
+      fs::create_directories(root / sub);
+      tremoline::testing::writeBytes(root / sub / "IMG_0001.jpg",
+                                     tremoline::testing::datedJpeg("2019:06:22 14:05:31", std::nullopt));
+      const auto rootId = f.addRootFolder(root.string() + "/", "Photos");
+      f.addMaster("M" + std::to_string(++n), f.addFolder(rootId, std::string(sub) + "/"), "IMG_0001");
+    }
+    f.close();
+  }
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminar4;
+  options._copyReferencedMasterFiles = false;
+  options.createReferencedFolders = true;
+  const auto outcome = convertIntoLuminar(lightroomReader(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  std::map<std::string, std::string> parentOf;
+  for (const auto& row : openCatalog(*outcome.catalogPath)
+                             .fetchAll("SELECT dp.path_wide_ch, ap.path_wide_ch FROM reffolder_system rs JOIN "
+                                       "reffolders d ON d._id_int_64 = rs.descendant_int_64 JOIN paths dp ON "
+                                       "dp._id_int_64 = d.id_path_int_64 LEFT JOIN reffolders a ON a._id_int_64 = "
+                                       "rs.ancestor_int_64 LEFT JOIN paths ap ON ap._id_int_64 = a.id_path_int_64"))
+    parentOf[fs::path(*row.get<std::string>(0)).filename().string()] =
+        fs::path(row.get<std::string>(1).value_or("")).parent_path().filename().string();
+  EXPECT_EQ(parentOf["2019"], "mac") << ::testing::PrintToString(parentOf);
+  EXPECT_EQ(parentOf["2020"], "backup") << ::testing::PrintToString(parentOf);
+}
+
+// A root folder at the top of a disk ("/photos") may hold a folder of its own name: that folder is
+// a reference folder like any other, the one the image's folder is found under.
+TEST(LuminarRefFolders, AFolderNamedAsItsTopLevelRootGetsItsOwnReferenceFolder) {
+  Catalog catalog;
+  // Counted on from the template's own reference folder, as the writer's generator is.
+  GenericEntityGenerator generator({{"reffolders", 1}});
+  const GenericEntity disk(5, "A", "/", std::string("volumes"), std::nullopt);
+  const auto folder =
+      LuminarDatabaseTask::getAndInsertRefFolder(catalog.db, disk, "/photos", volumeAt("/"), "photos", generator);
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(catalog.db.fetchValue<std::string>("SELECT p.path_wide_ch FROM reffolders r JOIN paths p ON p._id_int_64 = "
+                                               "r.id_path_int_64 WHERE r._id_int_64 = ?",
+                                               {folder->id_local}),
+            std::optional<std::string>("photos/photos"));
+  std::vector<std::string> referenced;
+  for (const auto& row : catalog.db.fetchAll("SELECT p.path_wide_ch FROM reffolders r JOIN paths p ON p._id_int_64 = "
+                                             "r.id_path_int_64 ORDER BY 1"))
+    referenced.push_back(row.get<std::string>(0).value_or(""));
+  EXPECT_EQ(referenced, (std::vector<std::string>{"photos", "photos/photos"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit

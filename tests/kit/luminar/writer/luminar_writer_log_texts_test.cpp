@@ -171,14 +171,14 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
        [&] {
          without("reffolders", [&] {
            EXPECT_FALSE(LuminarDatabaseTask::getAndInsertRefFolder(db, card, "/media/a/Photos", volumeAt("/media/a"),
-                                                                   "2020", generator, "Photos"));
+                                                                   "2020", generator));
          });
        },
        LogLevel::error, "Failed to write refFolder info in LuminarRefFolderCreationTask because of error "},
       {"reference folder tree",
        [&] {
          ASSERT_TRUE(LuminarDatabaseTask::getAndInsertRefFolder(db, card, "/media/a/Photos", volumeAt("/media/a"),
-                                                                "2020", generator, "Photos"));
+                                                                "2020", generator));
          without("reffolder_system", [&] { LuminarDatabaseTask::getAndInsertRefFolderSystem(db, generator); });
        },
        LogLevel::error, "Failed to write luRefFolderSystem info in LuminarRefFolderCreationTask because of error "},
