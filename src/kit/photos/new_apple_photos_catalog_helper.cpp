@@ -106,6 +106,7 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
                 : issue.kind == PhotosReadingIssue::Kind::personRenamed     ? Loss::Kind::valueLost
                 : issue.kind == PhotosReadingIssue::Kind::captureTimeMoved  ? Loss::Kind::valueLost
                 : issue.kind == PhotosReadingIssue::Kind::ratingBeyondScale ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::motionMissing     ? Loss::Kind::valueLost
                                                                             : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version

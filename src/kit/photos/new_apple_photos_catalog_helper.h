@@ -47,6 +47,8 @@ struct PhotosReadingIssue {
   /// forward by the change; `objectId` then names it with the time recorded.
   /// `ratingBeyondScale`: a photo or video whose star rating has more than five stars, which
   /// arrives with five.
+  /// `motionMissing`: a Live Photo whose motion the library does not hold (left in iCloud, or lost),
+  /// which arrives as a still.
   enum class Kind {
     corruptedRow,
     hiddenAsset,
@@ -57,7 +59,8 @@ struct PhotosReadingIssue {
     placementLost,
     personRenamed,
     captureTimeMoved,
-    ratingBeyondScale
+    ratingBeyondScale,
+    motionMissing
   };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;

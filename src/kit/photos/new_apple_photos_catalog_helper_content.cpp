@@ -511,6 +511,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
         const auto stem = fs::path(r.fileName).stem().string();
         const std::vector<std::string> names = r.isReference ? std::vector<std::string>{stem + ".MOV", stem + ".mov"}
                                                              : std::vector<std::string>{stem + "_3.mov"};
+        bool motionFound = false;
         for (const auto& name : names) {
           const auto motion = locate(r, name);
           std::error_code error;
@@ -552,8 +553,14 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           content->videoVersions[video->uuid_ + "-MV"] =
               std::make_shared<NewApplePhotosVideoVersionDefinition>(video, r.title, std::nullopt);
           content->videos[video->uuid_] = std::move(video);
+          motionFound = true;
           break;
         }
+        if (!motionFound)
+          addIssue({PhotosReadingIssue::Kind::motionMissing, CatalogObjectType::version,
+                    r.originalFileName.value_or(r.fileName),
+                    "The motion of the Live Photo is not in the library (kept in iCloud, or lost): the photo is "
+                    "converted as a still"});
       }
 
       std::shared_ptr<NewApplePhotosMasterDefinition> alt;

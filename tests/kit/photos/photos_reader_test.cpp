@@ -329,7 +329,8 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
       {"the pick hidden by the user", "UPDATE ZASSET SET ZHIDDEN = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
       {"the pick trashed", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstPick, false, 3, 0},
       {"the pick trashed beside another burst that is shown", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?",
-       sample.burstPick, false, 3, 0, "UPDATE ZASSET SET ZAVALANCHEUUID = 'B2E1F0C4-OTHER' WHERE ZUUID = '" + sample.edited + "'"},
+       sample.burstPick, false, 3, 0,
+       "UPDATE ZASSET SET ZAVALANCHEUUID = 'B2E1F0C4-OTHER' WHERE ZUUID = '" + sample.edited + "'"},
       {"one frame left beside the pick", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZUUID = ?", sample.burstBefore,
        true, 1, 2},
       {"the pick alone", "UPDATE ZASSET SET ZTRASHEDSTATE = 1 WHERE ZAVALANCHEUUID = ? AND ZVISIBILITYSTATE != 0",
@@ -346,8 +347,8 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
       db.execute(c.update, {c.argument});
       if (!c.alsoRun.empty()) db.execute(c.alsoRun);
       // The progress total counts the photos the reading hands on, frames of a shown pick among them.
-      const auto handedOn = db.fetchValue<std::int64_t>(
-          "SELECT count(*) FROM ZASSET za WHERE ZKIND = 0 AND " + photos_detail::handedOnCondition("za", true));
+      const auto handedOn = db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET za WHERE ZKIND = 0 AND " +
+                                                        photos_detail::handedOnCondition("za", true));
       EXPECT_EQ(db.fetchValue<std::int64_t>(photos_detail::photoCountQuery(true)), handedOn);
     }
     const auto reader = load(changed.package);
@@ -950,6 +951,24 @@ TEST_F(PhotosReaderTest, APersonWithoutAUuidKeepsTheirFaces) {
   for (const auto& keyword : *keywords)
     if (keyword.type == CatalogKeywordType::person) people.insert(*keyword.name);
   EXPECT_EQ(people, std::set<std::string>{"Anna"});
+}
+
+// A Live Photo whose motion the library does not hold (left in iCloud, or lost) arrives as a plain
+// still: the report names the photo whose motion is missing.
+TEST(PhotosReaderLivePhotos, ALivePhotoWithoutItsMotionIsNamed) {
+  const tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto sample = testing::buildPhotosSampleLibrary(folder.path(), testing::currentPhotosGenerations()[4]);
+  const auto motion = sample.package / "originals" / sample.livePhoto.substr(0, 1) / (sample.livePhoto + "_3.mov");
+  ASSERT_TRUE(fs::remove(motion)) << motion;
+  const auto reader = NewApplePhotosCatalogHelper::make(sample.package.string(), CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_NE(reader->version(sample.livePhoto + "-MV"), nullptr) << "the still is handed on";
+  EXPECT_EQ(reader->video(sample.livePhoto + "_LIVE"), nullptr);
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.objectId.find("IMG_1012") != std::string::npos) named.push_back(loss.objectId + ": " + loss.message);
+  EXPECT_FALSE(named.empty()) << "nothing says the Live Photo IMG_1012.heic arrives without its motion";
 }
 
 }  // namespace

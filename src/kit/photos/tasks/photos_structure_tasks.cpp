@@ -266,10 +266,18 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
       return ofStill && ofStill->stillMasterUuid();
     };
+    // A video's asset is made under its master's uuid; an album may name it by its version's.
+    const auto assetOf = [&](const std::string& member) {
+      auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      if (!asset && videoVersions)
+        if (const auto clip = videoVersions->videoVersion(member))
+          asset = generator.existingEntity(clip->masterUuid(), std::string("ZASSET"));
+      return asset;
+    };
     std::int64_t motions = 0;
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
-      const auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      const auto asset = assetOf(member);
       if (!asset && isMotionOfStill(member)) {
         ++motions;
         continue;
@@ -295,7 +303,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
       ++position;
-      const auto asset = generator.existingEntity(member, std::string("ZASSET"));
+      const auto asset = assetOf(member);
       if (!asset && isMotionOfStill(member)) continue;
       if (!asset) {
         KespCatalogKitModule::log(platform::LogLevel::warning, [&] { return "Not able to find asset for " + member; });

@@ -39,6 +39,7 @@
 #include "support/kit/listing/listing_losses.h"
 #include "support/kit/listing/same_content.h"
 #include "support/kit/photos/into_photos_run.h"
+#include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 #include "tremoline_test_paths.h"
@@ -459,7 +460,8 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"versions", "name", "Photos names an asset without a title Untitled"},
       {"versions", "people", "Photos' people are faces, which the writer does not write"},
       {"versions", "keywords", "Photos keeps keywords flat: a path becomes its last name"},
-      {"versions", "dateCreated", "a Photos library keeps no date created beside the capture time", "Ribeira.jpg|master"},
+      {"versions", "dateCreated", "a Photos library keeps no date created beside the capture time",
+       "Ribeira.jpg|master"},
       {"versions", "captureDateOffset",
        "Photos records an offset for every date: the machine's where the source has none"},
       {"versions", "blackAndWhite.*", "Photos' black and white has a strength and tone, no channel mix"},
@@ -995,6 +997,39 @@ TEST(PhotosWriterConversion, AnAlbumCountsThePhotosAndVideosItHolds) {
       });
   // All, photos, videos, and the members the album holds.
   EXPECT_EQ(counts, (std::map<std::string, std::string>{{"Japan", "2 2 0 2"}, {"Lisbon", "2 1 1 2"}}));
+}
+
+// A Photos library names the videos of an album by their versions: in the new library the video
+// is still in the album, beside the photos.
+TEST(PhotosWriterConversion, AVideoOfAPhotosAlbumStaysInTheAlbum) {
+  const tests::ScopedTimeZone utc("UTC");
+  tests::TemporaryFolder folder;
+  const auto sample = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path() / "source", tremoline::testing::currentPhotosGenerations().back());
+  const auto options = intoPhotos(folder.path() / "out");
+  const auto run = testing::convertIntoPhotos(NewApplePhotosCatalogHelper::make(sample.package.string(), {}), options);
+  ASSERT_TRUE(run.written);
+
+  auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::string> fileOf;
+  for (const auto& version : written->versions(nullptr))
+    if (const auto master = written->master(version->masterUuid()); master && master->masterPath())
+      fileOf[version->uuid()] = fs::path(*master->masterPath()).filename().string();
+  for (const auto& video : written->videoVersions(nullptr))
+    if (const auto master = written->video(video->masterUuid()); master && master->masterPath())
+      fileOf[video->uuid()] = fs::path(*master->masterPath()).filename().string();
+  ASSERT_TRUE(std::any_of(fileOf.begin(), fileOf.end(), [](const auto& entry) {
+    return entry.second == "IMG_1007.mov";
+  })) << "the video is written";
+  // The sample's top-level "Trip" holds the video, its rendered edit and four photos.
+  std::multiset<std::string> members;
+  for (const auto& album : written->albums())
+    if (album->name() == "Trip" && album->orderedVersionsUuids().size() >= 4)
+      for (const auto& member : album->orderedVersionsUuids())
+        members.insert(fileOf.count(member) ? fileOf[member] : member);
+  EXPECT_EQ(members, (std::multiset<std::string>{"IMG_1003.cr2", "IMG_1005.jpeg", "IMG_1007.mov",
+                                                 "IMG_1007 (edited).mov", "IMG_1014.jpeg", "IMG_1014 (edited).jpeg"}));
 }
 
 // Photos titles its keywords uniquely: two paths that end in one name (iView's "Keywords|London"
