@@ -830,11 +830,11 @@ std::vector<DetectedFacePtr> FinderCatalogHelper::detectedFaces(const MasterDefi
   return found == facesByMaster_.end() ? std::vector<DetectedFacePtr>{} : found->second;
 }
 
+// The people shown, each once, as every reader names them: writers look a person up by this.
 std::vector<std::string> FinderCatalogHelper::detectedFaceUuids(const MasterDefinition& inMaster) {
   std::vector<std::string> uuids;
-  for (const auto& face : detectedFaces(inMaster)) {
-    if (const auto* object = dynamic_cast<const CatalogObject*>(face.get())) uuids.push_back(object->uuid());
-  }
+  for (const auto& face : detectedFaces(inMaster))
+    if (std::find(uuids.begin(), uuids.end(), face->faceUuid()) == uuids.end()) uuids.push_back(face->faceUuid());
   return uuids;
 }
 

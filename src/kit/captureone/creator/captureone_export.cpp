@@ -883,6 +883,23 @@ struct ExportRun {
       if (projectsTree) folder(allProjects, "CaptureOne.Folder.AllProjects");
       if (albumsTree) folder(allAlbums, "CaptureOne.Folder.AllAlbums");
     }
+    // A damaged catalog's collections may name each other as parents: the first of each ring goes
+    // to the top, so that every collection hangs below the catalog's.
+    std::map<std::string, std::string> parentOf;
+    for (const auto& item : items)
+      if (const auto parent = item->parentUuid(); parent && written.count(*parent)) parentOf[item->uuid()] = *parent;
+    std::set<std::string> ringCut;
+    for (const auto& item : items) {
+      std::set<std::string> seen{item->uuid()};
+      for (auto up = parentOf.find(item->uuid()); up != parentOf.end(); up = parentOf.find(up->second)) {
+        if (up->second == item->uuid()) {
+          ringCut.insert(item->uuid());
+          parentOf.erase(item->uuid());
+          break;
+        }
+        if (!seen.insert(up->second).second) break;
+      }
+    }
     for (std::size_t i = 0; i < items.size(); ++i) {
       const auto& item = items[i];
       if (coordinator.isCancelled()) return false;
@@ -896,6 +913,10 @@ struct ExportRun {
         // A parent that is not written is no parent: the collection goes to the top.
         parent = item->parentUuid();
         if (parent && !written.count(*parent)) parent.reset();
+        if (ringCut.count(item->uuid()))
+          parent = !ownTrees                                             ? std::nullopt
+                   : item->typeOfRoot() == OrganizableRootType::projects ? allProjects
+                                                                         : allAlbums;
       }
       const Role role = roles[i];
       const bool isAlbum =

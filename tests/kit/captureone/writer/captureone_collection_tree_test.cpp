@@ -1,18 +1,22 @@
 // The collection tree of an Aperture library written into a new Capture One catalog: folders,
 // projects and albums keep their places, empty ones too, and an album inside a project names that
 // project as its own (Capture One shows a project's albums through it); elsewhere the catalog's.
+// Every collection hangs below the catalog's top one, also from a catalog whose parents loop.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -110,6 +114,52 @@ TEST(CaptureOneCollectionTree, ApertureFoldersProjectsAndAlbumsKeepTheirPlacesAn
   EXPECT_EQ(members("Auswahl"), 1);
   EXPECT_EQ(members("\xC3\x8Dsland (Content)"), 2);
   EXPECT_EQ(members("Leeres Album"), 0);
+}
+
+// A damaged catalog whose collection sets name each other as parents: Capture One shows a collection
+// only below its catalog's top one, so every collection written reaches it, and the album in the
+// loop keeps its photo.
+TEST(CaptureOneCollectionTree, SetsThatNameEachOtherAsParentsStillHangBelowTheCatalog) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Loop.lrcat");
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root =
+        f.addRootFolder((folder.path() / "Pictures").string() + "/", "Pictures", std::string("Pictures/"));
+    const auto image = f.addMaster("P1", f.addFolder(root, "2024/"), "IMG_1");
+    const auto first = f.addCollection("Reisen", "com.adobe.ag.library.group");
+    const auto second = f.addCollection("Portugal", "com.adobe.ag.library.group", first);
+    f.db().execute("UPDATE AgLibraryCollection SET parent = ? WHERE id_local = ?", {second, first});
+    const auto album = f.addCollection("Lissabon", "com.adobe.ag.library.collection", second);
+    f.addCollectionImage(album, image);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(
+      catalog, CatalogHelperConfiguration{
+                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+
+  core::db::Database db(*outcome.catalogPath);
+  std::map<std::int64_t, std::int64_t> parentOf;
+  for (const auto& row : db.fetchAll("SELECT Z_PK, ZPARENT FROM ZCOLLECTION"))
+    parentOf[row.get<std::int64_t>("Z_PK").value_or(0)] = row.get<std::int64_t>("ZPARENT").value_or(0);
+  for (const char* name : {"Reisen", "Portugal", "Lissabon"}) {
+    SCOPED_TRACE(name);
+    const auto pk = db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZCOLLECTION WHERE ZNAME = ?", {std::string(name)});
+    ASSERT_TRUE(pk);
+    // Up the parents to the catalog's top collection (key 1), never through one seen before.
+    std::set<std::int64_t> seen;
+    std::int64_t at = *pk;
+    while (at != 1 && parentOf.count(at) && seen.insert(at).second) at = parentOf[at];
+    EXPECT_EQ(at, 1) << "the parents of " << name << " loop or end below the top";
+  }
+  EXPECT_EQ(db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM ZIMAGEINCOLLECTION ic JOIN ZCOLLECTION c ON c.Z_PK = ic.ZCOLLECTION "
+                "WHERE c.ZNAME = 'Lissabon'"),
+            1);
 }
 
 }  // namespace
