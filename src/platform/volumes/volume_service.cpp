@@ -419,7 +419,8 @@ std::optional<std::string> VolumeService::resolveInside(const std::string& base,
   if (rel.empty() || rel == ".") return trimSlashes(base);
   auto first = *rel.begin();
   if (first == "..") return std::nullopt;
-  return (fs::path(trimSlashes(base)) / rel).string();
+  // Only the spelling of entries there is taken, so the path stays below the base.
+  return equivalentPath(trimSlashes(base), (fs::path(trimSlashes(base)) / rel).string());
 }
 
 std::string_view pathResolutionRuleName(PathResolutionRule rule) {

@@ -153,7 +153,8 @@ class VolumeService {
   /// or with two slashes or backslashes and a server name. On such paths a backslash separates folders.
   static bool isWindowsRecordedPath(std::string_view path);
 
-  /// `relative` below `base` (managed files inside a package); absent when it would leave `base`.
+  /// `relative` below `base` (managed files inside a package), each name as the disk spells it where
+  /// it does so in another Unicode form; absent when it would leave `base`.
   static std::optional<std::string> resolveInside(const std::string& base, const std::string& relative);
   /// The mount-table escapes (\040 for a blank ...) decoded.
   static std::string unescapeMountField(std::string_view field);

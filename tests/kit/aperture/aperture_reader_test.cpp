@@ -296,6 +296,41 @@ TEST(ApertureReader, ImageProxiesLieBelowTheLibrarysOwnFolders) {
   }
 }
 
+// A library copied through a disk that spells names in the other Unicode form keeps its database's
+// spelling: the managed masters are found under the disk's, as referenced ones are.
+TEST(ApertureReader, ManagedMastersAreFoundUnderTheDisksUnicodeSpelling) {
+  const struct {
+    const char* name;
+    std::string recorded, onDisk;
+  } cases[] = {
+      {"composed in the library, decomposed on disk", "2013/05/11/Caf\u00e9/Cr\u00e8me.JPG",
+       "2013/05/11/Cafe\u0301/Cre\u0300me.JPG"},
+      {"decomposed in the library, composed on disk", "2013/05/11/Cafe\u0301/Cre\u0300me.JPG",
+       "2013/05/11/Caf\u00e9/Cr\u00e8me.JPG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      ApertureFixture f(folder.path().string(), "Unicode");
+      library = f.libraryPath();
+      const auto master = f.addMaster({"M-1", c.recorded});
+      f.writeMasterFile(c.onDisk);
+      ApertureVersionSpec version;
+      version.uuid = "V-1";
+      version.masterId = master;
+      version.masterUuid = "M-1";
+      f.addVersion(version);
+    }
+    auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto master = reader->master("M-1");
+    ASSERT_TRUE(master && master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+  }
+}
+
 TEST(ApertureReader, PreviewsAreTheRenderedFilesThatExist) {
   tests::TemporaryFolder folder;
   std::string library;

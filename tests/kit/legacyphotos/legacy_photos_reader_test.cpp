@@ -302,6 +302,38 @@ TEST(LegacyPhotosKeywords, AKeywordWithoutItsUuidStaysOnItsPhotos) {
 
 // Photos keeps the description typed in its info window in the version row itself; a photo or a
 // video with no note of its caption still carries that description, in every listing.
+// A library copied through a disk that spells names in the other Unicode form keeps its database's
+// spelling: the photos in its Masters folder are found under the disk's, as referenced ones are.
+TEST(LegacyPhotosMasters, ManagedFilesAreFoundUnderTheDisksUnicodeSpelling) {
+  const struct {
+    const char* name;
+    std::string recorded, onDisk;
+  } cases[] = {
+      {"composed in the library, decomposed on disk", "2019/07/14/20190714-210000/Cr\u00e8me br\u00fbl\u00e9e.jpg",
+       "2019/07/14/20190714-210000/Cre\u0300me bru\u0302le\u0301e.jpg"},
+      {"decomposed in the library, composed on disk", "2019/07/14/20190714-210000/Cre\u0300me bru\u0302le\u0301e.jpg",
+       "2019/07/14/20190714-210000/Cr\u00e8me br\u00fbl\u00e9e.jpg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      LegacyPhotosFixture f(folder.path().string(), "Unicode");
+      f.addPhoto("M-1", c.recorded);
+      f.writeMasterFile(c.onDisk);
+      library = f.libraryPath();
+      f.close();
+    }
+    auto reader = loaded(library);
+    ASSERT_TRUE(reader);
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    ASSERT_TRUE(masters.front()->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*masters.front()->masterPath())) << *masters.front()->masterPath();
+  }
+}
+
 TEST(LegacyPhotosCaptions, TheDescriptionOfTheVersionRowIsTheCaption) {
   tests::TemporaryFolder folder;
   std::string library;
