@@ -18,6 +18,7 @@
 #include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -219,6 +220,9 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
   for (const auto& name : otherAssetNames_)
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, name,
                       "iView entries that are neither photos nor videos (documents, sounds, fonts)"});
+  for (const auto& name : unplacedNames_)
+    losses.push_back({Loss::Kind::unreadable, CatalogObjectProxy::Case::master, name,
+                      "iView entries without a file path in the catalog's folder tree, which are left out"});
   return losses;
 }
 
@@ -277,12 +281,19 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
   if (found == folderResolution_.end()) {
     // Resolved once per folder: a lookup per file would read the mount table again and again.
     const auto located = locateIVPath(folder + "/" + name);
-    std::optional<std::pair<std::string, std::string>> resolution;
-    if (located.resolution != "offline") resolution.emplace(parentFolder(located.local), located.resolution);
-    found = folderResolution_.emplace(folder, resolution).first;
+    FolderResolution resolution;
+    if (located.resolution != "offline") resolution.local.emplace(parentFolder(located.local), located.resolution);
+    platform::RecordedPath below;
+    below.root = folder;
+    resolution.eachFileOnItsOwn = catalogVolumeService().hasMapBelow(below);
+    found = folderResolution_.emplace(folder, std::move(resolution)).first;
   }
-  if (!found->second) return {recorded, recorded, "offline"};
-  const auto& [localFolder, rule] = *found->second;
+  // A name beyond ASCII may be spelt on disk in another Unicode form, and a file may be mapped on its own.
+  const bool asciiName =
+      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (found->second.eachFileOnItsOwn || (!asciiName && found->second.local)) return locateIVPath(recorded);
+  if (!found->second.local) return {recorded, recorded, "offline"};
+  const auto& [localFolder, rule] = *found->second.local;
   return {recorded, (localFolder == "/" ? std::string() : localFolder) + "/" + name, rule};
 }
 
@@ -337,6 +348,9 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
         recordByVersion_[member] = id;
         memberOfRecord[id] = member;
       }
+    } else if (const auto fileName = entity.text("INFO_FileName"); fileName || entity.find("INFO_FileSize")) {
+      // A file's record the folder tree places nowhere (a damaged catalog): no path to find it by.
+      unplacedNames_.push_back(fileName && !fileName->empty() ? *fileName : "record " + std::to_string(id));
     }
     if (const auto date = entityDate(entity)) {
       ++timeline_[dayOf(*date)];

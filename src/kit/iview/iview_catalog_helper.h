@@ -174,8 +174,16 @@ class IVCatalogHelper : public HasMasterVersion,
   std::vector<std::uint32_t> imageIDs_, videoIDs_;
   /// The file names of entries that are neither photos nor videos, which no destination holds.
   std::vector<std::string> otherAssetNames_;
+  /// The file names of entries the folder tree gives no path.
+  std::vector<std::string> unplacedNames_;
   std::map<std::uint32_t, IVLocatedPath> located_;
-  std::map<std::string, std::optional<std::pair<std::string, std::string>>> folderResolution_;
+  /// How a recorded folder resolved (its local folder and rule; none offline), and whether a map
+  /// names something below it, so that each of its files is resolved on its own.
+  struct FolderResolution {
+    std::optional<std::pair<std::string, std::string>> local;
+    bool eachFileOnItsOwn = false;
+  };
+  std::map<std::string, FolderResolution> folderResolution_;
   std::optional<std::map<std::string, std::shared_ptr<IVMasterDefinition>>> masters_;
   std::map<std::string, std::shared_ptr<IVVersionDefinition>> versions_;
   std::optional<std::map<std::string, std::shared_ptr<IVVideoMasterDefinition>>> videos_;

@@ -12,8 +12,10 @@
 #include <thread>
 
 #include "core/util/cancellation.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_errors.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
@@ -751,6 +753,101 @@ TEST_P(IVCatalogHelperTest, ReadsWhatTheCatalogLacksFromTheFile) {
   EXPECT_EQ(cjk->signature(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, jpeg));
 }
 
+// A Mac disk keeps its names decomposed while the catalog spells them composed: the files are found
+// under the disk's spelling, as the other readers find theirs.
+TEST_P(IVCatalogHelperTest, FindsEveryFileOfAFolderWhoseNamesTheDiskSpellsInAnotherUnicodeForm) {
+  fx::Catalog catalog;
+  catalog.wide = GetParam();
+  const std::vector<std::pair<std::string, std::string>> names = {
+      {"\u00C9t\u00E9.jpg", "E\u0301te\u0301.jpg"},
+      {"No\u00EBl.jpg", "Noe\u0308l.jpg"},
+      {"F\u00EAte.jpg", "Fe\u0302te.jpg"},
+  };
+  fx::FolderNode photos{"Photos", true, {}, {}, {}, false};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    fx::Record record;
+    record.uid = static_cast<std::uint32_t>(201 + i);
+    record.fileName = names[i].first;
+    record.fileSize = 100;
+    catalog.records.push_back(record);
+    photos.items.push_back({record.uid, names[i].first});
+  }
+  fx::FolderNode disk{"Macintosh HD", true, {}, {photos}, {}, false};
+  catalog.folders = fx::FolderNode{"<root>", true, {}, {disk}, {}, false};
+  const auto path = folder_.path() / "Accents.ivc";
+  fx::write(path, fx::build(catalog));
+  const auto masters = folder_.path() / "Disk";
+  for (const auto& name : names) fx::write(masters / "Photos" / name.second, fx::fakeJpeg(1));
+  // The maps are the process's: a failed check leaves none behind for the next test.
+  struct ClearedMaps {
+    ~ClearedMaps() {
+      catalogVolumeService().setVolumeMap({});
+      catalogVolumeService().setPathMap({});
+    }
+  } clearedMaps;
+  catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
+  auto reader = loaded(path);
+  const auto found = reader->masters(nullptr);
+  ASSERT_EQ(found.size(), names.size());
+  for (const auto& master : found) {
+    SCOPED_TRACE(master->fileName().value_or("?"));
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+  }
+  // Copied into a folder tree, every photo arrives.
+  FoldersCatalogCreatorOptions options("Tree", (folder_.path() / "tree").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto outcome = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(path.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  std::size_t copied = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(folder_.path() / "tree"))
+    if (entry.is_regular_file() && entry.path().extension() == ".jpg") ++copied;
+  EXPECT_EQ(copied, names.size()) << outcome.result->csvData().value_or("");
+}
+
+// A file the user maps on its own is found where the map says, its neighbours where theirs are.
+TEST_P(IVCatalogHelperTest, AFileMappedOnItsOwnIsFoundThereBesideTheOthersOfItsFolder) {
+  fx::Catalog catalog;
+  catalog.wide = GetParam();
+  fx::FolderNode photos{"Photos", true, {}, {}, {}, false};
+  for (const auto& [uid, name] : {std::pair<std::uint32_t, std::string>{201, "a.jpg"}, {202, "b.jpg"}, {203, "c.jpg"}}) {
+    fx::Record record;
+    record.uid = uid;
+    record.fileName = name;
+    record.fileSize = 100;
+    catalog.records.push_back(record);
+    photos.items.push_back({uid, name});
+  }
+  fx::FolderNode disk{"Macintosh HD", true, {}, {photos}, {}, false};
+  catalog.folders = fx::FolderNode{"<root>", true, {}, {disk}, {}, false};
+  const auto path = folder_.path() / "Mapped.ivc";
+  fx::write(path, fx::build(catalog));
+  const auto masters = folder_.path() / "Disk";
+  fx::write(masters / "Photos/a.jpg", fx::fakeJpeg(1));
+  fx::write(masters / "Photos/c.jpg", fx::fakeJpeg(3));
+  const auto elsewhere = folder_.path() / "Rescued/b.jpg";
+  fx::write(elsewhere, fx::fakeJpeg(2));
+  // The maps are the process's: a failed check leaves none behind for the next test.
+  struct ClearedMaps {
+    ~ClearedMaps() {
+      catalogVolumeService().setVolumeMap({});
+      catalogVolumeService().setPathMap({});
+    }
+  } clearedMaps;
+  catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
+  ASSERT_TRUE(
+      catalogVolumeService().addPathMappingText("/Volumes/Macintosh HD/Photos/b.jpg=" + elsewhere.string()));
+  auto reader = loaded(path);
+  const auto found = reader->masters(nullptr);
+  ASSERT_EQ(found.size(), 3u);
+  for (const auto& master : found) {
+    SCOPED_TRACE(master->fileName().value_or("?"));
+    ASSERT_TRUE(master->masterPath());
+    EXPECT_TRUE(fs::is_regular_file(*master->masterPath())) << *master->masterPath();
+  }
+}
+
 // Reports each master built while attached; cancels after `stopAfter` of them when asked to.
 class RecordingTrigger final : public MasterTrigger {
  public:
@@ -766,6 +863,48 @@ class RecordingTrigger final : public MasterTrigger {
   std::optional<std::size_t> stopAfter;
   core::SimpleCancellable stop;
 };
+
+// An entry the folder tree does not place has no file to convert: it is not dropped without a word,
+// but signalled to the progress receiver or named in the report. So too when a damaged copy lost its
+// folder tree altogether.
+TEST_P(IVCatalogHelperTest, AnEntryWithoutAFilePathIsNotDroppedSilently) {
+  fx::Record placed;
+  placed.uid = 201;
+  placed.fileName = "placed.jpg";
+  placed.fileSize = 100;
+  fx::Record unplaced = placed;
+  unplaced.uid = 202;
+  unplaced.fileName = "Hochzeit.jpg";
+  unplaced.iptc = {fx::iptcText(0x0205, "Die Hochzeit")};
+  const struct {
+    const char* name;
+    bool withFolderTree;
+    std::size_t masters;
+  } cases[] = {{"one entry outside the folder tree", true, 1}, {"no folder tree at all", false, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fx::Catalog catalog;
+    catalog.wide = GetParam();
+    catalog.records = {placed, unplaced};
+    if (c.withFolderTree) {
+      fx::FolderNode photos{"Photos", true, {{201, "placed.jpg"}}, {}, {}, false};
+      fx::FolderNode disk{"Macintosh HD", true, {}, {photos}, {}, false};
+      catalog.folders = fx::FolderNode{"<root>", true, {}, {disk}, {}, false};
+    }
+    const auto path = folder_.path() / (std::string(c.withFolderTree ? "Unplaced" : "NoTree") + ".ivc");
+    fx::write(path, fx::build(catalog));
+    auto reader = loaded(path);
+    auto trigger = std::make_shared<RecordingTrigger>();
+    reader->attachMasterTrigger(trigger);
+    EXPECT_EQ(reader->masters(nullptr).size(), c.masters);
+    reader->detachMasterTrigger();
+    bool named = false;
+    for (const auto& loss : reader->readingLosses())
+      named = named || loss.objectId.find("Hochzeit") != std::string::npos ||
+              loss.message.find("Hochzeit") != std::string::npos;
+    EXPECT_TRUE(trigger->errors > 0 || named) << "the entry without a file path vanishes without a word";
+  }
+}
 
 // A stop while the masters are built keeps nothing half-built; the next request builds them all,
 // reported to the attached trigger with a growing share, and a detached trigger hears nothing.
