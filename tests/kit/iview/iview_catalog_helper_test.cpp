@@ -753,6 +753,14 @@ TEST_P(IVCatalogHelperTest, ReadsWhatTheCatalogLacksFromTheFile) {
   EXPECT_EQ(cjk->signature(), platform::Digest::hexOf(platform::DigestAlgorithm::md5, jpeg));
 }
 
+// The volume and path maps are the process's: a failed check leaves none behind for the next test.
+struct ClearedVolumeMaps {
+  ~ClearedVolumeMaps() {
+    catalogVolumeService().setVolumeMap({});
+    catalogVolumeService().setPathMap({});
+  }
+};
+
 // A Mac disk keeps its names decomposed while the catalog spells them composed: the files are found
 // under the disk's spelling, as the other readers find theirs.
 TEST_P(IVCatalogHelperTest, FindsEveryFileOfAFolderWhoseNamesTheDiskSpellsInAnotherUnicodeForm) {
@@ -778,13 +786,7 @@ TEST_P(IVCatalogHelperTest, FindsEveryFileOfAFolderWhoseNamesTheDiskSpellsInAnot
   fx::write(path, fx::build(catalog));
   const auto masters = folder_.path() / "Disk";
   for (const auto& name : names) fx::write(masters / "Photos" / name.second, fx::fakeJpeg(1));
-  // The maps are the process's: a failed check leaves none behind for the next test.
-  struct ClearedMaps {
-    ~ClearedMaps() {
-      catalogVolumeService().setVolumeMap({});
-      catalogVolumeService().setPathMap({});
-    }
-  } clearedMaps;
+  const ClearedVolumeMaps clearedMaps;
   catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
   auto reader = loaded(path);
   const auto found = reader->masters(nullptr);
@@ -828,13 +830,7 @@ TEST_P(IVCatalogHelperTest, AFileMappedOnItsOwnIsFoundThereBesideTheOthersOfItsF
   fx::write(masters / "Photos/c.jpg", fx::fakeJpeg(3));
   const auto elsewhere = folder_.path() / "Rescued/b.jpg";
   fx::write(elsewhere, fx::fakeJpeg(2));
-  // The maps are the process's: a failed check leaves none behind for the next test.
-  struct ClearedMaps {
-    ~ClearedMaps() {
-      catalogVolumeService().setVolumeMap({});
-      catalogVolumeService().setPathMap({});
-    }
-  } clearedMaps;
+  const ClearedVolumeMaps clearedMaps;
   catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
   ASSERT_TRUE(
       catalogVolumeService().addPathMappingText("/Volumes/Macintosh HD/Photos/b.jpg=" + elsewhere.string()));

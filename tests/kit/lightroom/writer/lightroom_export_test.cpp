@@ -438,6 +438,16 @@ TEST_F(LightroomExportTest, KeywordsCollectionsAndImportSessionsReadBack) {
   EXPECT_TRUE(tree->nodes("Trip").empty());
 }
 
+// The catalog converted into a new Lightroom catalog below `out`, its masters referenced where they
+// are; empty when the run failed.
+std::string convertedReferencing(const std::string& catalog, const fs::path& out) {
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
+  options._copyReferencedMasterFiles = false;
+  const auto outcome = convertIntoLightroom(openLightroom(catalog), options);
+  EXPECT_FALSE(outcome.error) << errorText(outcome.error);
+  return outcome.catalogPath.value_or("");
+}
+
 // The collection sets of a written catalog by name, each with its parent set's name ("-" at the top).
 std::multimap<std::string, std::string> collectionSets(const std::string& catalogPath) {
   core::db::Database db(catalogPath);
@@ -472,12 +482,9 @@ TEST(LightroomExportCollectionSets, EverySetIsWrittenOnceWhateverItHolds) {
     f.addCollectionImage(f.addCollection("Best", "com.adobe.ag.library.collection"), m1);
     f.close();
   }
-  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = false;
-  const auto outcome = convertIntoLightroom(openLightroom(catalog), options);
-  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
-  ASSERT_TRUE(outcome.catalogPath);
-  const auto sets = collectionSets(*outcome.catalogPath);
+  const auto converted = convertedReferencing(catalog, folder.path() / "out");
+  ASSERT_FALSE(converted.empty());
+  const auto sets = collectionSets(converted);
   for (const auto& [name, parent] : std::vector<std::pair<std::string, std::string>>{
            {"Archive", "-"}, {"2019", "Archive"}, {"Plans", "-"}, {"Later", "Plans"}}) {
     const auto [first, last] = sets.equal_range(name);
@@ -538,12 +545,9 @@ TEST(LightroomExportStacks, APhotoStackedInItsFolderAndInACollectionIsInOneFolde
     f.addCollectionStackImage(inCollection, picks, m3, "2.0");
     f.close();
   }
-  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = false;
-  const auto outcome = convertIntoLightroom(openLightroom(catalog), options);
-  ASSERT_FALSE(outcome.error) << errorText(outcome.error);
-  ASSERT_TRUE(outcome.catalogPath);
-  core::db::Database db(*outcome.catalogPath);
+  const auto converted = convertedReferencing(catalog, folder.path() / "out");
+  ASSERT_FALSE(converted.empty());
+  core::db::Database db(converted);
   std::vector<std::string> twice;
   for (const auto& row : db.fetchAll("SELECT i.id_global AS uuid FROM AgLibraryFolderStackImage s JOIN Adobe_images i "
                                      "ON i.id_local = s.image GROUP BY s.image HAVING count(DISTINCT s.stack) > 1"))
