@@ -291,10 +291,12 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
   // A name beyond ASCII may be spelt on disk in another Unicode form, and a file may be mapped on its own.
   const bool asciiName =
       std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (found->second.eachFileOnItsOwn || (!asciiName && found->second.local)) return locateIVPath(recorded);
+  if (found->second.eachFileOnItsOwn) return locateIVPath(recorded);
   if (!found->second.local) return {recorded, recorded, "offline"};
   const auto& [localFolder, rule] = *found->second.local;
-  return {recorded, (localFolder == "/" ? std::string() : localFolder) + "/" + name, rule};
+  std::string local = (localFolder == "/" ? std::string() : localFolder) + "/" + name;
+  if (!asciiName) local = platform::VolumeService::resolveInside(localFolder, name).value_or(local);
+  return {recorded, std::move(local), rule};
 }
 
 void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
