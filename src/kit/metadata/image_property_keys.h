@@ -103,6 +103,9 @@ inline constexpr std::string_view kTremolinePropertyPeopleShown = "PersonInImage
 /// Our own key beside the IPTC keywords: the event XMP's Iptc4xmpExt:Event names, which IIM has no
 /// field for.
 inline constexpr std::string_view kTremolinePropertyEvent = "Event";
+/// Our own key beside the IPTC date created: XMP's photoshop:DateCreated text, for a file whose IIM
+/// records no date.
+inline constexpr std::string_view kTremolinePropertyXMPDateCreated = "XMPDateCreated";
 /// Our own key beside the IPTC star rating: XMP's rating text when it is a fraction, which the
 /// star rating cannot hold.
 inline constexpr std::string_view kTremolinePropertyRatingFraction = "RatingFraction";

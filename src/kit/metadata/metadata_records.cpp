@@ -7,6 +7,7 @@
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_text_detail.h"
+#include "kit/metadata/xmp_metadata.h"
 
 namespace tremoline::kit {
 
@@ -129,12 +130,13 @@ IPTC iptcFromImageProperties(const PropertyDictionary* iptcProperties, const Pro
   iptc.image.countryIsoCode = findText(d, kCGImagePropertyIPTCCountryPrimaryLocationCode);
   auto dateText = findText(d, kCGImagePropertyIPTCDateCreated);
   auto timeText = findText(d, kCGImagePropertyIPTCTimeCreated);
-  if (dateText && timeText) {
-    iptc.image.dateCreated = MetaUtilities::compactISODate(*dateText + "T" + *timeText);
-  } else if (dateText) {
-    // The time is optional in IPTC; scans often record the day alone, read at local midnight.
-    iptc.image.dateCreated = md::parseDate(*dateText, "yyyyMMdd", std::nullopt);
-  }
+  if (dateText && timeText) iptc.image.dateCreated = MetaUtilities::compactISODate(*dateText + "T" + *timeText);
+  // The time is optional in IPTC, and one that cannot be read leaves the day: scans often record
+  // the day alone, read at local midnight.
+  if (dateText && !iptc.image.dateCreated) iptc.image.dateCreated = md::parseDate(*dateText, "yyyyMMdd", std::nullopt);
+  if (!iptc.image.dateCreated)
+    if (const auto xmpDate = findText(d, kTremolinePropertyXMPDateCreated))
+      iptc.image.dateCreated = parseMetadataDate(*xmpDate);
   // TIFF DateTime is the file's last change: only a stand-in where IPTC records no date created.
   if (!iptc.image.dateCreated) {
     if (auto tiffDate = findText(tiffProperties, kCGImagePropertyTIFFDateTime)) {

@@ -8,6 +8,8 @@
 #include "kit/metadata/exiv/exiv_lib.h"
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_container.h"
+#include "kit/metadata/xmp_file.h"
+#include "kit/metadata/xmp_metadata.h"
 #include "kit/reader/catalog_listing_metadata.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
@@ -141,6 +143,135 @@ TEST(EmbeddedText, EXIFTextsWithHighBytesBecomeUTF8) {
   const auto* tiff = properties->at(std::string(imageio::kCGImagePropertyTIFFDictionary)).dictionaryValue();
   ASSERT_NE(tiff, nullptr);
   EXPECT_EQ(*tiff->at("Artist").stringValue(), "Zo\xC3\xAB M\xC3\xBCller");
+}
+
+std::string xmpPacket(const std::string& description) {
+  return "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n"
+         "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Image::ExifTool 12.40\">\n"
+         "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"\n"
+         " xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\">\n" +
+         description + "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n<?xpacket end=\"w\"?>";
+}
+
+// Writers that keep both blocks cut the IPTC copy to its 64-byte limits (object name, keyword) and
+// write it in whatever code page the machine used, with no coded character set; the XMP beside it
+// holds the whole text in UTF-8 and must then be the one read.
+TEST(EmbeddedText, IPTCCopiesCutOrInAnUndeclaredCodePageGiveWayToTheXMPBeside) {
+  testing::ImagingTempDir folder;
+  const std::string longTitle = "Sunset over the harbour of Porto seen from the Dom Luis I bridge in winter";
+  const std::string longKeyword = "Ponte Dom Luis I - double-deck metal arch bridge over the Douro river";
+  const std::string tokyo =
+      "\xE6\x9D\xB1\xE4\xBA\xAC\xE3\x82\xBF\xE3\x83\xAF\xE3\x83\xBC\xE3\x81\xAE\xE5\xA4\x9C\xE6\x99\xAF";
+  const std::string tokyoShiftJIS = "\x93\x8C\x8B\x9E\x83\x5E\x83\x8F\x81\x5B\x82\xCC\x96\xE9\x8C\x69";
+  struct Case {
+    const char* what;
+    std::vector<testing::IptcDataset> datasets;
+    std::string title;
+    std::string keyword;
+  };
+  const Case cases[] = {
+      {"cut to 64 bytes",
+       {{1, 90, "\x1B%G"}, {2, 5, longTitle.substr(0, 64)}, {2, 25, longKeyword.substr(0, 64)}},
+       longTitle,
+       longKeyword},
+      {"Shift_JIS without a coded character set", {{2, 5, tokyoShiftJIS}, {2, 25, tokyoShiftJIS}}, tokyo, tokyo},
+  };
+  const auto jpeg = *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto packet = xmpPacket("<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">" + c.title +
+                                  "</rdf:li></rdf:Alt></dc:title>\n<dc:subject><rdf:Bag><rdf:li>" + c.keyword +
+                                  "</rdf:li></rdf:Bag></dc:subject>\n");
+    const std::string path = folder.file(std::string(c.what) + ".jpg");
+    testing::writeBytes(path, testing::withXmp(testing::withIptc(jpeg, c.datasets), packet));
+
+    MetaContainer container(path);
+    container._loadFromFile();
+    ASSERT_TRUE(container.iptc.has_value());
+    EXPECT_EQ(container.title, c.title);
+    EXPECT_EQ(container.iptc->content.keywords, (std::vector<std::string>{c.keyword}));
+  }
+}
+
+// Receivers without a fix write the GPS block with 0/0 rationals: that is no position, not a
+// photo taken in the Gulf of Guinea.
+TEST(EmbeddedText, UndefinedGPSRationalsGiveNoPosition) {
+  testing::ImagingTempDir folder;
+  const std::string path = folder.file("nofix.jpg");
+  testing::writeBytes(path, *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9));
+  {
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    Exiv2::ExifData data;
+    data["Exif.Image.Make"] = "Canon";
+    data["Exif.GPSInfo.GPSVersionID"] = "2 3 0 0";
+    data["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    data["Exif.GPSInfo.GPSLatitude"] = "0/0 0/0 0/0";
+    data["Exif.GPSInfo.GPSLongitudeRef"] = "E";
+    data["Exif.GPSInfo.GPSLongitude"] = "0/0 0/0 0/0";
+    image->setExifData(data);
+    image->writeMetadata();
+  }
+  MetaContainer container(path);
+  container._loadFromFile();
+  ASSERT_TRUE(container.exif.has_value());
+  EXPECT_FALSE(container.exif->gps.signedLatitude().has_value()) << *container.exif->gps.signedLatitude();
+  EXPECT_FALSE(container.exif->gps.signedLongitude().has_value());
+}
+
+// Many writers keep a JPEG's IPTC in XMP alone; each field they write there must reach the record
+// as it does from an IIM block.
+TEST(EmbeddedText, IPTCFieldsKeptOnlyInTheEmbeddedXMPAreRead) {
+  tests::ScopedTimeZone zone("Europe/Berlin");
+  testing::ImagingTempDir folder;
+  const auto packet = xmpPacket(
+      "<photoshop:DateCreated>1965-07-04T09:15:00</photoshop:DateCreated>\n"
+      "<photoshop:Credit>Stadtarchiv M\xC3\xBCnster</photoshop:Credit>\n"
+      "<photoshop:Source>Negativ 12/65</photoshop:Source>\n"
+      "<photoshop:Instructions>Nicht beschneiden</photoshop:Instructions>\n"
+      "<photoshop:TransmissionReference>K-1965-07</photoshop:TransmissionReference>\n"
+      "<Iptc4xmpCore:Location xmlns:Iptc4xmpCore=\"http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/\">"
+      "Prinzipalmarkt</Iptc4xmpCore:Location>\n");
+  const std::string path = folder.file("kirmes.jpg");
+  testing::writeBytes(path, testing::withXmp(*testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9), packet));
+
+  MetaContainer container(path);
+  container._loadFromFile();
+  ASSERT_TRUE(container.iptc.has_value());
+  const IPTC& iptc = *container.iptc;
+  EXPECT_EQ(iptc.image.location, "Prinzipalmarkt");
+  EXPECT_EQ(iptc.status.creditLine, (std::vector<std::string>{"Stadtarchiv M\xC3\xBCnster"}));
+  EXPECT_EQ(iptc.status.source, "Negativ 12/65");
+  EXPECT_EQ(iptc.status.instructions, "Nicht beschneiden");
+  EXPECT_EQ(iptc.status.jobIdentifier, "K-1965-07");
+  ASSERT_TRUE(iptc.image.dateCreated.has_value());
+  EXPECT_EQ(*iptc.image.dateCreated, *parseMetadataDate("1965-07-04T09:15:00"));
+}
+
+// A time created that does not read (no seconds, or written with colons as some tools do) still
+// leaves the day the IPTC record gives; the file's last change must not stand in for it.
+TEST(EmbeddedText, AnUnreadIPTCTimeCreatedKeepsTheDayCreated) {
+  tests::ScopedTimeZone zone("America/New_York");
+  testing::ImagingTempDir folder;
+  const char* times[] = {"0915", "09:15:00"};
+  for (const char* time : times) {
+    SCOPED_TRACE(time);
+    const std::string path = folder.file(std::string("scan ") + (time[2] == ':' ? "colons" : "short") + ".jpg");
+    testing::writeBytes(path, testing::withIptc(*testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9),
+                                                {{2, 55, "19650704"}, {2, 60, time}}));
+    {
+      auto image = Exiv2::ImageFactory::open(path);
+      image->readMetadata();
+      image->exifData()["Exif.Image.DateTime"] = "2023:01:05 08:00:00";
+      image->writeMetadata();
+    }
+    MetaContainer container(path);
+    container._loadFromFile();
+    ASSERT_TRUE(container.iptc.has_value());
+    ASSERT_TRUE(container.iptc->image.dateCreated.has_value());
+    EXPECT_EQ(isoLocalText(*container.iptc->image.dateCreated).substr(0, 10), "1965-07-04");
+  }
 }
 
 }  // namespace

@@ -136,7 +136,9 @@ std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool f
   return PropertyValue(std::move(array));
 }
 
-double angleOf(const Exiv2::Exifdatum& datum) {
+// None when the degrees are undefined (0/0, as receivers without a fix write them): no position, not 0.
+std::optional<double> angleOf(const Exiv2::Exifdatum& datum) {
+  if (datum.count() < 1 || datum.toRational(0).second == 0) return std::nullopt;
   double sum = 0;
   for (long i = 0; i < datum.count() && i < 3; ++i) {
     Exiv2::Rational r = datum.toRational(i);
@@ -201,11 +203,12 @@ int64_t integerOf(const Exiv2::ExifData& data, const char* key) {
   return 0;
 }
 
-// Degrees + minutes/60 + seconds/3600 of an unsigned rational entry; -1 when absent or of another type.
+// Degrees + minutes/60 + seconds/3600 of an unsigned rational entry; -1 when absent, undefined or of
+// another type.
 double rationalAngleOf(const Exiv2::ExifData& data, const char* key) {
   const auto* datum = findExif(data, key);
   if (!datum || datum->typeId() != Exiv2::unsignedRational) return -1;
-  return angleOf(*datum);
+  return angleOf(*datum).value_or(-1);
 }
 
 void fillPixelSize(ExivImageProperties& properties, const Exiv2::Image& image) {
@@ -277,7 +280,18 @@ std::string withoutChar(std::string text, char c) {
   return text;
 }
 
-void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
+// Whether an IIM copy is a mirror of the XMP text cut to its dataset's length (a cut may split the
+// last character, read as U+FFFD).
+bool cutCopyOf(std::string_view copy, std::string_view text) {
+  constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  while (copy.size() >= replacement.size() && copy.substr(copy.size() - replacement.size()) == replacement)
+    copy.remove_suffix(replacement.size());
+  return !copy.empty() && copy.size() < text.size() && text.substr(0, copy.size()) == copy;
+}
+
+// The XMP values where IIM has none, or where its copy cannot be trusted: cut to its dataset's
+// length, or in a character set the record does not declare (`guessed`, read by a guess).
+void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std::set<std::string>& guessed) {
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = xmp.findKey(Exiv2::XmpKey(key));
     if (it == xmp.end()) return std::nullopt;
@@ -298,10 +312,37 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
     return array;
   };
   auto put = [&](std::string_view key, const std::optional<std::string>& value) {
-    if (value && iptc.find(std::string(key)) == iptc.end()) iptc[std::string(key)] = PropertyValue(*value);
+    if (!value) return;
+    const auto found = iptc.find(std::string(key));
+    const auto* copy = found == iptc.end() ? nullptr : found->second.stringValue();
+    if (found == iptc.end() || guessed.count(std::string(key)) || (copy && cutCopyOf(*copy, *value)))
+      iptc[std::string(key)] = PropertyValue(*value);
   };
   auto putList = [&](std::string_view key, const std::optional<PropertyArray>& value) {
-    if (value && iptc.find(std::string(key)) == iptc.end()) iptc[std::string(key)] = PropertyValue(*value);
+    if (!value) return;
+    const auto found = iptc.find(std::string(key));
+    bool replace = found == iptc.end() || guessed.count(std::string(key));
+    if (!replace && found->second.arrayValue() && found->second.arrayValue()->size() == value->size()) {
+      // Each copy the XMP's item or that item cut, one cut at least.
+      bool cut = false, mirror = true;
+      for (const auto& item : *found->second.arrayValue()) {
+        const auto* copy = item.stringValue();
+        const bool same = copy && std::any_of(value->begin(), value->end(), [&](const PropertyValue& v) {
+                            return v.stringValue() && *v.stringValue() == *copy;
+                          });
+        const bool isCut = copy && !same && std::any_of(value->begin(), value->end(), [&](const PropertyValue& v) {
+                             return v.stringValue() && cutCopyOf(*copy, *v.stringValue());
+                           });
+        mirror = mirror && (same || isCut);
+        cut = cut || isCut;
+      }
+      replace = mirror && cut;
+    }
+    if (replace) iptc[std::string(key)] = PropertyValue(*value);
+  };
+  // A single text IIM repeats: as a one-item list, so that a comma in it splits nothing.
+  auto putOne = [&](std::string_view key, const std::optional<std::string>& value) {
+    if (value) putList(key, PropertyArray{PropertyValue(*value)});
   };
   put(kCGImagePropertyIPTCObjectName, text("Xmp.dc.title"));
   put(kCGImagePropertyIPTCCaptionAbstract, text("Xmp.dc.description"));
@@ -316,6 +357,13 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc) {
   put(kCGImagePropertyIPTCCity, text("Xmp.photoshop.City"));
   put(kCGImagePropertyIPTCProvinceState, text("Xmp.photoshop.State"));
   put(kCGImagePropertyIPTCCountryPrimaryLocationName, text("Xmp.photoshop.Country"));
+  put(kCGImagePropertyIPTCCountryPrimaryLocationCode, text("Xmp.iptc.CountryCode"));
+  put(kCGImagePropertyIPTCSubLocation, text("Xmp.iptc.Location"));
+  putOne(kCGImagePropertyIPTCCredit, text("Xmp.photoshop.Credit"));
+  put(kCGImagePropertyIPTCSource, text("Xmp.photoshop.Source"));
+  put(kCGImagePropertyIPTCSpecialInstructions, text("Xmp.photoshop.Instructions"));
+  put(kCGImagePropertyIPTCOriginalTransmissionReference, text("Xmp.photoshop.TransmissionReference"));
+  put(kTremolinePropertyXMPDateCreated, text("Xmp.photoshop.DateCreated"));
   auto rating = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
   if (rating != xmp.end()) {
     const auto text = rating->toString();
@@ -394,9 +442,9 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
         if (auto value = propertyValue(datum, tag == "ISOSpeedRatings", order)) exif[key] = *value;
       } else if (group == "GPSInfo") {
         if (tag == "GPSLatitude" && datum.typeId() == Exiv2::unsignedRational) {
-          gps[std::string(kCGImagePropertyGPSLatitude)] = angleOf(datum);
+          if (const auto angle = angleOf(datum)) gps[std::string(kCGImagePropertyGPSLatitude)] = *angle;
         } else if (tag == "GPSLongitude" && datum.typeId() == Exiv2::unsignedRational) {
-          gps[std::string(kCGImagePropertyGPSLongitude)] = angleOf(datum);
+          if (const auto angle = angleOf(datum)) gps[std::string(kCGImagePropertyGPSLongitude)] = *angle;
         } else if (tag.rfind("GPS", 0) == 0) {
           if (auto value = propertyValue(datum)) gps[tag.substr(3)] = *value;
         }
@@ -405,11 +453,14 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
     if (auto it = tiff.find("Orientation"); it != tiff.end())
       top[std::string(kCGImagePropertyOrientation)] = it->second;
     const auto charset = iptcCharsetOf(image->iptcData());
+    std::set<std::string> guessed;
     for (const auto& datum : image->iptcData()) {
       auto name = iptcNames().find(datum.tagName());
       if (name == iptcNames().end()) continue;
       std::string key(name->second.key);
-      std::string text = core::iptcText(datum.toString(), charset);
+      const std::string bytes = datum.toString();
+      if (!charset && !core::isValidUTF8(bytes)) guessed.insert(key);
+      std::string text = core::iptcText(bytes, charset);
       if (datum.tagName() == "DateCreated") text = iptcDateDigits(datum).value_or(withoutChar(text, '-'));
       if (datum.tagName() == "TimeCreated") text = withoutChar(text, ':');
       if (name->second.list) {
@@ -421,7 +472,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
         iptc[key] = PropertyValue(text);
       }
     }
-    fillFromXmp(image->xmpData(), iptc);
+    fillFromXmp(image->xmpData(), iptc, guessed);
     // Face regions are structures Exiv2 flattens; they are read from the packet itself.
     if (const std::string& packet = image->xmpPacket(); packet.find("Regions") != std::string::npos) {
       if (const auto document = XMPFile::fromData(packet)) {
