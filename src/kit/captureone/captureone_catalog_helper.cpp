@@ -232,6 +232,7 @@ std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() con
 
 std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {
   std::vector<Loss> losses = captureAlbumLosses_;
+  losses.insert(losses.end(), orphanLosses_.begin(), orphanLosses_.end());
   {
     std::lock_guard lock(skippedTimesMutex_);
     for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
@@ -317,6 +318,7 @@ bool CaptureOneCatalogHelper::performLoad(CatalogLoadingHint hint) {
       initCollections(db);
       initOrganizationFolders(db);
       initCaptureAlbums(db);
+      initOrphanedCollections(db);
       initVolumes(db);
       initKeywords(db);
       metadataHelper_.load(db);
@@ -406,7 +408,8 @@ void CaptureOneCatalogHelper::initOrganizationFolders(Database& db) {
     for (const auto& row : rows) {
       const auto pk = field<std::int64_t>(row, "Z_PK");
       if (!pk || *pk == pkOfImportSessionRoot_ || *pk == pkOfCaptureSessionRoot_) continue;
-      if (!field<std::int64_t>(row, "ZPARENT") || !field<std::int64_t>(row, "ZPARENT_ENT")) continue;
+      // A parent no row holds (a damaged catalog) is none: the group converts at the top, named.
+      if (!field<std::int64_t>(row, "ZPARENT")) continue;
       const auto ent = field<std::int64_t>(row, "Z_ENT");
       const auto name = field<std::string>(row, "ZNAME");
       if (!ent || !name) {

@@ -322,6 +322,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void initCollections(core::db::Database& db);
   void initOrganizationFolders(core::db::Database& db);
   void initCaptureAlbums(core::db::Database& db);
+  /// The collections whose parent row is gone, each converting at the top, named.
+  void initOrphanedCollections(core::db::Database& db);
   void initVolumes(core::db::Database& db);
   void initKeywords(core::db::Database& db);
 
@@ -464,6 +466,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::int64_t, CaptureOneReadingIssue> variantIssues_;
   // The albums below "Recent Captures", which are not converted: named in the run's report.
   std::vector<Loss> captureAlbumLosses_;
+  std::vector<Loss> orphanLosses_;
   // The photos and videos whose capture time this machine's zone skips, by uuid (masters are read
   // again for a restricted set).
   mutable std::mutex skippedTimesMutex_;

@@ -92,8 +92,8 @@ std::vector<AlbumDefinitionPtr> CaptureOneCatalogHelper::albums() {
       const auto rows = db.fetchAll(sqlText(Q::GetAllAlbumsForEntity), {entity("AlbumCollection")});
       for (const auto& row : rows) {
         const auto parent = field<std::int64_t>(row, "ZPARENT");
+        // A parent no row holds (a damaged catalog) is none: the album converts at the top, named.
         if (!parent || *parent == pkOfCaptureSessionRoot_ || *parent == pkOfImportSessionRoot_) continue;
-        if (!field<std::int64_t>(row, "ZPARENT_ENT")) continue;
         if (auto album = albumFromRow(db, row)) list.push_back(album);
       }
     });
@@ -357,6 +357,32 @@ std::optional<bool> CaptureOneCatalogHelper::isRootFolder(const std::string& for
   const auto found = folder(forId);
   if (!found) return std::nullopt;
   return !found->parentUuid().has_value();
+}
+
+// ---- Collections whose parent is gone ------------------------------------------------------------
+
+void CaptureOneCatalogHelper::initOrphanedCollections(Database& db) {
+  orphanLosses_.clear();
+  try {
+    const auto group = entity("VirtualFolderCollection");
+    const auto rows = db.fetchAll(
+        "SELECT zc.ZNAME, zc.Z_ENT FROM ZCOLLECTION zc WHERE zc.ZPARENT IS NOT NULL AND zc.Z_ENT IN (?, ?, ?, ?) "
+        "AND NOT EXISTS (SELECT 1 FROM ZCOLLECTION p WHERE p.Z_PK = zc.ZPARENT) ORDER BY zc.Z_PK",
+        {entity("AlbumCollection"), entity("SmartCollection"), entity("ProjectCollection"), group});
+    for (const auto& row : rows) {
+      const auto name = field<std::string>(row, "ZNAME");
+      const bool isGroup = field<std::int64_t>(row, "Z_ENT") == group;
+      orphanLosses_.push_back({Loss::Kind::valueLost,
+                               isGroup ? CatalogObjectProxy::Case::folder : CatalogObjectProxy::Case::album,
+                               name && !name->empty() ? *name : "Untitled",
+                               "The group holding it is gone from the Capture One catalog '" + catalogFileName() +
+                                   "': it converts at the top"});
+    }
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(
+        LogLevel::severe,
+        catalogFailureMessage("Unable to list the collections of the CaptureOne catalog '", error.what()));
+  }
 }
 
 // ---- Capture albums ------------------------------------------------------------------------------

@@ -120,10 +120,11 @@ inline constexpr std::string_view kRatingsBeyondScaleQuery =
     "SELECT ai.id_global, ai.rating, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.rating < 0 OR ai.rating > 5 ORDER BY ai.id_local";
-/// A collection's members in its custom order.
+/// A collection's members in its custom order (the position column has no type: texts sort as numbers).
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "
-    "WHERE im.collection = ? ORDER BY im.positionInCollection IS NULL, im.positionInCollection, im.id_local";
+    "WHERE im.collection = ? ORDER BY im.positionInCollection IS NULL, CAST(im.positionInCollection AS REAL), "
+    "im.id_local";
 inline constexpr std::string_view kFacesCountQuery =
     "SELECT count(*)\nFROM AGLibraryKeyword\nWHERE keywordType='person'";
 inline constexpr std::string_view kFacesDetectionCountQuery =

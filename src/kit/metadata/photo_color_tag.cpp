@@ -71,6 +71,24 @@ constexpr std::pair<std::string_view, PhotoColorTag> kLabelNames[] = {
     {"\xE3\x82\xB0\xE3\x83\xAA\xE3\x83\xBC\xE3\x83\xB3", PhotoColorTag::green},
     {"\xE3\x83\x96\xE3\x83\xAB\xE3\x83\xBC", PhotoColorTag::blue},
     {"\xE3\x83\x91\xE3\x83\xBC\xE3\x83\x97\xE3\x83\xAB", PhotoColorTag::purple},
+    // Swedish
+    {"r\xC3\xB6" "d", PhotoColorTag::red},
+    {"ro\xCC\x88" "d", PhotoColorTag::red},
+    {"gul", PhotoColorTag::yellow},
+    {"gr\xC3\xB6n", PhotoColorTag::green},
+    {"gro\xCC\x88n", PhotoColorTag::green},
+    {"bl\xC3\xA5", PhotoColorTag::blue},
+    {"bla\xCC\x8A", PhotoColorTag::blue},
+    // Portuguese
+    {"vermelho", PhotoColorTag::red},
+    {"amarelo", PhotoColorTag::yellow},
+    {"roxo", PhotoColorTag::purple},
+    // Chinese
+    {"\xE7\xBA\xA2\xE8\x89\xB2", PhotoColorTag::red},
+    {"\xE9\xBB\x84\xE8\x89\xB2", PhotoColorTag::yellow},
+    {"\xE7\xBB\xBF\xE8\x89\xB2", PhotoColorTag::green},
+    {"\xE8\x93\x9D\xE8\x89\xB2", PhotoColorTag::blue},
+    {"\xE7\xB4\xAB\xE8\x89\xB2", PhotoColorTag::purple},
     // Bridge Default
     {"select", PhotoColorTag::red},
     {"second", PhotoColorTag::yellow},

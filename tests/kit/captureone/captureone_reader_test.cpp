@@ -1856,4 +1856,39 @@ TEST_F(CaptureOneReaderTest, KeywordNamesWithSeparatorsAndOtherScriptsAreCarried
   }
 }
 
+// A damaged catalog may keep an album or a group whose parent row is gone (a group deleted while
+// the catalog was closed badly). The album and its photos' membership must arrive, at the top, or
+// be named in the report: neither may vanish without a word.
+TEST_F(CaptureOneReaderTest, CollectionsWhoseParentIsGoneArriveOrAreNamed) {
+  CaptureOneFixture f(folder_.path(), "Orphans", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  C1Image image;
+  image.fileName = "o.jpg";
+  image.location = location;
+  const auto imagePK = f.addImage(image);
+  const auto variantPK = f.addVariant(imagePK, C1Variant{"O-1"});
+  const auto trips = f.addCollection(ent::group, "Trips", 1);
+  const auto kept = f.addCollection(ent::album, "Kept", trips);
+  f.addMember(kept, imagePK, variantPK);
+  f.addCollection(ent::group, "Summer", trips);
+  // The group "Trips" is gone: "Kept" and "Summer" name a parent no row holds.
+  f.db().execute("DELETE FROM ZCOLLECTION WHERE Z_PK = ?", {trips});
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const auto named = [&](const std::string& name) {
+    for (const auto& loss : reader->readingLosses())
+      if (loss.message.find(name) != std::string::npos || loss.objectId.find(name) != std::string::npos) return true;
+    return false;
+  };
+  bool albumRead = false;
+  for (const auto& album : reader->albums())
+    if (album->name() == "Kept") albumRead = album->versionsUuids() == std::set<std::string>{"O-1"};
+  EXPECT_TRUE(albumRead || named("Kept")) << "the album \"Kept\" and its photo's membership vanished unreported";
+  bool groupRead = false;
+  for (const auto& id : reader->folderIds())
+    if (const auto group = reader->folder(id); group && group->name() == "Summer") groupRead = true;
+  EXPECT_TRUE(groupRead || named("Summer")) << "the group \"Summer\" vanished unreported";
+}
+
 }  // namespace tremoline::kit

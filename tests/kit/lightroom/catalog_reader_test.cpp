@@ -1009,6 +1009,43 @@ TEST_F(LightroomCatalogTest, MembersOfStacksWrittenInTurnStayWithTheirOwnStack) 
   EXPECT_EQ(reader->stacks().size(), expected.size());
 }
 
+// A collection's custom order is kept in a column without a type, as a stack's positions are: the
+// numbers may be stored as texts or in several forms, and the members still come in their order.
+TEST_F(LightroomCatalogTest, CollectionMembersComeInNumericOrderWhateverFormTheirPositionsTake) {
+  const auto path = folder.file("Ordered.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto year = f.addFolder(root, "2019/");
+    std::vector<std::int64_t> images;
+    for (int i = 1; i <= 12; ++i)
+      images.push_back(f.addMaster("C" + std::to_string(i), year, "IMG_" + std::to_string(i)));
+    const auto texts = f.addCollection("Texts", "com.adobe.ag.library.collection");
+    for (int i = 12; i >= 1; --i)
+      f.db().execute("INSERT INTO AgLibraryCollectionImage (collection, image, positionInCollection) VALUES (?, ?, ?)",
+                     {texts, images[i - 1], core::db::DatabaseValue(std::to_string(i) + ".0")});
+    const auto mixed = f.addCollection("Mixed", "com.adobe.ag.library.collection");
+    for (const auto& [image, position] : std::vector<std::pair<std::int64_t, core::db::DatabaseValue>>{
+             {images[8], core::db::DatabaseValue(std::string("9"))},
+             {images[9], core::db::DatabaseValue(10.0)},
+             {images[0], core::db::DatabaseValue(std::int64_t{1})}})
+      f.db().execute("INSERT INTO AgLibraryCollectionImage (collection, image, positionInCollection) VALUES (?, ?, ?)",
+                     {mixed, image, position});
+    f.close();
+  }
+  CatalogHelperConfiguration configuration{
+      CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)};
+  const auto reader = LightroomCatalogHelper::make(path, configuration);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  std::vector<std::string> numbered;
+  for (int i = 1; i <= 12; ++i) numbered.push_back("C" + std::to_string(i));
+  std::map<std::string, std::vector<std::string>> orders;
+  for (const auto& album : reader->albums()) orders[album->name()] = album->orderedVersionsUuids();
+  EXPECT_EQ(orders["Texts"], numbered);
+  EXPECT_EQ(orders["Mixed"], (std::vector<std::string>{"C1", "C9", "C10"}));
+}
+
 TEST_F(LightroomCatalogTest, ImportSessionsAndTimeline) {
   const auto reader = loaded();
   ASSERT_EQ(reader->importSessionsIds(), std::set<std::string>{"1"});
@@ -1330,6 +1367,48 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
   ASSERT_FALSE(reader->videos(nullptr).empty());
   ASSERT_TRUE(reader->videoVersion("VID"));
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::yellow);
+}
+
+// The default label set in the other languages Lightroom Classic ships: a Swedish, Brazilian or
+// Chinese photographer's red label is Lightroom's red, not a label of a set of their own.
+TEST(LightroomCatalogLabels, LabelNamesOfTheDefaultSetInMoreLanguagesKeepTheirColours) {
+  const struct {
+    const char* label;
+    PhotoColorTag expected;
+  } cases[] = {
+      {"R\xC3\xB6"
+       "d",
+       PhotoColorTag::red},                                // Swedish
+      {"Gr\xC3\xB6n", PhotoColorTag::green},               // Swedish
+      {"Bl\xC3\xA5", PhotoColorTag::blue},                 // Swedish
+      {"Vermelho", PhotoColorTag::red},                    // Portuguese
+      {"Amarelo", PhotoColorTag::yellow},                  // Portuguese
+      {"\xE7\xBA\xA2\xE8\x89\xB2", PhotoColorTag::red},    // Chinese: 红色
+      {"\xE7\xBB\xBF\xE8\x89\xB2", PhotoColorTag::green},  // Chinese: 绿色
+  };
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Labels.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
+    const auto year = f.addFolder(root, "2024/");
+    int n = 0;
+    for (const auto& c : cases) {
+      LightroomImageRow photo;
+      photo.colorLabels = c.label;
+      const auto number = std::to_string(++n);
+      f.addMaster("P" + number, year, "IMG_" + number, photo);
+    }
+    f.close();
+  }
+  auto reader = catalogOnlyReader(catalog);
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  int n = 0;
+  for (const auto& c : cases) {
+    const auto version = reader->version("P" + std::to_string(++n));
+    ASSERT_TRUE(version) << c.label;
+    EXPECT_EQ(version->colorTag(), c.expected) << c.label;
+  }
 }
 
 // Lightroom's rating column holds stars alone; a reject is its pick column's. A rating stored beyond
