@@ -878,6 +878,9 @@ SessionReport ConversionSession::check() {
     report.reachableMasters = reach->reachable;
     report.masterReachability = std::move(reach);
   }
+  if (!report.options || !report.options->ignoreVideos)
+    if (auto reach = videoReachability(*reader, [this] { return cancelRequested(); }); reach && reach->total > 0)
+      report.videoReachability = std::move(reach);
   if (cancelRequested()) {
     report.outcome = SessionOutcome::cancelled;
     return finish(std::move(report), SessionState::cancelled);

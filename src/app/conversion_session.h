@@ -179,6 +179,8 @@ struct SessionReport {
   std::optional<std::size_t> totalMasters;
   /// The same, with the offline root folders a map would find (a check only).
   std::optional<Reachability> masterReachability;
+  /// The videos a run would convert, counted the same way (a check only; none when it leaves them out).
+  std::optional<Reachability> videoReachability;
   /// A check: what a conversion would lose by the destination's capability table, for the items of
   /// this source; `lossesUnforeseen` says why they could not be looked for.
   std::vector<ForeseenLoss> foreseenLosses;

@@ -110,4 +110,16 @@ std::optional<Reachability> masterReachability(kit::CatalogHelper& reader, const
   return photos;
 }
 
+std::optional<Reachability> videoReachability(kit::CatalogHelper& reader, const std::function<bool()>& cancelled) {
+  auto* list = kit::capability<kit::HasVideos>(&reader);
+  if (!list) return std::nullopt;
+  auto* masters = kit::capability<kit::HasMasters>(&reader);
+  Reachability videos;
+  for (const auto& video : list->videos(nullptr)) {
+    videos.count(video->videoPath(), video->pathResolution(), masters);
+    if (cancelled && cancelled()) break;
+  }
+  return videos;
+}
+
 }  // namespace tremoline::app

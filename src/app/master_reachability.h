@@ -59,5 +59,7 @@ std::vector<std::string> reachabilityLines(const std::string& label, const std::
 /// The photos of a loaded reader (from its file paths where it lists them apart); none for a reader
 /// without masters.
 std::optional<Reachability> masterReachability(kit::CatalogHelper& reader, const std::function<bool()>& cancelled);
+/// The videos counted the same way; none when the reader lists no videos.
+std::optional<Reachability> videoReachability(kit::CatalogHelper& reader, const std::function<bool()>& cancelled);
 
 }  // namespace tremoline::app

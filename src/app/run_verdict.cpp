@@ -255,6 +255,9 @@ RunVerdict checkVerdict(const SessionReport& report) {
   RunVerdict verdict;
   if (report.masterReachability)
     verdict.reachability = reachabilityLines("masters", "photos", *report.masterReachability);
+  if (report.videoReachability)
+    for (auto& line : reachabilityLines("videos", "videos", *report.videoReachability))
+      verdict.reachability.push_back(std::move(line));
   if (report.outcome != SessionOutcome::completed) {
     const auto stopped = runVerdict(report);
     verdict.outcome = stopped.outcome;
@@ -273,15 +276,19 @@ RunVerdict checkVerdict(const SessionReport& report) {
     verdict.predictedLosses.push_back("what the destination cannot hold could not be listed: " +
                                       *report.lossesUnforeseen);
   }
-  const bool unreachable =
+  const bool unreachableMasters =
       report.reachableMasters && report.totalMasters && *report.reachableMasters < *report.totalMasters;
+  const bool unreachableVideos =
+      report.videoReachability && report.videoReachability->reachable < report.videoReachability->total;
+  const bool unreachable = unreachableMasters || unreachableVideos;
   const bool damaged = !report.sourceDamage.empty();
   if (unreachable || damaged || !verdict.predictedLosses.empty()) {
     verdict.outcome = RunOutcome::incomplete;
     verdict.exitStatus = exit_status::incomplete;
-    verdict.heading = damaged       ? "ready, but the source is damaged"
-                      : unreachable ? "ready, but some masters are not reachable here"
-                                    : "ready, with losses";
+    verdict.heading = damaged              ? "ready, but the source is damaged"
+                      : unreachableMasters ? "ready, but some masters are not reachable here"
+                      : unreachableVideos  ? "ready, but some videos are not reachable here"
+                                           : "ready, with losses";
   } else {
     verdict.outcome = RunOutcome::complete;
     verdict.exitStatus = exit_status::success;

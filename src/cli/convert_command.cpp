@@ -425,6 +425,7 @@ int runCheck(cli::CommandContext& context) {
     // As `info` gives them.
     document["reachableMasters"] =
         report.masterReachability ? cli::reachabilityJSON(*report.masterReachability) : nlohmann::ordered_json(nullptr);
+    if (report.videoReachability) document["reachableVideos"] = cli::reachabilityJSON(*report.videoReachability);
     cli::writeJSON(context.out, document);
   }
   if (report.outcome != app::SessionOutcome::completed) {

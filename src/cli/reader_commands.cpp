@@ -68,20 +68,8 @@ int runInfo(cli::CommandContext& context) {
     context.err << "tremoline info: the reader gave no summary for " << context.arguments.front() << '\n';
     return cli::kExitFailure;
   }
-  auto* masters = kit::capability<kit::HasMasters>(reader);
-  std::optional<Reachability> photos, videos;
-  if (auto* paths = kit::capability<kit::HasMasterFilePaths>(reader)) {
-    photos.emplace();
-    for (const auto& file : paths->masterFilePaths(nullptr)) photos->count(file.path, file.resolution, masters);
-  } else if (masters) {
-    photos.emplace();
-    for (const auto& master : masters->masters(nullptr))
-      photos->count(master->masterPath(), master->pathResolution(), masters);
-  }
-  if (auto* list = kit::capability<kit::HasVideos>(reader)) {
-    videos.emplace();
-    for (const auto& video : list->videos(nullptr)) videos->count(video->videoPath(), video->pathResolution(), masters);
-  }
+  const auto photos = app::masterReachability(*reader, nullptr);
+  const auto videos = app::videoReachability(*reader, nullptr);
   // The summary's album count leaves out smart albums, folders and projects; the reader lists them all.
   const auto organisation = app::organisationCounts(*reader);
   if (context.json) {

@@ -512,6 +512,72 @@ TEST(VolumeQuestion, IsDecidedAfterTheMaps) {
   EXPECT_NE(misspelt.err.find("/no/such/folder is not a folder here"), std::string::npos) << misspelt.err;
 }
 
+// The folders of a catalog's masters are the source too: a merge into an export folder that holds
+// them must neither drop sidecars nor copies beside the originals, whatever the run then does.
+TEST(MergeIntoTheMastersFolder, LeavesTheFolderOfTheSourcesMastersAsItWas) {
+  for (const bool ownSidecar : {false, true}) {
+    SCOPED_TRACE(ownSidecar ? "the master has its own sidecar" : "the master has no sidecar");
+    tremoline::tests::TemporaryFolder folder;
+    // The tree a flat merge writes for the catalog "Catalog" is <out>/Catalog/Masters: where these masters lie.
+    const auto masters = folder.path() / "Pictures" / "Catalog" / "Masters";
+    const auto catalog = folder.path() / "Catalogs" / "Catalog" / "Catalog.lrcat";
+    fs::create_directories(catalog.parent_path());
+    {
+      tremoline::tests::LightroomFixture f(catalog.string());
+      const auto root = f.addRootFolder(masters.string() + "/", "Masters");
+      f.addMaster("00000000-0000-4000-8000-000000000001", f.addFolder(root, ""), "IMG_1000");
+      f.close();
+    }
+    writeJpeg(masters / "IMG_1000.jpg");
+    const std::string sidecar = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    if (ownSidecar) tremoline::testing::writeText(masters / "IMG_1000.xmp", sidecar);
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(masters)) before.insert(entry.path().filename().string());
+
+    const auto run =
+        tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out",
+                                  (folder.path() / "Pictures").string(), "--merge", "--layout", "flat", "--xmp"});
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(masters)) after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, before) << "exit " << run.status << ": " << run.err;
+    EXPECT_NE(run.status, 0) << run.out;
+    if (ownSidecar) {
+      EXPECT_EQ(tremoline::tests::readText(masters / "IMG_1000.xmp"), sidecar);
+    }
+  }
+}
+
+// A dry run says what the run would leave out: a video whose file is gone is as much a part of it
+// as a photo whose file is gone.
+TEST(Check, AVideoWhoseFileIsMissingIsNoReadyConversion) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  const auto catalog = folder.path() / "Catalog" / "Catalog.lrcat";
+  fs::create_directories(catalog.parent_path());
+  {
+    tremoline::tests::LightroomFixture f(catalog.string());
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto year = f.addFolder(root, "2019/");
+    f.addMaster("00000000-0000-4000-8000-000000000001", year, "IMG_1000");
+    tremoline::tests::LightroomImageRow video;
+    video.uuid = "00000000-0000-4000-8000-000000000002";
+    video.fileFormat = "VIDEO";
+    video.rootFile = f.addFile(year, "MOV_1001", "mov");
+    f.addVideoInfo(f.addImage(video), 12.0);
+    f.close();
+  }
+  writeJpeg(photos / "2019" / "IMG_1000.jpg");
+
+  const auto convert =
+      tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out", "--yes"});
+  ASSERT_EQ(convert.status, 3) << convert.err;
+  const auto check = tremoline(folder.path(), {"check", catalog.string(), "--to", "folders", "--yes"});
+  EXPECT_NE(convert.err.find("MOV_1001"), std::string::npos) << convert.err;
+  EXPECT_EQ(check.status, convert.status) << check.out << check.err;
+  // As `info` counts them.
+  EXPECT_NE(check.out.find("reachable videos: 0 of 1"), std::string::npos) << check.out;
+}
+
 TEST(JsonErrors, AFailingCommandGivesOneErrorObject) {
   tremoline::tests::TemporaryFolder folder;
   const auto catalog = catalogOf(folder.path(), names(1));

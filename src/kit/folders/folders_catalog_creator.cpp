@@ -998,6 +998,39 @@ AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(const Catal
   return folderConversionQuality(stack);
 }
 
+namespace {
+
+// The first of the source's own files (a master's, a video's) inside `tree`, an existing folder a run
+// would write into in place: merged into the folder the photos themselves are in, its sidecars and
+// copies would change the source.
+std::optional<std::string> sourceFileInside(const std::string& tree, CatalogHelper* reader,
+                                            ConversionCoordinator& coordinator) {
+  std::error_code error;
+  const fs::path root = fs::weakly_canonical(tree, error);
+  if (error) return std::nullopt;
+  std::unordered_map<std::string, bool> folders;
+  const auto inside = [&](const std::optional<std::string>& path) {
+    if (!path) return false;
+    const std::string folder = fs::path(*path).parent_path().string();
+    const auto [known, fresh] = folders.try_emplace(folder, false);
+    if (fresh) {
+      std::error_code ec;
+      const auto relative = fs::weakly_canonical(folder, ec).lexically_relative(root);
+      known->second = !ec && !relative.empty() && *relative.begin() != "..";
+    }
+    return known->second;
+  };
+  if (auto* masters = capability<HasMasters>(reader))
+    for (const auto& master : masters->masters(&coordinator))
+      if (master && inside(master->masterPath())) return master->masterPath();
+  if (auto* videos = capability<HasVideos>(reader))
+    for (const auto& video : videos->videos(&coordinator))
+      if (video && inside(video->videoPath())) return video->videoPath();
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<std::string> FoldersCatalogCreator::outputCatalogURL() const { return options_.treeFolderPath(); }
 
 namespace {
@@ -1101,6 +1134,18 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   CatalogCreatorResult result(info->expectedMasterCount(configuration), info->expectedVersionCount(configuration),
                               options_.ignoreVideos() ? 0 : videoCount.masterVideoCount(), 0, info->albumCount,
                               info->faceCount, CatalogCreatorMLUsageState::Off);
+  {
+    std::error_code error;
+    if (fs::is_directory(options_.finalTreeFolderPath(), error))
+      if (const auto held =
+              sourceFileInside(options_.finalTreeFolderPath(), coordinator.readerPointer().get(), coordinator)) {
+        fail(CatalogCreatorError::cannotCreateDestination(
+            "The folder tree " + options_.finalTreeFolderPath() + " holds the source's own file " + *held +
+            ": a run writes nothing beside the source's files; choose another folder"));
+        complete(result);
+        return;
+      }
+  }
   // A new tree is built under a hidden working name and takes its own name only once complete, so
   // that an interrupted run never leaves something that looks complete. What an unfinished run
   // wrote stays under the working name, reported; the working folder goes only when it is empty.
