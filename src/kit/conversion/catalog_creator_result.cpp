@@ -838,11 +838,13 @@ std::string logField(std::string text) {
 namespace {
 
 // The file a failure names: its first quoted absolute path ("… for '/a/b.jpg': …"), else the path
-// that ends it ("No item to copy at /a/b.jpg").
+// that ends it ("No item to copy at /a/b.jpg"). A name may hold an apostrophe ("Mum's party"): the
+// quote that closes the path is the one before ": ", else the last.
 std::string quotedPathIn(const std::string& text) {
   if (const auto start = text.find("'/"); start != std::string::npos) {
-    const auto end = text.find('\'', start + 1);
-    if (end != std::string::npos) return text.substr(start + 1, end - start - 1);
+    auto end = text.find("': ", start + 1);
+    if (end == std::string::npos) end = text.rfind('\'');
+    if (end != std::string::npos && end > start) return text.substr(start + 1, end - start - 1);
   }
   if (const auto at = text.find(" at /"); at != std::string::npos) return text.substr(at + 4);
   return {};

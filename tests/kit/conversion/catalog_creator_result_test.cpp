@@ -253,6 +253,22 @@ TEST(CatalogCreatorResult, IssueLogFieldsAreQuotedAsSpreadsheetsReadThem) {
   EXPECT_NE(result.issueLogCSV().find(",\"a, b.jpg\",\"/p/a, b.jpg\"\r\n"), std::string::npos) << result.issueLogCSV();
 }
 
+// Folder and file names hold apostrophes ("Mum's party", "l'été"): a failed copy still names the
+// whole path of its file, in the issue log and in the summary that takes its items from the rows.
+TEST(CatalogCreatorResult, AFailedCopyNamesTheWholePathOfAFileWithApostrophes) {
+  for (const std::string path : {"/p/Mum's party/IMG_1.jpg", "/p/l'\u00e9t\u00e9/IMG_2.jpg", "/p/Rock 'n' Roll.jpg"}) {
+    SCOPED_TRACE(path);
+    auto result = emptyResult();
+    const auto name = path.substr(path.rfind('/') + 1);
+    result.addTaskResult(BasicTaskResult::failure(
+        "FileManagerCopyItemTask", "FileSystem error [Failed to copy a file] for '" + path + "': gone", name));
+    const auto rows = result.issueRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, name);
+    EXPECT_EQ(rows[0].path, path);
+  }
+}
+
 // A reader's loss names its item in the report by the reader's message where the issue's text
 // does not hold it already: an unreadable row, edit or missing file says which and why.
 TEST(CatalogCreatorResult, ReadingLossesNameTheirItemsByTheReadersMessage) {
