@@ -283,7 +283,9 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
         StraightenAdjustment straighten{};
         straighten.model = CatalogType::luminar4();
         straighten.isEnabled = true;
-        straighten.rotation = roundedTo3(crop->rotation * 180 / std::numbers::pi);
+        // Luminar keeps a turn clockwise past half a turn, as the crop reads it (2π − 0.2 is −0.2).
+        const double turn = std::remainder(crop->rotation, 2 * std::numbers::pi);
+        straighten.rotation = roundedTo3(turn * 180 / std::numbers::pi);
         stack->straightenAdjustment_ = straighten;
       }
       if (!crop->isSynthetic() && isWholeCrop(*crop)) {

@@ -199,6 +199,28 @@ TEST(Luminar4State, EditsBecomeNeutralDevelopSettings) {
   }
 }
 
+// An angle past a half turn is a small turn the other way, as the crop's own reading takes it: the
+// straighten a writer gets must be that small angle, not 348.5 degrees, which Lightroom's and
+// Photos' straighten tools cannot hold and which turns the crop's shift into the wrong corner.
+TEST(Luminar4State, AnAnglePastAHalfTurnIsAStraightenTheOtherWay) {
+  const double angle = 2 * std::numbers::pi - 0.2;
+  for (const bool cropped : {false, true}) {
+    SCOPED_TRACE(cropped ? "with a crop of the user's" : "with the straightening's own crop");
+    TemporaryFolder folder;
+    const auto size = largestRotatedCropSize(-0.2 * 180 / std::numbers::pi, {6000, 4000});
+    LuminarStateSpec recipe;
+    recipe.crop = cropped ? std::vector<double>{500, 400, 3000, 2000, 6000, 4000, angle}
+                          : std::vector<double>{0, 0, std::floor(size.width), std::floor(size.height), 6000, 4000,
+                                                angle};
+    const auto version = versionWithState(folder, recipe);
+    ASSERT_TRUE(version);
+    const auto straighten = version->_adjustments->straightenAdjustment();
+    ASSERT_TRUE(straighten);
+    EXPECT_NEAR(straighten->rotation, -11.459, 0.001);
+    EXPECT_EQ(version->_adjustments->cropAdjustment().has_value(), cropped);
+  }
+}
+
 TEST(Luminar4State, CropAndStraightenFollowTheState) {
   {
     TemporaryFolder folder;

@@ -945,6 +945,77 @@ TEST(LightroomVersionDevelopSettings, TheAutomaticCropIsOfTheFileAsStored) {
   EXPECT_LT(displayed.croppedSize->width, displayed.croppedSize->height);
 }
 
+// An Aperture or Photos crop lies in the picture turned as its master's file is; Lightroom's edges
+// are fractions of the file as stored. A crop of the lower half of a portrait shown from a
+// landscape file is a full-height half of the file's width, whichever way the file is turned.
+TEST(LightroomVersionDevelopSettings, ACropOfATurnedFilesPictureKeepsItsShapeOnTheFile) {
+  class StoredLandscape final : public testing::BlankMaster {
+   public:
+    std::string uuid() const override { return "M"; }
+    std::optional<std::string> fileName() const override { return "IMG_1.jpg"; }
+    std::optional<CGFloat> fileWidth() const override { return 4000; }
+    std::optional<CGFloat> fileHeight() const override { return 3000; }
+    std::optional<CGFloat> pixelWidth() const override { return 3000; }
+    std::optional<CGFloat> pixelHeight() const override { return 4000; }
+  };
+  class ShownPortrait final : public testing::BlankVersion {
+   public:
+    std::string uuid() const override { return "V"; }
+    std::string masterUuid() const override { return "M"; }
+    std::optional<CGFloat> masterFileWidth() const override { return 4000; }
+    std::optional<CGFloat> masterFileHeight() const override { return 3000; }
+    std::optional<int> rotation() const override { return 90; }
+  };
+  for (const auto* model : {&CatalogType::aperture(), &CatalogType::newApplePhotos()}) {
+    SCOPED_TRACE(model->rawValue());
+    FixtureAdjustmentStack stack;
+    stack.fileRotation = 90;
+    stack.crop = CropAdjustment{};
+    stack.crop->model = *model;
+    stack.crop->isEnabled = true;
+    stack.crop->originalSize = {3000, 4000};
+    stack.crop->origin = {0, 0};
+    stack.crop->newSize = {3000, 2000};
+    const LRTaskContext context(*model, LRLibraryVersion::v12, nullptr, "/x/Trip", 1, false, true);
+    const auto written = lightroomVersionDevelopSettings(ShownPortrait(), StoredLandscape(), stack, context);
+    const auto settings = decoded(written.text);
+    const double width = settings.CropRight.value_or(1) - settings.CropLeft.value_or(0);
+    const double height = settings.CropBottom.value_or(1) - settings.CropTop.value_or(0);
+    EXPECT_NEAR(width * 4000, 2000, 1) << "of the file's width";
+    EXPECT_NEAR(height * 3000, 3000, 1) << "of the file's height";
+  }
+  // Upside down, whichever way it is turned: the lower-left quarter shown is the file's upper right.
+  class UpsideDown final : public testing::BlankVersion {
+   public:
+    std::string uuid() const override { return "V"; }
+    std::string masterUuid() const override { return "M"; }
+    std::optional<CGFloat> masterFileWidth() const override { return 4000; }
+    std::optional<CGFloat> masterFileHeight() const override { return 3000; }
+    std::optional<int> rotation() const override { return 180; }
+  };
+  class StoredUpsideDown final : public testing::BlankMaster {
+   public:
+    std::string uuid() const override { return "M"; }
+    std::optional<std::string> fileName() const override { return "IMG_1.jpg"; }
+    std::optional<CGFloat> fileWidth() const override { return 4000; }
+    std::optional<CGFloat> fileHeight() const override { return 3000; }
+  };
+  FixtureAdjustmentStack stack;
+  stack.fileRotation = 180;
+  stack.crop = CropAdjustment{};
+  stack.crop->model = CatalogType::aperture();
+  stack.crop->isEnabled = true;
+  stack.crop->originalSize = {4000, 3000};
+  stack.crop->origin = {0, 0};
+  stack.crop->newSize = {2000, 1500};
+  const LRTaskContext context(CatalogType::aperture(), LRLibraryVersion::v12, nullptr, "/x/Trip", 1, false, true);
+  const auto settings = decoded(lightroomVersionDevelopSettings(UpsideDown(), StoredUpsideDown(), stack, context).text);
+  EXPECT_NEAR(settings.CropLeft.value_or(0), 0.5, 1e-6);
+  EXPECT_NEAR(settings.CropRight.value_or(1), 1.0, 1e-6);
+  EXPECT_NEAR(settings.CropTop.value_or(0), 0.0, 1e-6);
+  EXPECT_NEAR(settings.CropBottom.value_or(1), 0.5, 1e-6);
+}
+
 TEST(LightroomVersionOrientation, FromRotationMasterOrientationAndFlip) {
   using O = EXIF::EXIFOrientation;
   FixtureAdjustmentStack flipped;
