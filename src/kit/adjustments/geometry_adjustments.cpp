@@ -35,30 +35,6 @@ bool CropAdjustment::liesInFilesFrame() const {
   return model == CatalogType::lightroom() || model == CatalogType::captureOne() || model == CatalogType::luminar4();
 }
 
-CropAdjustment cropOnStoredFile(const CropAdjustment& crop, std::int64_t fileRotation) {
-  const double W = crop.originalSize.width, H = crop.originalSize.height;
-  if (crop.liesInFilesFrame() || (W == 1 && H == 1) || W <= 0 || H <= 0) return crop;
-  const double x = crop.origin.x, y = crop.origin.y, w = crop.newSize.width, h = crop.newSize.height;
-  CropAdjustment stored = crop;
-  // y grows upwards. A file turned clockwise for showing (90) has its first row at the picture's right.
-  switch (((fileRotation % 360) + 360) % 360) {
-    case 90:
-      stored.origin = {H - y - h, x};
-      break;
-    case 180:
-      stored.origin = {W - x - w, H - y - h};
-      return stored;
-    case 270:
-      stored.origin = {y, W - x - w};
-      break;
-    default:
-      return crop;
-  }
-  stored.newSize = {h, w};
-  stored.originalSize = {H, W};
-  return stored;
-}
-
 std::string CropAdjustment::description() const {
   return "Crop [" + std::string(kWidthArrow) + ":" + shortest(originalSize.width) + " " + std::string(kHeightArrow) +
          ":" + shortest(originalSize.height) + "] -> [x:" + shortest(origin.x) + " y:" + shortest(origin.y) + " " +

@@ -55,11 +55,6 @@ struct CropAdjustment final : ConvertibleAdjustment, AdjustmentGroup {
   }
 };
 
-/// The crop on its master's file as stored: a crop in pixels of the picture turned as the file is
-/// (`fileRotation` 90, 180 or 270, as EXIF turns it for showing) turned back, its sizes the file's. A crop
-/// already in the file's frame, one in fractions (a sidecar's), or of a file not turned is returned as it is.
-CropAdjustment cropOnStoredFile(const CropAdjustment& crop, std::int64_t fileRotation);
-
 /// A small rotation, in degrees.
 struct StraightenAdjustment final : ConvertibleAdjustment, AdjustmentGroup {
   CatalogType model;

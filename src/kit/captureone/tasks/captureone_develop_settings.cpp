@@ -419,10 +419,7 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
     // Capture One keeps the crop's sides in the turned picture: an odd number of quarter turns swaps them.
     const int turns = ((version.rotation().value_or(0) / 90) % 4 + 4) % 4;
     const core::CGSize master{version.masterFileWidth().value_or(0), version.masterFileHeight().value_or(0)};
-    // Capture One's rectangle lies on the master as stored: a crop of the picture turned as the file is
-    // (Aperture's, Photos') is turned back onto it. A straightened one keeps the picture's frame.
-    const auto stored = settings.straightenAngle ? *crop : cropOnStoredFile(*crop, stack->originalImageRotation());
-    settings.crop = captureOneCropString(stored, master, settings.straightenAngle, turns % 2 == 1);
+    settings.crop = captureOneCropString(*crop, master, settings.straightenAngle, turns % 2 == 1);
   }
   if (!transferDevelopSettings) return settings;
   const auto develop = stack->developAdjustment();

@@ -557,12 +557,9 @@ LRDevelopSettings lightroomDevelopSettings(const ImageAdjustmentStack& adjustmen
   const auto develop = shownDevelopAdjustment(adjustments.developAdjustment());
   const bool transfer = options.shouldTransferDevelopSettings;
 
-  // Crop. Lightroom's edges are fractions of the file as stored: a crop of the picture turned as the
-  // file is (Aperture's, Photos') is turned back onto it. A straightened one keeps the picture's frame.
-  auto shownCrop = adjustments.cropAdjustment();
-  const auto straighten = adjustments.straightenAdjustment();
-  if (shownCrop && !straighten) shownCrop = cropOnStoredFile(*shownCrop, adjustments.originalImageRotation());
-  auto crop = lightroomCropEntries(shownCrop, straighten, options.masterFileWidth, options.masterFileHeight);
+  // Crop.
+  auto crop = lightroomCropEntries(adjustments.cropAdjustment(), adjustments.straightenAdjustment(),
+                                   options.masterFileWidth, options.masterFileHeight);
   entries.insert(entries.end(), std::make_move_iterator(crop.entries.begin()),
                  std::make_move_iterator(crop.entries.end()));
   result.croppedSize = crop.croppedSize;

@@ -15,7 +15,6 @@
 #include "kit/captureone/tasks/captureone_develop_settings.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "support/kit/engine/blank_definitions.h"
-#include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/kit/luminar/luminar_fixture.h"
 #include "support/kit/luminar/luminar_state_fixture.h"
 #include "support/temporary_folder.h"
@@ -276,79 +275,6 @@ TEST(CaptureOneEffectsWriter, DehazeArrivesWhateverTheEffectsGroupSays) {
 
 namespace tremoline::kit {
 namespace {
-
-// An Aperture or Photos crop lies in the picture turned as its master's file is; Capture One keeps
-// its crop on the master. The lower half of a portrait shown from a landscape file reads back as a
-// full-height half of the file's width.
-TEST(CaptureOneCropWriter, ACropOfATurnedFilesPictureKeepsItsShapeOnTheMaster) {
-  class ShownPortrait final : public testing::BlankVersion {
-   public:
-    explicit ShownPortrait(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
-    std::string uuid() const override { return "V"; }
-    std::string masterUuid() const override { return "M"; }
-    std::optional<CGFloat> masterFileWidth() const override { return 4000; }
-    std::optional<CGFloat> masterFileHeight() const override { return 3000; }
-    std::optional<int> rotation() const override { return 90; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
-
-   private:
-    std::shared_ptr<const ImageAdjustmentStack> stack_;
-  };
-  for (const auto* model : {&CatalogType::aperture(), &CatalogType::newApplePhotos()}) {
-    SCOPED_TRACE(model->rawValue());
-    auto stack = std::make_shared<testing::FixtureAdjustmentStack>();
-    stack->size = {4000, 3000};
-    stack->fileRotation = 90;
-    stack->crop = CropAdjustment{};
-    stack->crop->model = *model;
-    stack->crop->isEnabled = true;
-    stack->crop->originalSize = {3000, 4000};
-    stack->crop->origin = {0, 0};
-    stack->crop->newSize = {3000, 2000};
-    const auto settings = variantLayerSettings(ShownPortrait(stack), false);
-    ASSERT_TRUE(settings.crop);
-    captureone_detail::ZVARIANTLAYER layer;
-    layer.ZCROP = settings.crop;
-    layer.ZROTATION = 90.0;
-    CropAdjustment read;
-    read.originalSize = {4000, 3000};
-    captureone_detail::applyCaptureOneCrop(read, layer);
-    EXPECT_NEAR(read.newSize.width, 2000, 1) << *settings.crop;
-    EXPECT_NEAR(read.newSize.height, 3000, 1) << *settings.crop;
-  }
-  // Upside down, whichever way it is turned: the lower-left quarter shown is the file's upper right.
-  class UpsideDown final : public testing::BlankVersion {
-   public:
-    explicit UpsideDown(std::shared_ptr<const ImageAdjustmentStack> stack) : stack_(std::move(stack)) {}
-    std::string uuid() const override { return "V"; }
-    std::string masterUuid() const override { return "M"; }
-    std::optional<CGFloat> masterFileWidth() const override { return 4000; }
-    std::optional<CGFloat> masterFileHeight() const override { return 3000; }
-    std::optional<int> rotation() const override { return 180; }
-    std::shared_ptr<const ImageAdjustmentStack> adjustments() const override { return stack_; }
-
-   private:
-    std::shared_ptr<const ImageAdjustmentStack> stack_;
-  };
-  auto stack = std::make_shared<testing::FixtureAdjustmentStack>();
-  stack->fileRotation = 180;
-  stack->crop = CropAdjustment{};
-  stack->crop->model = CatalogType::aperture();
-  stack->crop->isEnabled = true;
-  stack->crop->originalSize = {4000, 3000};
-  stack->crop->origin = {0, 0};
-  stack->crop->newSize = {2000, 1500};
-  const auto settings = variantLayerSettings(UpsideDown(stack), false);
-  ASSERT_TRUE(settings.crop);
-  captureone_detail::ZVARIANTLAYER layer;
-  layer.ZCROP = settings.crop;
-  layer.ZROTATION = 180.0;
-  CropAdjustment read;
-  read.originalSize = {4000, 3000};
-  captureone_detail::applyCaptureOneCrop(read, layer);
-  EXPECT_NEAR(read.origin.x, 2000, 1) << *settings.crop;
-  EXPECT_NEAR(read.origin.y, 1500, 1) << *settings.crop;
-}
 
 // A crop written as Capture One's text and read back with the reader lands on the same pixels of
 // the master, straightened or not, whatever the quarter turn, and a crop kept in fractions of the
