@@ -158,7 +158,13 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
   for (const auto& [id, registered] : keywordsMap_) {
     if (index.count(id) > 0) continue;
     auto winner = keywordsUUIDMap_.find(registered._uuid);
-    if (winner != keywordsUUIDMap_.end() && index.count(winner->second.id) > 0) index[id] = index[winner->second.id];
+    if (winner != keywordsUUIDMap_.end() && index.count(winner->second.id) > 0) {
+      index[id] = index[winner->second.id];
+      continue;
+    }
+    // The set keeps one of two uuids that differ only in Unicode form ("Café" composed and not).
+    if (const auto same = set.find(registered); same != set.end() && index.count(same->id) > 0)
+      index[id] = index[same->id];
   }
   for (const auto& keyword : keywords) {
     auto node = index[keyword.id];
@@ -217,6 +223,28 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
       root->addChild(current);
     }
   }
+  // Deeper than any tree made by hand: each walk of the tree stays within a bounded depth.
+  std::vector<std::pair<std::shared_ptr<CatalogKeywordTreeNode>, std::size_t>> pending;
+  for (const auto& child : root->children()) pending.emplace_back(child, 1);
+  bool cut = false;
+  while (!pending.empty()) {
+    auto [node, depth] = std::move(pending.back());
+    pending.pop_back();
+    if (depth > kMaxKeywordDepth) {
+      if (auto up = node->parent()) {
+        auto siblings = up->children();
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+        up->setChildren(std::move(siblings));
+      }
+      root->addChild(node);
+      depth = 1;
+      cut = true;
+    }
+    for (const auto& child : node->children()) pending.emplace_back(child, depth + 1);
+  }
+  if (cut)
+    TREMOLINE_MODEL_LOG(platform::LogLevel::warning, "Keywords more than " + std::to_string(kMaxKeywordDepth) +
+                                                         " levels down start new trees at the top level");
   return root;
 }
 
@@ -224,6 +252,17 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
 
 CatalogKeywordTreeNode::CatalogKeywordTreeNode(std::optional<CatalogKeyword> keyword)
     : sourceId_(keyword ? keyword->id : -1), value_(std::move(keyword)) {}
+
+CatalogKeywordTreeNode::~CatalogKeywordTreeNode() {
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> pending = std::move(children_);
+  while (!pending.empty()) {
+    auto node = std::move(pending.back());
+    pending.pop_back();
+    // A node held elsewhere keeps its children; one held only here hands them on before it goes.
+    if (node.use_count() == 1)
+      for (auto& child : node->children_) pending.push_back(std::move(child));
+  }
+}
 
 std::shared_ptr<CatalogKeywordTreeNode> CatalogKeywordTreeNode::make(std::optional<CatalogKeyword> keyword) {
   return std::make_shared<CatalogKeywordTreeNode>(std::move(keyword));
@@ -267,10 +306,13 @@ std::vector<std::shared_ptr<CatalogKeywordTreeNode>> CatalogKeywordTreeNode::fla
 
 std::vector<std::shared_ptr<CatalogKeywordTreeNode>> CatalogKeywordTreeNode::descendants() const {
   std::vector<std::shared_ptr<CatalogKeywordTreeNode>> out;
-  for (const auto& child : children_) {
-    out.push_back(child);
-    auto below = child->descendants();
-    out.insert(out.end(), below.begin(), below.end());
+  // In pre-order, by an explicit stack: a tree as read may be deep before it is cut.
+  std::vector<std::shared_ptr<CatalogKeywordTreeNode>> pending(children_.rbegin(), children_.rend());
+  while (!pending.empty()) {
+    auto node = std::move(pending.back());
+    pending.pop_back();
+    pending.insert(pending.end(), node->children_.rbegin(), node->children_.rend());
+    out.push_back(std::move(node));
   }
   return out;
 }

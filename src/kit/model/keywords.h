@@ -40,7 +40,8 @@ class KeywordManager {
   std::vector<CatalogKeyword> ancestors(const std::optional<CatalogKeyword>& of) const;
   /// "prefix|top|...|parent|keyword", "-" for a missing name.
   std::string path(const CatalogKeyword& of, const std::optional<std::string>& prefix = std::nullopt) const;
-  /// The synthetic root of the tree of the required (or all) keywords.
+  /// The synthetic root of the tree of the required (or all) keywords. A keyword more than
+  /// `kMaxKeywordDepth` levels down (a damaged or machine-made catalog) starts a new tree at the top.
   std::shared_ptr<CatalogKeywordTreeNode> keywordTree(bool requiredOnly);
   /// Every uuid becomes the lower-case SHA-256 hex of the keyword's path.
   void replaceUUIDsWithPathHashes();
@@ -51,10 +52,16 @@ class KeywordManager {
   std::optional<std::map<std::int64_t, CatalogKeyword>> requiredKeywordsMap_;
 };
 
+inline constexpr std::size_t kMaxKeywordDepth = 256;
+
 /// One node of a keyword tree. Nodes own their children; the parent link is weak.
 class CatalogKeywordTreeNode : public std::enable_shared_from_this<CatalogKeywordTreeNode> {
  public:
   explicit CatalogKeywordTreeNode(std::optional<CatalogKeyword> keyword = std::nullopt);
+  /// Lets its subtree go level by level, not by recursing once per level.
+  ~CatalogKeywordTreeNode();
+  CatalogKeywordTreeNode(const CatalogKeywordTreeNode&) = delete;
+  CatalogKeywordTreeNode& operator=(const CatalogKeywordTreeNode&) = delete;
   static std::shared_ptr<CatalogKeywordTreeNode> make(std::optional<CatalogKeyword> keyword = std::nullopt);
   static std::shared_ptr<CatalogKeywordTreeNode> syntheticRoot();
 

@@ -124,6 +124,38 @@ TEST(KeywordTree, BuildsInAnyOrderWithOneSyntheticRoot) {
   EXPECT_EQ(root->flattened().size(), 6u);
 }
 
+TEST(KeywordTree, AVeryDeepChainIsBuiltAndReleasedWithoutRunningOutOfStack) {
+  // A damaged or machine-made catalog can nest keywords far deeper than anyone would by hand: the
+  // tree is built, walked and released without recursing once per level.
+  constexpr std::int64_t kDepth = 300000;
+  KeywordManager manager;
+  for (std::int64_t id = 1; id <= kDepth; ++id)
+    manager.add(kw(id, "K", id == 1 ? std::nullopt : std::optional<std::int64_t>(id - 1), id == kDepth));
+  auto root = manager.keywordTree(true);
+  ASSERT_TRUE(root);
+  EXPECT_EQ(keywordNodesInNameOrder(root).size(), static_cast<std::size_t>(kDepth) + 1);
+}
+
+TEST(KeywordTree, AKeywordWhoseUuidDiffersOnlyInUnicodeFormKeepsItsChildrenBelowIt) {
+  // Readers that name keywords by their text (iView's "Keywords/<name>") get both forms of one
+  // accented name from a catalog edited on Windows and on a Mac: the two are one keyword, and the
+  // children of either stay below it.
+  KeywordManager manager;
+  manager.add(kw(10, "Caf\u00e9", std::nullopt, true, "Keywords/Caf\u00e9"));
+  manager.add(kw(11, "Cafe\u0301", std::nullopt, true, "Keywords/Cafe\u0301"));
+  manager.add(kw(12, "Terrasse", 11, true, "KeywordList/Cafe\u0301/Terrasse"));
+  for (const bool requiredOnly : {false, true}) {
+    SCOPED_TRACE(requiredOnly ? "required keywords" : "all keywords");
+    auto root = manager.keywordTree(requiredOnly);
+    const auto terrasse = root->node("Terrasse");
+    ASSERT_TRUE(terrasse);
+    ASSERT_TRUE(terrasse->parent());
+    ASSERT_FALSE(terrasse->parent()->isSyntheticRoot()) << root->treeDescription();
+    ASSERT_TRUE(terrasse->parent()->value());
+    EXPECT_EQ(compareNormalizedText(terrasse->parent()->value()->name.value_or(""), "Caf\u00e9"), 0);
+  }
+}
+
 TEST(KeywordTree, RenumbersInSortedPreOrder) {
   KeywordManager manager;
   manager.add(kw(1, "B", std::nullopt, true));
