@@ -751,6 +751,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
         std::vector<std::pair<CoordinatorTask*, std::unique_ptr<TaskResult>>> committed;
         std::vector<CoordinatorTask*> written;
         bool transactionLost = false;
+        const size_t first = next;
         try {
           main.write([&](core::db::Database& db) {
             for (; next < chunk.size(); ++next) {
@@ -782,13 +783,23 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
             for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
             continue;
           }
-          // The chunk's commit found the disk full: every later write would fail alike.
-          if (const auto* db = dynamic_cast<const core::db::DatabaseError*>(&e);
-              db && db->code() == core::db::ResultCode::full)
-            noteOutOfSpace(databaseFullMessage(db->fileName()));
+          // The chunk's commit failed: the rows of every task written in it are lost, each named.
+          for (auto* task : written) recorder.failure(texts, *task, std::current_exception(), __LINE__);
           logError(std::string(sequenceLog) + localizedDescriptionOf(e), __LINE__);
           recorder.addIssue(sequenceName, localizedDescriptionOf(e));
-          return;
+          // Found the disk full: every later write would fail alike.
+          if (const auto* db = dynamic_cast<const core::db::DatabaseError*>(&e);
+              db && db->code() == core::db::ResultCode::full) {
+            noteOutOfSpace(databaseFullMessage(db->fileName()));
+            return;
+          }
+          // A write that failed before its first task names that task and goes on past it.
+          if (next == first && next < chunk.size()) {
+            recorder.failure(texts, *chunk[next], std::current_exception(), __LINE__);
+            counter.fetch_add(1);
+            ++next;
+          }
+          continue;
         }
         for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
       }

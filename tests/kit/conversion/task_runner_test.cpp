@@ -538,6 +538,46 @@ TEST(TaskRunner, PostTasksAfterSQLiteEndsTheChunksTransactionRunInANewOne) {
   }
 }
 
+// A row whose parent is only checked when the chunk commits: the commit fails, the task itself did not.
+class DeferredOrphanTask : public SQLiteDatabaseCoordinatorTask {
+ public:
+  std::string description() const override { return "DeferredOrphanTask"; }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext&, ConversionCoordinator&) override {
+    db.execute("CREATE TABLE IF NOT EXISTS parents (id INTEGER PRIMARY KEY)");
+    db.execute(
+        "CREATE TABLE IF NOT EXISTS children (parent INTEGER REFERENCES parents(id) DEFERRABLE INITIALLY DEFERRED)");
+    db.execute("INSERT INTO children (parent) VALUES (99)");
+    return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
+  }
+};
+
+// A chunk whose commit fails loses the rows of every task in it: each of those, and each task of the
+// later chunks that is not written, is named, so that the catalog is never taken for a whole one.
+TEST(TaskRunner, PostTasksOfAChunkWhoseCommitFailsAreEachNamed) {
+  for (const auto type : {CoordinatorTaskType::postTask, CoordinatorTaskType::postFileTask}) {
+    Harness h;
+    // Three chunks; the first one's commit fails.
+    h.tasks([&](ConversionCoordinator& c) {
+      c.addTask(std::make_shared<DeferredOrphanTask>(), type);
+      for (int i = 0; i < 120; ++i) c.addTask(std::make_shared<InsertTask>(h.log, "p" + std::to_string(i)), type);
+    });
+    const ExportRecord record = testing::runExport(*h.coordinator);
+    ASSERT_TRUE(record.result);
+    const auto rows = h.rows();
+    const auto issues = issueNames(*record.result);
+    std::vector<std::string> unnamed;
+    for (int i = 0; i < 120; ++i) {
+      const std::string name = "p" + std::to_string(i);
+      if (std::find(rows.begin(), rows.end(), name) == rows.end() &&
+          std::find(issues.begin(), issues.end(), "InsertTask " + name) == issues.end())
+        unnamed.push_back(name);
+    }
+    EXPECT_TRUE(unnamed.empty()) << unnamed.size() << " tasks neither written nor named, from " << unnamed.front()
+                                 << "; issues: " << ::testing::PrintToString(issues);
+    EXPECT_EQ(record.result->masterCount().actual, static_cast<int64_t>(rows.size()));
+  }
+}
+
 TEST(TaskRunner, FollowUpsRunInTheSecondDatabaseAndFailTogether) {
   Harness h;
   const fs::path secondary = h.folder / "migration.sqlite";
