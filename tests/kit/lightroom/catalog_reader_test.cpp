@@ -1332,6 +1332,14 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
       {"To Delete", PhotoColorTag::red},
       {"Good to Use", PhotoColorTag::green},
       {"To Print", PhotoColorTag::purple},
+      // The default set in other languages Lightroom Classic ships: Swedish, Portuguese, Chinese.
+      {"R\xC3\xB6" "d", PhotoColorTag::red},
+      {"Gr\xC3\xB6n", PhotoColorTag::green},
+      {"Bl\xC3\xA5", PhotoColorTag::blue},
+      {"Vermelho", PhotoColorTag::red},
+      {"Amarelo", PhotoColorTag::yellow},
+      {"\xE7\xBA\xA2\xE8\x89\xB2", PhotoColorTag::red},
+      {"\xE7\xBB\xBF\xE8\x89\xB2", PhotoColorTag::green},
       {"teal", PhotoColorTag::clear},
       {"", PhotoColorTag::clear},
   };
@@ -1367,48 +1375,6 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
   ASSERT_FALSE(reader->videos(nullptr).empty());
   ASSERT_TRUE(reader->videoVersion("VID"));
   EXPECT_EQ(reader->videoVersion("VID")->colorTag(), PhotoColorTag::yellow);
-}
-
-// The default label set in the other languages Lightroom Classic ships: a Swedish, Brazilian or
-// Chinese photographer's red label is Lightroom's red, not a label of a set of their own.
-TEST(LightroomCatalogLabels, LabelNamesOfTheDefaultSetInMoreLanguagesKeepTheirColours) {
-  const struct {
-    const char* label;
-    PhotoColorTag expected;
-  } cases[] = {
-      {"R\xC3\xB6"
-       "d",
-       PhotoColorTag::red},                                // Swedish
-      {"Gr\xC3\xB6n", PhotoColorTag::green},               // Swedish
-      {"Bl\xC3\xA5", PhotoColorTag::blue},                 // Swedish
-      {"Vermelho", PhotoColorTag::red},                    // Portuguese
-      {"Amarelo", PhotoColorTag::yellow},                  // Portuguese
-      {"\xE7\xBA\xA2\xE8\x89\xB2", PhotoColorTag::red},    // Chinese: 红色
-      {"\xE7\xBB\xBF\xE8\x89\xB2", PhotoColorTag::green},  // Chinese: 绿色
-  };
-  tests::TemporaryFolder folder;
-  const std::string catalog = folder.file("Labels.lrcat");
-  {
-    LightroomFixture f(catalog);
-    const auto root = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
-    const auto year = f.addFolder(root, "2024/");
-    int n = 0;
-    for (const auto& c : cases) {
-      LightroomImageRow photo;
-      photo.colorLabels = c.label;
-      const auto number = std::to_string(++n);
-      f.addMaster("P" + number, year, "IMG_" + number, photo);
-    }
-    f.close();
-  }
-  auto reader = catalogOnlyReader(catalog);
-  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
-  int n = 0;
-  for (const auto& c : cases) {
-    const auto version = reader->version("P" + std::to_string(++n));
-    ASSERT_TRUE(version) << c.label;
-    EXPECT_EQ(version->colorTag(), c.expected) << c.label;
-  }
 }
 
 // Lightroom's rating column holds stars alone; a reject is its pick column's. A rating stored beyond
