@@ -1,6 +1,7 @@
 #include "kit/conversion/partial_catalog.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <stdio.h>
 #include <unistd.h>
 
@@ -26,6 +27,15 @@ bool isPartialCatalogName(std::string_view name) {
     return true;
   // The folder-tree writer's hidden working folder.
   return name.size() > 1 && name.front() == '.' && name.find(".partial-") != std::string_view::npos;
+}
+
+bool renameCanReplace(const std::string& path, const std::string& parent) {
+  std::error_code error;
+  const auto status = fs::symlink_status(path, error);
+  if (!fs::exists(status)) return true;
+  if (!fs::is_directory(status) || !fs::is_empty(path, error) || error) return false;
+  struct stat here {}, there {};
+  return ::stat(path.c_str(), &here) == 0 && ::stat(parent.c_str(), &there) == 0 && here.st_dev == there.st_dev;
 }
 
 void publishPartialCatalog(const std::string& workingPath, const std::string& finalPath) {

@@ -29,6 +29,10 @@ bool isPartialCatalogName(std::string_view name);
 /// Throws CatalogCreatorError cannotCreateDestination naming the final path.
 void publishPartialCatalog(const std::string& workingPath, const std::string& finalPath);
 
+/// Whether a working folder made in `parent` can take the place of `path` by rename(): nothing is
+/// there yet, or a real empty folder on `parent`'s disk (not a link, not another disk mounted there).
+bool renameCanReplace(const std::string& path, const std::string& parent);
+
 /// Adds the task-error issue that names a catalog left under its working name.
 void addUnfinishedCatalogIssue(CatalogCreatorResult& result, const std::string& workingPath, bool cancelled);
 

@@ -35,6 +35,7 @@
 #include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/conversion/preview_import.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/finder/finder_definitions.h"
@@ -1052,9 +1053,8 @@ std::optional<std::string> makeWorkingFolder(const FoldersCatalogCreatorOptions&
   if (options.outputFolderPath().empty()) return std::nullopt;
   std::error_code error;
   const fs::path tree = options.finalTreeFolderPath();
-  if (fs::exists(fs::symlink_status(tree, error)) && !(fs::is_directory(tree, error) && fs::is_empty(tree, error)))
-    return std::nullopt;
   fs::create_directories(options.outputFolderPath(), error);
+  if (!renameCanReplace(tree.string(), options.outputFolderPath())) return std::nullopt;
   std::string pattern =
       (fs::path(options.outputFolderPath()) / ("." + tree.filename().string() + ".partial-XXXXXX")).string();
   if (!::mkdtemp(pattern.data())) return std::nullopt;

@@ -12,6 +12,7 @@
 
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_run.h"
+#include "kit/conversion/partial_catalog.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/sidecars/sidecar_definitions.h"
@@ -439,6 +440,33 @@ TEST(FolderWriter, AFailedRunIntoAnExistingTreeRemovesOnlyTheEmptyFoldersItMade)
   EXPECT_GT(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
       << outcome.result->csvData().value_or("");
   existing.keptAMadeFolder();
+}
+
+// The tree's own name may be a link to an empty folder on another disk, made there for the run: the
+// run writes into that folder and keeps the link, and leaves nothing under a working name.
+TEST(FolderWriter, AnEmptyTreeFolderReachedByALinkGetsTheTreeAndKeepsTheLink) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::buildSampleFolderTree(source);
+  const fs::path elsewhere = folder.path() / "other disk" / "Out";
+  fs::create_directories(elsewhere);
+  fs::create_directories(folder.path() / "dest");
+  fs::create_directory_symlink(elsewhere, folder.path() / "dest" / "Out");
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.copyReferencedMasterFiles_ = true;
+  auto outcome = convertIntoFolders(sampleReader(source), options);
+  ASSERT_TRUE(outcome.result);
+  if (outcome.error) {
+    try {
+      std::rethrow_exception(outcome.error);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << e.what();
+    }
+  }
+  EXPECT_EQ(outcome.result->masterCount().actual, 6);
+  EXPECT_TRUE(fs::is_symlink(folder.path() / "dest" / "Out"));
+  EXPECT_TRUE(fs::is_directory(elsewhere / "Masters"));
+  EXPECT_EQ(partialCatalogsIn((folder.path() / "dest").string()), std::vector<std::string>{});
 }
 
 }  // namespace
