@@ -269,6 +269,12 @@ const std::vector<std::string>& luminar_layers::luminarOnlyLayers() {
   return identifiers;
 }
 
+bool luminar_layers::isKnownLayer(std::string_view identifier) {
+  const auto& known = luminarOnlyLayers();
+  return layerStateIdentifierFromRawValue(identifier) ||
+         std::find(known.begin(), known.end(), identifier) != known.end();
+}
+
 // ---- the proxy ----
 
 namespace {
@@ -452,6 +458,11 @@ std::vector<std::string> Luminar4StateProxy::luminarOnlyLayers() const {
 
 bool Luminar4StateProxy::holdsUnreadTools() const {
   if (!state_.layers) return false;
+  // A tool of the image's own layer that no reading knows (one a later Luminar added) is lost too.
+  if (!state_.layers->empty() && state_.layers->front().subLayersStates) {
+    for (const auto& layer : *state_.layers->front().subLayersStates)
+      if (layer.enabled && layer.layerIdentifier && !layers::isKnownLayer(*layer.layerIdentifier)) return true;
+  }
   // Only the first layer's tools are translated; a later layer switched on that holds tools,
   // effects or an image of its own is lost.
   for (std::size_t i = 1; i < state_.layers->size(); ++i) {

@@ -221,6 +221,8 @@ inline constexpr const char* kRawDevelopEffect = "MIPLRawDevelopCommonEffectID";
 inline constexpr const char* kDevelopEffect = "MIPLDevelopCommonEffectID";
 /// The layers whose tools the neutral model does not hold: Luminar-only, carried beside.
 const std::vector<std::string>& luminarOnlyLayers();
+/// A tool some reading translates, or one of the layers above.
+bool isKnownLayer(std::string_view identifier);
 }  // namespace luminar_layers
 
 /// What the adjustments of a version are read through, for every Luminar generation.

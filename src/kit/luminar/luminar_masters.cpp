@@ -225,6 +225,7 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
       setProgress(ProgressScope::masterScanning, progress);
       publishProgress(ProgressScope::masterScanning);
       std::set<std::string> seen;
+      std::vector<std::pair<LuminarReadingIssue, bool>> unplaced;
       platform::RootResolutions roots;
       // What the building threads found is taken in row order, as one thread would have met it.
       const auto take = [&](const Row& row, MasterOutcome& outcome) {
@@ -236,8 +237,11 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
           addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::master, id, *outcome.error);
           return;
         }
-        if (outcome.missingFilePath) {
-          if (const auto& trigger = masterTrigger()) trigger->trigger(CatalogError::CatalogReadError::missingFilePath);
+        // A row whose folder is gone may be one of two links of its image: it is missing only if no
+        // other row of that image makes its master.
+        if (!outcome.master && outcome.issue && outcome.issue->kind == LuminarReadingIssue::Kind::missingFile) {
+          unplaced.emplace_back(std::move(*outcome.issue), outcome.missingFilePath);
+          return;
         }
         if (outcome.issue) {
           addIssue(outcome.issue->kind, outcome.issue->objectType, std::move(outcome.issue->objectId),
@@ -310,6 +314,13 @@ std::map<std::string, std::shared_ptr<LuminarMasterDefinition>> LuminarCatalogHe
         if (batch.size() >= kMasterBatch) flush();
       });
       flush();
+      for (auto& [issue, missingFilePath] : unplaced) {
+        if (!seen.insert(issue.objectId).second) continue;
+        if (missingFilePath) {
+          if (const auto& trigger = masterTrigger()) trigger->trigger(CatalogError::CatalogReadError::missingFilePath);
+        }
+        addIssue(issue.kind, issue.objectType, std::move(issue.objectId), std::move(issue.message));
+      }
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, std::string("Error while retrieving the Luminar masters: ") + error.what());

@@ -449,10 +449,11 @@ bool LuminarNeoStateProxy::holdsUnreadTools() const {
   const auto& layers = *state_.layersArray;
   for (std::size_t i = 0; i < layers.size(); ++i) {
     if (layers[i].undecodedEntries > 0) return true;
-    // Only the first layer's tools are translated; a later one's switched-on tools are lost.
-    if (i == 0 || !layers[i].editsArray) continue;
+    if (!layers[i].editsArray) continue;
+    // Only the first layer's tools are translated, and of those only the ones some reading knows; a
+    // later layer's switched-on tools are lost.
     for (const auto& entry : *layers[i].editsArray)
-      if (entry.enabled) return true;
+      if (entry.enabled && (i > 0 || (entry.toolName && !luminar_layers::isKnownLayer(*entry.toolName)))) return true;
   }
   return false;
 }

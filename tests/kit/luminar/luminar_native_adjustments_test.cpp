@@ -694,9 +694,10 @@ TEST(LuminarNativeAdjustments, TheStackDescribesItselfLineByLine) {
 }
 
 // Tools the reader does not translate, wherever the state keeps them: on a layer after the first
-// (Luminar 4's added layers, Neo's layers_array) or in a Neo tool entry that does not decode. The
-// version then counts as edited with tools no destination holds, so the run names it.
-TEST(LuminarNativeAdjustments, ToolsOutsideTheFirstLayerCountAsUntranslated) {
+// (Luminar 4's added layers, Neo's layers_array), in a Neo tool entry that does not decode, or on
+// the first layer under a name no reading knows (a tool a later Luminar added). The version then
+// counts as edited with tools no destination holds, so the run names it.
+TEST(LuminarNativeAdjustments, ToolsTheReaderDoesNotTranslateCountAsUntranslated) {
   const auto grain = [](bool enabled) {
     return luminarToolLayer("GrainNewAdjustmentLayer", {{"MIPLGrainNewEffect", {{"Amount", luminarValue(20)}}}},
                             enabled);
@@ -706,6 +707,13 @@ TEST(LuminarNativeAdjustments, ToolsOutsideTheFirstLayerCountAsUntranslated) {
     if (secondLayer) (*document.dict())["Layers"].array()->push_back(*secondLayer);
     return platform::Plist::toXml(document);
   };
+  // A switched-on tool of the image's own layer that nothing translates.
+  const auto luminar4Tool = [] {
+    LuminarStateSpec recipe;
+    recipe.toolLayers = {luminarToolLayer("PhotoFilterAdjustmentLayer",
+                                          {{"MIPLPhotoFilterEffect", {{"Amount", luminarValue(40)}}}})};
+    return platform::Plist::toXml(luminarStatePlist(recipe));
+  };
   LuminarNeoToolSpec develop;
   develop.name = "DefaultEffects";
   develop.effects["MIPLDevelopCommonEffectID"] = {{"Exposure", "0.5"}};
@@ -713,9 +721,14 @@ TEST(LuminarNativeAdjustments, ToolsOutsideTheFirstLayerCountAsUntranslated) {
   denoise.name = "DenoiseLaplacianEffect";
   auto denoiseOff = denoise;
   denoiseOff.enabled = "false";
-  const auto neo = [&](std::vector<LuminarNeoToolSpec> second, bool undecodableEntry) {
+  // A tool a later Neo added, switched on beside the develop: nothing translates it.
+  LuminarNeoToolSpec harmony;
+  harmony.name = "ColorHarmonyEffect";
+  const auto neo = [&](std::vector<LuminarNeoToolSpec> second, bool undecodableEntry,
+                       std::vector<LuminarNeoToolSpec> first = {}) {
     LuminarNeoStateSpec recipe;
     recipe.tools = {develop};
+    recipe.tools.insert(recipe.tools.end(), first.begin(), first.end());
     recipe.secondLayerTools = std::move(second);
     auto document = luminarNeoStateJson(recipe);
     if (undecodableEntry) document["layers_array"][0]["edits_array"].push_back("GrainNewAdjustmentLayer");
@@ -731,10 +744,12 @@ TEST(LuminarNativeAdjustments, ToolsOutsideTheFirstLayerCountAsUntranslated) {
       {"Luminar 4, the first layer alone", "Trip.luminar", luminar4(std::nullopt), false},
       {"Luminar 4, a film grain on a layer of its own", "Trip.luminar", luminar4(grain(true)), true},
       {"Luminar 4, that layer switched off", "Trip.luminar", luminar4(grain(false)), false},
+      {"Luminar 4, a first-layer tool the reader does not translate", "Trip.luminar", luminar4Tool(), true},
       {"Neo, the first layer alone", "Trip.luminarneo", neo({}, false), false},
       {"Neo, a denoise on a second layer", "Trip.luminarneo", neo({denoise}, false), true},
       {"Neo, that denoise switched off", "Trip.luminarneo", neo({denoiseOff}, false), false},
       {"Neo, a tool entry that does not decode", "Trip.luminarneo", neo({}, true), true},
+      {"Neo, a first-layer tool the reader does not translate", "Trip.luminarneo", neo({}, false, {harmony}), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

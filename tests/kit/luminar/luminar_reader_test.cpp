@@ -435,6 +435,20 @@ TEST(LuminarReader, ABadRowCostsThatRowOnly) {
   EXPECT_TRUE(reported.count("paths _id_int_64=8: The row of the Luminar table 'paths' holds NULL in 'path_wide_ch'"));
 }
 
+// An image Luminar links to a second folder row that is gone is still read through its good link:
+// no "missing file" is reported for a photo that arrives with its file.
+TEST(LuminarReader, AnImageReadThroughOneFolderLinkIsNotReportedMissing) {
+  Catalog catalog("Linked.luminar", true);
+  const auto image = catalog.fixture->addImage(catalog.image("IMG-TWICE"));
+  catalog.fixture->db().execute("INSERT INTO paths_images (_key_id_int_64, _val_id_int_64) VALUES (999, ?)", {image});
+  const auto reader = catalog.open();
+  ASSERT_EQ(uuids(reader->masters(nullptr)), (std::vector<std::string>{"IMG-TWICE"}));
+  const auto master = std::dynamic_pointer_cast<LuminarMasterDefinition>(reader->master("IMG-TWICE"));
+  ASSERT_TRUE(master && master->_masterPath);
+  for (const auto& loss : reader->readingLosses())
+    EXPECT_NE(loss.kind, HasReadingLosses::Loss::Kind::missingFile) << loss.objectId << ": " << loss.message;
+}
+
 TEST(LuminarReader, AlbumsFollowOneRuleAndListLiveVersions) {
   Catalog catalog;
   const auto live = catalog.fixture->addImage(catalog.image("IMG-LIVE"));
