@@ -1,4 +1,5 @@
-// A video's virtual copy: kept where the destination keeps versions of a video, else named.
+// A video's virtual copy: kept where the destination keeps versions of a video, else named. A Live
+// Photo's motion is written with its still and counted with it, never as a video that did not arrive.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
@@ -62,6 +64,13 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
          EXPECT_FALSE(outcome.error);
          return outcome.result;
        }},
+      {"Lightroom", CatalogType::lightroom(), "v12",
+       [&](const fs::path& out) {
+         LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
+         const auto outcome = convertIntoLightroom(reader(), options);
+         EXPECT_FALSE(outcome.error);
+         return outcome.result;
+       }},
       {"Luminar 4", CatalogType::luminar4(), "",
        [&](const fs::path& out) {
          LuminarCatalogCreatorOptions options("Out", out.string());
@@ -84,9 +93,11 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
     SCOPED_TRACE(run.destination);
     const auto result = run.convert(folder.path() / run.destination);
     ASSERT_TRUE(result);
+    EXPECT_EQ(result->videoCount().actual, result->videoCount().expected);
     const auto* loss = DestinationCapabilities::of(run.kind, run.generation)->loss(DestinationFeature::videoCopies);
     if (!loss) {
       EXPECT_EQ(issuesNaming(*result, "IMG_0002.MOV (Short cut)"), std::vector<std::string>{});
+      EXPECT_EQ(result->videoVersionCount().actual, result->videoVersionCount().expected);
       continue;
     }
     auto named = testing::namesReportedLost(*result, *loss);

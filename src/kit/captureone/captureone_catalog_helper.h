@@ -356,6 +356,16 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
       std::map<std::pair<std::int64_t, std::string>, std::vector<std::shared_ptr<CaptureOneVideoMasterDefinition>>>;
   /// Names each video that is a Live Photo's motion its still.
   void pairLiveMotions(core::db::Database& db, const MotionsByStem& motions) const;
+  /// A file's location and its path without extension.
+  using Stem = std::pair<std::int64_t, std::string>;
+  /// The still's uuid of each stem whose one motion (of `motionCounts`) pairs with one still.
+  std::map<Stem, std::string> liveStills(core::db::Database& db, const std::map<Stem, std::size_t>& motionCounts) const;
+  struct PairedMotionCount {
+    std::int64_t masters = 0;
+    std::int64_t versions = 0;
+  };
+  /// The movies that pair with a still, and their variants, without reading the movies.
+  PairedMotionCount pairedMotionCount(core::db::Database& db) const;
   /// Reads every variant of the stills (or of the movies) through the one ordered join.
   bool readVersions(CancellationToken cancellation);
   /// The entities and the folder a variant's version is made with.

@@ -446,14 +446,20 @@ std::optional<std::string> liveMotionStem(const CaptureOneVideoMasterDefinition&
 constexpr std::string_view kLiveStillsQuery =
     "SELECT Z_PK, Z_ENT, ZIMAGELOCATION, ZIMAGEFILENAME FROM ZIMAGE\n"
     "WHERE ZEXP_FORMAT != 'MOVIE' AND ZISTRASHED = false";
+// Each movie's file and how many variants it has: what pairing motions with stills needs.
+constexpr std::string_view kMotionCandidatesQuery =
+    "SELECT zi.ZIMAGELOCATION, zi.ZIMAGEFILENAME,\n"
+    "(SELECT count(*) FROM ZVARIANT zv WHERE zv.ZIMAGE = zi.Z_PK) AS variants\n"
+    "FROM ZIMAGE zi WHERE zi.ZEXP_FORMAT = 'MOVIE' AND zi.ZISTRASHED = false";
 
 }  // namespace
 
 // Capture One imports a phone's Live Photo as two files side by side under one name, the still
 // ("IMG_0001.HEIC") and its motion ("IMG_0001.MOV"), and keeps no link between them: the names pair
 // them, as in Lightroom and a folder tree. A name two stills or two videos share pairs nothing.
-void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motions) const {
-  std::map<std::pair<std::int64_t, std::string>, std::set<std::string>> stills;
+std::map<CaptureOneCatalogHelper::Stem, std::string> CaptureOneCatalogHelper::liveStills(
+    Database& db, const std::map<Stem, std::size_t>& motionCounts) const {
+  std::map<Stem, std::set<std::string>> stills;
   db.forEachRow(kLiveStillsQuery, {}, [&](const Row& row) {
     const auto pk = field<std::int64_t>(row, "Z_PK");
     const auto entity = field<std::int64_t>(row, "Z_ENT");
@@ -462,14 +468,46 @@ void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem&
     if (!pk || !entity || !location || !imagePath) return;
     const auto type = imageTypeFromFileExtension(core::pathExtension(*imagePath));
     if (type != ImageType::HEIC && type != ImageType::JPG) return;
-    std::pair key{*location, pathStem(*imagePath)};
-    if (motions.count(key)) stills[std::move(key)].insert(uuidFor(*pk, *entity, catalogUUID_));
+    Stem key{*location, pathStem(*imagePath)};
+    if (motionCounts.count(key)) stills[std::move(key)].insert(uuidFor(*pk, *entity, catalogUUID_));
   });
-  for (const auto& [key, videos] : motions) {
+  std::map<Stem, std::string> paired;
+  for (const auto& [key, count] : motionCounts) {
     const auto still = stills.find(key);
-    if (videos.size() != 1 || still == stills.end() || still->second.size() != 1) continue;
-    videos.front()->_stillMasterUuid = *still->second.begin();
+    if (count == 1 && still != stills.end() && still->second.size() == 1) paired[key] = *still->second.begin();
   }
+  return paired;
+}
+
+void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motions) const {
+  std::map<Stem, std::size_t> counts;
+  for (const auto& [key, videos] : motions) counts[key] = videos.size();
+  for (const auto& [key, still] : liveStills(db, counts)) motions.at(key).front()->_stillMasterUuid = still;
+}
+
+// The writers count a Live Photo's motion with its still, so the expected videos leave it out. A
+// movie's length is known only from its file, which a count does not open: every short-named pair
+// is taken for one.
+CaptureOneCatalogHelper::PairedMotionCount CaptureOneCatalogHelper::pairedMotionCount(Database& db) const {
+  std::map<Stem, std::size_t> counts;
+  std::map<Stem, std::int64_t> variants;
+  db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {
+    const auto location = field<std::int64_t>(row, "ZIMAGELOCATION");
+    const auto imagePath = field<std::string>(row, "ZIMAGEFILENAME");
+    if (!location || !imagePath) return;
+    const auto kind = videoTypeFromFileExtension(core::pathExtension(*imagePath));
+    if (kind != VideoType::MOV && kind != VideoType::MP4) return;
+    Stem key{*location, pathStem(*imagePath)};
+    ++counts[key];
+    variants[key] += field<std::int64_t>(row, "variants").value_or(0);
+  });
+  PairedMotionCount paired;
+  if (counts.empty()) return paired;
+  for (const auto& [key, still] : liveStills(db, counts)) {
+    ++paired.masters;
+    paired.versions += variants[key];
+  }
+  return paired;
 }
 
 void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {

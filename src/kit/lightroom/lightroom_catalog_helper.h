@@ -524,11 +524,20 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void buildStacksIfNeeded();
   /// Adds (or replaces) a root folder for each path; never removes one.
   void registerVideoRootFolders(const std::vector<std::string>& paths);
+  /// A file's folder id and stem.
+  using Stem = std::pair<std::int64_t, std::string>;
   /// Videos by their folder's id and file stem.
-  using MotionsByStem =
-      std::map<std::pair<std::int64_t, std::string>, std::vector<std::shared_ptr<LightroomVideoMasterDefinition>>>;
+  using MotionsByStem = std::map<Stem, std::vector<std::shared_ptr<LightroomVideoMasterDefinition>>>;
+  /// The still's uuid of each stem whose one motion (of `motionCounts`) pairs with one still.
+  static std::map<Stem, std::string> liveStills(core::db::Database& db, const std::map<Stem, std::size_t>& motionCounts);
   /// Names each video that is a Live Photo's motion its still.
   static void pairLiveMotions(core::db::Database& db, const MotionsByStem& motionsByStem);
+  struct PairedMotionCount {
+    std::int64_t masters = 0;
+    std::int64_t versions = 0;
+  };
+  /// The video masters that pair with a still, and their versions, without reading the videos.
+  static PairedMotionCount pairedMotionCount(core::db::Database& db);
   void buildFacesIfNeeded();
   std::string hashOfQuery(std::string_view sql, int fields, std::int64_t fallback);
   /// The packet of an image with an Adobe_AdditionalMetadata row, read back from the catalog.

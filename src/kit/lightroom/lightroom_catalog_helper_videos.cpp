@@ -45,9 +45,22 @@ constexpr std::string_view kLiveStillFilesQuery =
     "SELECT ma.id_global, fi.folder, fi.baseName, fi.extension FROM Adobe_images ma\n"
     "JOIN AgLibraryFile fi ON fi.id_local = ma.rootFile\n"
     "WHERE ma.masterImage IS NULL AND ma.fileformat <> 'VIDEO'";
+// Each video master's file and how many copies it has: what pairing motions with stills needs.
+constexpr std::string_view kMotionCandidatesQuery =
+    "SELECT fi.folder, fi.baseName, fi.extension, agvi.duration,\n"
+    "(SELECT count(*) FROM Adobe_images co WHERE co.masterImage = ai.id_local) AS copies\n"
+    "FROM AgVideoInfo agvi JOIN Adobe_images ai ON agvi.image = ai.id_local\n"
+    "JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile WHERE ai.masterImage IS NULL";
 constexpr std::string_view kAllVideoImageIdsQuery =
     "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
     "ai.id_local";
+
+// A short MOV or MP4 may be a Live Photo's motion.
+bool mayBeMotion(const std::string& extension, std::optional<double> duration) {
+  const auto kind = videoTypeFromFileExtension(extension);
+  return (kind == VideoType::MOV || kind == VideoType::MP4) &&
+         !(duration && *duration > VideoOfStill::longestMotionSeconds);
+}
 
 }  // namespace
 
@@ -103,9 +116,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
             // Lightroom names a video by its file; a copy name on its own image is its version's.
             v->_name = file->baseName;
-            const auto kind = videoTypeFromFileExtension(file->fileExtension);
-            if ((kind == VideoType::MOV || kind == VideoType::MP4) &&
-                !(v->_duration && *v->_duration > VideoOfStill::longestMotionSeconds))
+            if (mayBeMotion(file->fileExtension, v->_duration))
               motionsByStem[{file->folder, file->baseName}].push_back(v);
             const auto folder = metadataHelper_._lrFolders.find(file->folder);
             const auto root = folder == metadataHelper_._lrFolders.end()
@@ -182,8 +193,9 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
 // Lightroom imports a phone's Live Photo as two files side by side under one name, the still
 // ("IMG_0001.HEIC") and its motion ("IMG_0001.MOV"), and keeps no link between them: the names pair
 // them, as in a folder tree. A name two stills or two videos share pairs nothing.
-void LightroomCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motionsByStem) {
-  std::map<std::pair<std::int64_t, std::string>, std::set<std::string>> stills;
+std::map<LightroomCatalogHelper::Stem, std::string> LightroomCatalogHelper::liveStills(
+    Database& db, const std::map<Stem, std::size_t>& motionCounts) {
+  std::map<Stem, std::set<std::string>> stills;
   db.forEachRow(kLiveStillFilesQuery, {}, [&](const Row& row) {
     const auto type = imageTypeFromFileExtension(optionalColumn<std::string>(row, "extension"));
     if (type != ImageType::HEIC && type != ImageType::JPG) return;
@@ -191,14 +203,44 @@ void LightroomCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& 
     const auto baseName = optionalColumn<std::string>(row, "baseName");
     const auto uuid = optionalColumn<std::string>(row, "id_global");
     if (!folder || !baseName || !uuid) return;
-    std::pair key{*folder, *baseName};
-    if (motionsByStem.count(key)) stills[std::move(key)].insert(*uuid);
+    Stem key{*folder, *baseName};
+    if (motionCounts.count(key)) stills[std::move(key)].insert(*uuid);
   });
-  for (const auto& [key, motions] : motionsByStem) {
+  std::map<Stem, std::string> paired;
+  for (const auto& [key, count] : motionCounts) {
     const auto still = stills.find(key);
-    if (motions.size() != 1 || still == stills.end() || still->second.size() != 1) continue;
-    motions.front()->_stillMasterUuid = *still->second.begin();
+    if (count == 1 && still != stills.end() && still->second.size() == 1) paired[key] = *still->second.begin();
   }
+  return paired;
+}
+
+void LightroomCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& motionsByStem) {
+  std::map<Stem, std::size_t> counts;
+  for (const auto& [key, motions] : motionsByStem) counts[key] = motions.size();
+  for (const auto& [key, still] : liveStills(db, counts)) motionsByStem.at(key).front()->_stillMasterUuid = still;
+}
+
+// The writers count a Live Photo's motion with its still, so the expected videos leave it out.
+LightroomCatalogHelper::PairedMotionCount LightroomCatalogHelper::pairedMotionCount(Database& db) {
+  std::map<Stem, std::size_t> counts;
+  std::map<Stem, std::int64_t> versions;
+  db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {
+    const auto folder = optionalColumn<std::int64_t>(row, "folder");
+    const auto baseName = optionalColumn<std::string>(row, "baseName");
+    if (!folder || !baseName ||
+        !mayBeMotion(optionalColumn<std::string>(row, "extension").value_or(""), numberColumn(row, "duration")))
+      return;
+    Stem key{*folder, *baseName};
+    ++counts[key];
+    versions[key] += 1 + optionalColumn<std::int64_t>(row, "copies").value_or(0);
+  });
+  PairedMotionCount paired;
+  if (counts.empty()) return paired;
+  for (const auto& [key, still] : liveStills(db, counts)) {
+    ++paired.masters;
+    paired.versions += versions[key];
+  }
+  return paired;
 }
 
 VideoMasterDefinitionPtr LightroomCatalogHelper::video(const std::string& forId) {

@@ -387,8 +387,8 @@ TEST_F(CaptureOneReaderTest, MovieLengthComesFromTheFile) {
 }
 
 // A phone's Live Photo imported into Capture One is a HEIC or JPEG and a short movie of one name
-// side by side; only a name one still and one movie share pairs them. A movie the writers knew no
-// size of is stored with 0 by 0.
+// side by side; only a name one still and one movie share pairs them, and the pair counts as its
+// still. A movie the writers knew no size of is stored with 0 by 0.
 TEST_F(CaptureOneReaderTest, MoviesPairWithTheirStillsByNameAndZeroSizesNameNone) {
   CaptureOneFixture f(folder_.path(), "Phone", 1600);
   const auto managed = f.addLocation("/Users/anna/Pictures/Phone.cocatalog", "Originals/2023/05", true, std::nullopt);
@@ -420,6 +420,11 @@ TEST_F(CaptureOneReaderTest, MoviesPairWithTheirStillsByNameAndZeroSizesNameNone
 
   auto reader = open(f.documentPath());
   ASSERT_TRUE(reader);
+  // The writers count a motion with its still: the videos expected are the other three.
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info && info->videoCount);
+  EXPECT_EQ(info->videoCount->supportedVideoCount, 3);
+  EXPECT_EQ(info->videoCount->versionCount, 3);
   std::map<std::string, std::string> stills;
   for (const auto& master : reader->masters(nullptr))
     stills[master->uuid()] = fs::path(master->masterPath().value_or("")).filename().string();

@@ -1,5 +1,6 @@
 // Lightroom keeps a phone's Live Photo as two files side by side under one name: the reader hands
-// the movie on as the motion of its still, and pairs nothing the names leave in doubt.
+// the movie on as the motion of its still, counts it with its still, and pairs nothing the names
+// leave in doubt.
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,12 @@ TEST(LightroomLivePhotos, AMovieBesideAStillOfItsNameIsItsMotion) {
     f.close();
   }
   const auto reader = tests::loadedLightroomReaderWithoutFiles(catalog);
+  // The writers count a motion with its still: the videos expected are the others, counted before
+  // any video is read.
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info && info->videoCount);
+  EXPECT_EQ(info->videoCount->supportedVideoCount, 4);
+  EXPECT_EQ(info->videoCount->versionCount, 4);
   ASSERT_EQ(reader->videos(nullptr).size(), std::size(videos));
   for (const auto& v : videos) {
     const auto video = reader->video(v.video);

@@ -699,8 +699,14 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                 video->originalFileName().value_or(fs::path(*videoPath).filename().string()));
             const auto copyName = freeCopyName(folder.string(), name, *videoPath, &coordinator);
             // Its copy is all Luminar gets of a video: a failed one leaves nothing of it converted.
-            auto copy =
-                std::make_shared<PathCopyItemTask>(*videoPath, folder, false, CatalogObjectType::videoMaster, copyName);
+            // A Live Photo's motion counts with its still, as the readers count it, when the still converts.
+            std::optional<CatalogObjectType> counted = CatalogObjectType::videoMaster;
+            if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
+              if (const auto still = ofStill->stillMasterUuid())
+                if (const auto rank = coordinator.photoRegistry().masterRank(*still);
+                    rank && coordinator.photoRegistry().isRegistered(*rank))
+                  counted = std::nullopt;
+            auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
             copy->standsFor(video->uuid());
             coordinator.addTask(std::move(copy), CoordinatorTaskType::coreTask);
           }
