@@ -326,6 +326,8 @@ struct ExportRun {
   // The smart collections of the new catalog's template (set, name, rule), read before anything is written.
   std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections;
   std::map<std::string, lightroom_export_tasks::TemplateCollectionSet> templateTopSets;
+  // The source sets that are the template's own top sets.
+  std::set<std::string> setsOfTemplate;
 
   LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
@@ -1073,6 +1075,7 @@ struct ExportRun {
     auto set = std::make_shared<LightroomAlbumSetDefinition>(entity, folder.uuid(), folder.name(), std::nullopt);
     coordinator.setData(found->second.genealogy, collectionGenealogyKey(folder.uuid()));
     coordinator.registerAlbumSet(set);
+    setsOfTemplate.insert(folder.uuid());
     // A second top set of that name has one of its own.
     templateTopSets.erase(found);
     return set;
@@ -1129,10 +1132,14 @@ struct ExportRun {
     if (!smart) return;
     for (const auto& album : smart->smartAlbums()) {
       if (!album) continue;
+      // Only the template's own set holds its rules: a namesake set elsewhere keeps them all.
       std::string setName;
-      if (const auto parent = album->parentUuid())
+      bool inTemplateSet = true;
+      if (const auto parent = album->parentUuid()) {
+        inTemplateSet = setsOfTemplate.count(*parent) != 0;
         if (const auto set = coordinator.albumSet(*parent)) setName = set->name();
-      if (templateSmartCollections.count({setName, album->name(), album->queryString()})) continue;
+      }
+      if (inTemplateSet && templateSmartCollections.count({setName, album->name(), album->queryString()})) continue;
       std::optional<std::string> parentId;
       std::optional<GenericEntity> parentEntity;
       if (const auto parent = album->parentUuid()) {

@@ -521,6 +521,48 @@ TEST(LightroomExportCollectionSets, LightroomsOwnSmartCollectionsAndTheirSetCome
   }
 }
 
+// The template's set "Smart Collections" is the one at the top: a namesake the user keeps inside
+// another set is the user's own, and its smart collections stay in it, even those whose rules are
+// Lightroom's own.
+TEST(LightroomExportCollectionSets, SmartCollectionsOfANestedSetNamedLikeLightroomsOwnStayInIt) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "source" / "Photos";
+  fs::create_directories(photos);
+  std::ofstream(photos / "IMG_1.jpg") << "jpeg";
+  const std::string catalog = (folder.path() / "source" / "Nested.lrcat").string();
+  // Lightroom's own rule of "Five Stars", as its template has it.
+  const std::string fiveStars =
+      "s = {\n\t{\n\t\tcriteria = \"rating\",\n\t\toperation = \">=\",\n\t\tvalue = 5,\n\t},\n"
+      "\tcombine = \"intersect\",\n}\n";
+  const std::string fourStars =
+      "s = {\n\t{\n\t\tcriteria = \"rating\",\n\t\toperation = \">=\",\n\t\tvalue = 4,\n\t},\n"
+      "\tcombine = \"intersect\",\n}\n";
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    tests::LightroomImageRow image;
+    image.rating = 5;
+    f.addMaster("M1", f.addFolder(root, ""), "IMG_1", image);
+    const auto archive = f.addCollection("Archive", "com.adobe.ag.library.group");
+    const auto nested = f.addCollection("Smart Collections", "com.adobe.ag.library.group", archive);
+    f.addSmartCollectionContent(f.addCollection("Five Stars", "com.adobe.ag.library.smart_collection", nested),
+                                fiveStars);
+    f.addSmartCollectionContent(f.addCollection("Four Stars", "com.adobe.ag.library.smart_collection", nested),
+                                fourStars);
+    f.close();
+  }
+  const auto converted = convertedReferencing(catalog, folder.path() / "out");
+  ASSERT_FALSE(converted.empty());
+  core::db::Database db(converted);
+  std::set<std::string> inArchive;
+  for (const auto& row : db.fetchAll(
+           "SELECT c.name AS name FROM AgLibraryCollection c JOIN AgLibraryCollection s ON s.id_local = c.parent "
+           "JOIN AgLibraryCollection a ON a.id_local = s.parent WHERE c.creationId = "
+           "'com.adobe.ag.library.smart_collection' AND s.name = 'Smart Collections' AND a.name = 'Archive'"))
+    inArchive.insert(row.require<std::string>("name"));
+  EXPECT_EQ(inArchive, (std::set<std::string>{"Five Stars", "Four Stars"}));
+}
+
 // Lightroom finds a photo's folder stack from the photo: a photo is in one at most. A stack made
 // inside a collection is that collection's, and a photo of it may be in a folder stack as well.
 TEST(LightroomExportStacks, APhotoStackedInItsFolderAndInACollectionIsInOneFolderStack) {
