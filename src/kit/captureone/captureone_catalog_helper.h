@@ -5,6 +5,7 @@
 // only read: a copy of the database by default, in place with the failable hint.
 
 #include <functional>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -489,6 +490,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void noteRatingBeyondScale(std::optional<std::int64_t> rating, const std::string& uuid,
                              CatalogObjectProxy::Case object, const std::optional<std::string>& fileName,
                              bool isMasterVersion, std::optional<std::int64_t> index);
+  // Smart albums that could not be read are named once, however often they are asked for.
+  std::atomic<bool> smartAlbumsUnreadable_{false};
   std::shared_ptr<CaptureOnePhotoSource> photoSource_;
 };
 

@@ -151,6 +151,9 @@ std::vector<std::shared_ptr<SmartAlbumDefinition>> CaptureOneCatalogHelper::smar
     TREMOLINE_KIT_LOG(LogLevel::severe, "Unable to retrieve the smart albums of the C1 catalog '" + catalogFileName() +
                                             "' : " + error.what());
     list.clear();
+    // The run goes on without them, so the report must say so.
+    if (!smartAlbumsUnreadable_.exchange(true))
+      addIssue(CatalogObjectType::album, "smart albums", std::string("cannot read the smart albums: ") + error.what());
   }
   return list;
 }

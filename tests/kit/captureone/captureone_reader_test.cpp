@@ -1896,4 +1896,28 @@ TEST_F(CaptureOneReaderTest, CollectionsWhoseParentIsGoneArriveOrAreNamed) {
   EXPECT_TRUE(groupRead || named("Summer")) << "the group \"Summer\" vanished unreported";
 }
 
+// Smart albums whose rows cannot be read (here a catalog whose collection table lost its rule
+// column) go on without them: the report must name what was not read, as it does for the rest.
+TEST_F(CaptureOneReaderTest, SmartAlbumsThatCannotBeReadAreNamedInTheReport) {
+  CaptureOneFixture f(folder_.path(), "Rules", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  C1Image image;
+  image.fileName = "r.jpg";
+  image.location = location;
+  f.addVariant(f.addImage(image), C1Variant{"R-1"});
+  f.addSmartAlbum("Five stars", 1,
+                  "<MatchOperator Kind=\"AND\"><Condition Enabled=\"YES\"><Key>IB_S_CONTENT_RATING</Key>"
+                  "<Operator>0</Operator><Criterion>5</Criterion></Condition></MatchOperator>");
+  f.db().execute("ALTER TABLE ZCOLLECTION DROP COLUMN ZSMARTCRITERIA");
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const bool read = !reader->smartAlbums().empty();
+  bool named = false;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("smart album") != std::string::npos || loss.objectId.find("Five stars") != std::string::npos)
+      named = true;
+  EXPECT_TRUE(read || named) << "the smart album \"Five stars\" vanished unreported";
+}
+
 }  // namespace tremoline::kit

@@ -273,7 +273,11 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   std::optional<std::int64_t> projectPK;
   if (!project) {
     if (const auto* resolver = run.coordinator.organizablePathResolver()) {
-      if (const auto path = catalogObject_->pathComponents(resolver, false)) {
+      // A smart album is not among the items the resolver knows: its parent's path is its own.
+      auto path = catalogObject_->pathComponents(resolver, false);
+      if (!path && smart)
+        if (const auto parent = catalogObject_->parentUuid()) path = resolver->path(*parent, true);
+      if (path) {
         TREMOLINE_KIT_LOG(LogLevel::debug, "detecting the Project parent for " + catalogObject_->description());
         for (const auto& item : *path) {
           if (!dynamic_cast<const ProjectDefinition*>(item.get())) continue;

@@ -1311,6 +1311,68 @@ TEST(CaptureOneCaptureTimes, AnUnknownTimeStaysUnknownAndAVersionWithoutOneIsRep
 namespace tremoline::kit {
 namespace {
 
+// A Capture One source's smart albums keep their rules and their place: in a project (whose images
+// they search) or in a group below a group.
+TEST(CaptureOneSmartAlbums, ACaptureOneSourcesSmartAlbumsStayInTheirProjectOrGroup) {
+  namespace fixture = tremoline::testing;
+  tests::TemporaryFolder folder;
+  fixture::CaptureOneFixture f(folder.path(), "Places", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Places.cocatalog", "Originals", true, std::nullopt);
+  fixture::C1Image image;
+  image.fileName = "IMG_0001.JPG";
+  image.location = managed;
+  image.captureDate = 1625307630.0;
+  fixture::C1Variant variant("5A1B2C3D-0002-4000-8000-000000000001");
+  variant.rating = 5;
+  const auto imagePK = f.addImage(image);
+  const auto variantPK = f.addVariant(imagePK, variant);
+  fixture::writeBytes(f.documentPath() / "Originals" / image.fileName,
+                      fixture::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  const std::string rule =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\"><Condition Enabled=\"YES\">"
+      "<Key>IB_S_CONTENT_RATING</Key><Operator>0</Operator><Criterion>5</Criterion></Condition></MatchOperator>";
+  const auto wedding = f.addCollection(fixture::c1entity::project, "Wedding", 1);
+  f.addMember(f.addCollection(fixture::c1entity::album, "Ceremony", wedding), imagePK, variantPK);
+  f.addSmartAlbum("Wedding picks", wedding, rule);
+  const auto years = f.addCollection(fixture::c1entity::group, "Years", 1);
+  const auto year = f.addCollection(fixture::c1entity::group, "2021", years);
+  f.addSmartAlbum("Best of 2021", year, rule);
+  f.close();
+
+  CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome =
+      convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  struct Place {
+    std::string parent;
+    std::string project;
+    std::string rule;
+  };
+  std::map<std::string, Place> written;
+  for (const auto& row : db.fetchAll("SELECT s.ZNAME AS name, coalesce(p.ZNAME, '-') AS parent, coalesce(j.ZNAME, "
+                                     "'-') AS project, coalesce(s.ZSMARTCRITERIA, '') AS rule FROM ZCOLLECTION s "
+                                     "LEFT JOIN ZCOLLECTION p ON p.Z_PK = s.ZPARENT LEFT JOIN ZCOLLECTION j ON "
+                                     "j.Z_PK = s.ZPROJECT WHERE s.Z_ENT = 5"))
+    written[row.require<std::string>("name")] = {row.require<std::string>("parent"),
+                                                 row.require<std::string>("project"), row.require<std::string>("rule")};
+  // The album beside it is the project's, as the smart album must be.
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT j.ZNAME FROM ZCOLLECTION a JOIN ZCOLLECTION j ON j.Z_PK = a.ZPROJECT "
+                                       "WHERE a.ZNAME = 'Ceremony' AND a.Z_ENT = 2"),
+            std::optional<std::string>("Wedding"));
+  ASSERT_TRUE(written.count("Wedding picks"));
+  EXPECT_EQ(written["Wedding picks"].parent, "Wedding");
+  EXPECT_EQ(written["Wedding picks"].project, "Wedding");
+  EXPECT_EQ(written["Wedding picks"].rule, rule);
+  ASSERT_TRUE(written.count("Best of 2021"));
+  EXPECT_EQ(written["Best of 2021"].parent, "2021");
+  EXPECT_EQ(written["Best of 2021"].rule, rule);
+  EXPECT_EQ(db.fetchValue<std::string>("SELECT p.ZNAME FROM ZCOLLECTION g JOIN ZCOLLECTION p ON p.Z_PK = g.ZPARENT "
+                                       "WHERE g.ZNAME = '2021' AND g.Z_ENT = 8"),
+            std::optional<std::string>("Years"));
+}
+
 // The IPTC date a picture was created (a scan's is its print's, years before the scan) has a column
 // of its own in a variant's metadata: it arrives as the source holds it, on the same calendar day
 // in any time zone.
