@@ -323,11 +323,9 @@ struct ExportRun {
   std::unordered_set<std::string> pairedMasters, stillsOfVideos;
   // The part's masters whose rows are all it reads of them (no sidecar is written later).
   std::vector<std::string> partMasters;
-  // The smart collections of the new catalog's template (set, name, rule), read before anything is written.
-  std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections;
+  // The template's smart collections (their set's id, name, rule): a namesake set elsewhere keeps its own.
+  std::set<std::tuple<std::int64_t, std::string, std::string>> templateSmartCollections;
   std::map<std::string, lightroom_export_tasks::TemplateCollectionSet> templateTopSets;
-  // The source sets that are the template's own top sets.
-  std::set<std::string> setsOfTemplate;
 
   LightroomFedProgress progress;
   // Stands for what is being planned when a planning error is reported.
@@ -1075,7 +1073,6 @@ struct ExportRun {
     auto set = std::make_shared<LightroomAlbumSetDefinition>(entity, folder.uuid(), folder.name(), std::nullopt);
     coordinator.setData(found->second.genealogy, collectionGenealogyKey(folder.uuid()));
     coordinator.registerAlbumSet(set);
-    setsOfTemplate.insert(folder.uuid());
     // A second top set of that name has one of its own.
     templateTopSets.erase(found);
     return set;
@@ -1132,14 +1129,10 @@ struct ExportRun {
     if (!smart) return;
     for (const auto& album : smart->smartAlbums()) {
       if (!album) continue;
-      // Only the template's own set holds its rules: a namesake set elsewhere keeps them all.
-      std::string setName;
-      bool inTemplateSet = true;
-      if (const auto parent = album->parentUuid()) {
-        inTemplateSet = setsOfTemplate.count(*parent) != 0;
-        if (const auto set = coordinator.albumSet(*parent)) setName = set->name();
-      }
-      if (inTemplateSet && templateSmartCollections.count({setName, album->name(), album->queryString()})) continue;
+      const auto parent = album->parentUuid() ? coordinator.albumSet(*album->parentUuid()) : nullptr;
+      const auto set = std::dynamic_pointer_cast<LightroomAlbumSetDefinition>(parent);
+      const auto setId = set && set->entity ? set->entity->id_local : std::int64_t{0};
+      if (templateSmartCollections.count({setId, album->name(), album->queryString()})) continue;
       std::optional<std::string> parentId;
       std::optional<GenericEntity> parentEntity;
       if (const auto parent = album->parentUuid()) {

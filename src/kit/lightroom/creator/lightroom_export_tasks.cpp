@@ -173,19 +173,19 @@ void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<Ad
                       CoordinatorTaskType::postFileTask);
 }
 
-std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections(
+std::set<std::tuple<std::int64_t, std::string, std::string>> templateSmartCollections(
     DatabaseCatalogCreator& creator, const ConversionCoordinator& coordinator) {
-  std::set<std::tuple<std::string, std::string, std::string>> found;
+  std::set<std::tuple<std::int64_t, std::string, std::string>> found;
   if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom)) return found;
   if (!capability<HasSmartAlbums>(coordinator.readerPointer())) return found;
   if (const auto databases = creator.openDatabases(); databases.main) {
     databases.main->read([&](core::db::Database& db) {
       for (const auto& row :
-           db.fetchAll("SELECT coalesce(p.name, '') AS parent, c.name AS name, coalesce(cc.content, '') AS content "
-                       "FROM AgLibraryCollection c LEFT JOIN AgLibraryCollection p ON p.id_local = c.parent "
+           db.fetchAll("SELECT coalesce(c.parent, 0) AS parent, c.name AS name, coalesce(cc.content, '') AS content "
+                       "FROM AgLibraryCollection c "
                        "LEFT JOIN AgLibraryCollectionContent cc ON cc.collection = c.id_local "
                        "WHERE c.creationId = 'com.adobe.ag.library.smart_collection'")) {
-        found.insert({row.get<std::string>("parent").value_or(""), row.get<std::string>("name").value_or(""),
+        found.insert({row.get<std::int64_t>("parent").value_or(0), row.get<std::string>("name").value_or(""),
                       row.get<std::string>("content").value_or("")});
       }
     });

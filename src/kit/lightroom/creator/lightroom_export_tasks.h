@@ -48,9 +48,9 @@ void addDetectedFaceTasks(ConversionCoordinator& coordinator);
 /// The "Adobe_entityIDCounter" task, run after every other task so that the counter covers every
 /// identifier drawn.
 void addEntityCounterTask(ConversionCoordinator& coordinator, std::shared_ptr<AdobeLREntityGenerator> generator);
-/// The smart collections of the new catalog's template (parent set, name, rules) where the source is
+/// The smart collections of the new catalog's template (parent set's id or 0, name, rules) where the source is
 /// a Lightroom catalog with smart collections of its own; none else.
-std::set<std::tuple<std::string, std::string, std::string>> templateSmartCollections(
+std::set<std::tuple<std::int64_t, std::string, std::string>> templateSmartCollections(
     DatabaseCatalogCreator& creator, const ConversionCoordinator& coordinator);
 /// A collection set at the top of the new catalog's template, as a source's set of its name takes it.
 struct TemplateCollectionSet {
