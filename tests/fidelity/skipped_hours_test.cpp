@@ -513,3 +513,86 @@ TEST(SkippedHours, EachReaderNamesWhatItDatesInTheHourTheZoneSkipsWithTheTimeRec
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The wall clock of a capture time is this machine's zone as the C library reads it; every writer
+// must turn it back into digits by the same rules. Zones whose rules changed lately (Mexico gave up
+// summer time in 2022) or long ago (Amsterdam's offset of minutes and seconds before 1937) are
+// where another copy of the zone rules, such as the one ICU carries, gives another time.
+TEST(ZoneRules, ACaptureTimeArrivesOnItsWallClockWhereTheZonesRulesChanged) {
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"America/Mexico_City", "2023-07-01T12:00:00"},
+      {"Europe/Amsterdam", "1935-06-01T12:00:00"},
+  };
+  for (const auto& [zoneName, time] : cases) {
+    SCOPED_TRACE(std::string(zoneName) + " " + time);
+    tests::ScopedTimeZone zone(zoneName);
+    for (const auto& [name, destination] : destinations()) {
+      SCOPED_TRACE(name);
+      tests::TemporaryFolder folder;
+      const fs::path photos = folder.path() / "source/Photos";
+      fs::create_directories(photos.parent_path());
+      const std::string catalog = (photos.parent_path() / "Times.lrcat").string();
+      {
+        tests::LightroomFixture f(catalog);
+        const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+        const auto sub = f.addFolder(root, "");
+        testing::writeBytes(photos / "clock.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+        tests::LightroomImageRow row;
+        row.captureTime = time;
+        f.addMaster("M-clock", sub, "clock", row);
+        f.close();
+      }
+      const auto written =
+          destination(CatalogHelperFactory::getCatalogHelper(catalog, skipFileMetadata()), folder.path() / "out");
+      ASSERT_TRUE(written.result);
+      ASSERT_TRUE(written.reader);
+      const auto listing = catalogListing(written.reader, {"versions"});
+      const auto* versions = listing.section("versions");
+      ASSERT_TRUE(versions);
+      std::optional<std::string> shown;
+      for (const auto& row : versions->rows) {
+        const auto* date = row.field("captureDate");
+        if (row.matchKey.find("clock") != std::string::npos && date &&
+            std::holds_alternative<std::string>(date->value))
+          shown = std::get<std::string>(date->value);
+      }
+      ASSERT_TRUE(shown);
+      EXPECT_EQ(shown->substr(0, time.size()), time);
+    }
+  }
+}
+
+// A reader that turns a recorded wall clock into an instant must use the same rules as the one the
+// rest of the kit reads it back with: iView's EXIF text of the time taken, on a machine in Mexico.
+TEST(ZoneRules, AnIViewCaptureTimeShowsItsWallClockWhereTheZonesRulesChanged) {
+  namespace fx = testing::iview;
+  tests::ScopedTimeZone zone("America/Mexico_City");
+  tests::TemporaryFolder folder;
+  fx::Catalog catalog;
+  fx::FolderNode photos{"Photos", true, {}, {}, {}, false};
+  fx::Record record;
+  record.uid = 101;
+  record.fileName = "clock.jpg";
+  record.fileSize = 64;
+  record.exif = {fx::exifText(fx::exCode(36867), "2023:07:01 12:00:00")};
+  catalog.records.push_back(record);
+  photos.items.emplace_back(record.uid, record.fileName);
+  catalog.folders = fx::FolderNode{"<root>", true, {}, {photos}, {}, false};
+  const auto path = folder.path() / "Times.ivc";
+  fx::write(path, fx::build(catalog));
+  const auto reader = loaded(CatalogHelperFactory::getCatalogHelper(path.string(), skipFileMetadata()));
+  ASSERT_TRUE(reader);
+  const auto listing = catalogListing(reader, {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  ASSERT_EQ(versions->rows.size(), 1u);
+  const auto* date = versions->rows.front().field("captureDate");
+  ASSERT_TRUE(date && std::holds_alternative<std::string>(date->value));
+  EXPECT_EQ(std::get<std::string>(date->value).substr(0, 19), "2023-07-01T12:00:00");
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/util/data_utilities.h"
+#include "kit/metadata/meta_utilities.h"
 
 namespace tremoline::kit {
 
@@ -59,7 +59,8 @@ bool isEXIFDateText(std::string_view text) {
 std::optional<Date> ivEXIFDate(const IVEntity& entity) {
   const auto* text = entity.get<std::string>("EXIF_CaptureDate");
   if (!text || !isEXIFDateText(*text)) return std::nullopt;
-  return core::DataUtilities::exifDateFormatter().date(*text);
+  // Read as every other EXIF text is, by the system's zone rules.
+  return MetaUtilities::exifDate(*text);
 }
 
 namespace {

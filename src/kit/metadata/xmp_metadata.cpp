@@ -223,7 +223,11 @@ IPTC iptcFromXMP(const XMPFile& xmp) {
   iptc.contact.phone = pathValue({contact, "@Iptc4xmpCore:CiTelWork"});
   iptc.contact.email = pathValue({contact, "@Iptc4xmpCore:CiEmailWork"});
   iptc.contact.website = pathValue({contact, "@Iptc4xmpCore:CiUrlWork"});
-  if (auto created = value("photoshop:DateCreated")) iptc.image.dateCreated = parseMetadataDate(*created);
+  // Its recorded wall clock, as a capture date's: the day created is the one the text shows.
+  if (auto created = value("photoshop:DateCreated")) {
+    const auto recorded = recordedDateFromText(*created);
+    iptc.image.dateCreated = recorded ? std::optional(recorded->date) : parseMetadataDate(*created);
+  }
   iptc.extended.peopleShown = pathValues({"Iptc4xmpExt:PersonInImage", "rdf:Bag", "rdf:li"});
   iptc.extended.event = pathValue({"Iptc4xmpExt:Event", "rdf:Alt", "rdf:li"});
   return iptc;

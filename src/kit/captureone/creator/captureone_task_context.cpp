@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/util/date_formatter.h"
+#include "kit/metadata/metadata_types.h"
 #include "core/util/machine_zone.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
@@ -362,8 +363,8 @@ std::string CaptureOneEntityKey::entityKey() const {
 }
 
 double C1DateHelper::c1Time(std::chrono::system_clock::time_point date) {
-  const double seconds = std::chrono::duration<double>(date.time_since_epoch()).count();
-  return seconds + static_cast<double>(core::machineZone().secondsFromGMT(date));
+  // The wall clock by the system's zone rules, the ones the kit made the floating date with.
+  return std::chrono::duration<double>(instantOfFloatingDate(date, 0).time_since_epoch()).count();
 }
 
 std::chrono::system_clock::time_point C1DateHelper::date(double c1Time) {

@@ -16,6 +16,7 @@
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -108,7 +109,8 @@ std::int64_t wholeSeconds(const std::optional<Date>& date, std::int64_t fallback
 // from 1970 as if it were UTC, the same figure whatever zone this machine is in.
 std::int64_t wallClockSeconds(const std::optional<Date>& date, std::int64_t fallback) {
   if (!date) return fallback;
-  return wholeSeconds(date, fallback) + core::machineZone().secondsFromGMT(*date);
+  // By the system's zone rules, the ones the kit made the floating date with.
+  return wholeSeconds(instantOfFloatingDate(*date, 0), fallback);
 }
 
 // A size that is not a finite number a 64-bit column holds is no size.

@@ -1555,3 +1555,47 @@ TEST(CaptureOneImageRows, TheCamerasExposureCodesArrive) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+#include "support/kit/lightroom/lightroom_xmp_catalog.h"
+
+namespace tremoline::kit {
+namespace {
+
+// Lightroom keeps a photo's date created in its XMP with the offset it was recorded at; the day
+// Capture One shows is that recorded day, not the day the instant falls on in this machine's zone.
+TEST(CaptureOneMetadataRows, AnXmpDateCreatedWithItsOffsetArrivesOnItsRecordedDay) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"2023-07-15T01:00:00+02:00", "20230715"},
+      {"1998-03-01T23:30:00-05:00", "19980301"},
+      {"1965-07-03T00:15:00+09:00", "19650703"},
+  };
+  for (const char* zone : {"UTC", "Asia/Tokyo", "America/Los_Angeles"}) {
+    SCOPED_TRACE(zone);
+    tests::ScopedTimeZone scoped(zone);
+    tests::TemporaryFolder folder;
+    std::vector<testing::LightroomXmpPhoto> photos;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      photos.push_back({"IMG_" + std::to_string(i),
+                        "<rdf:Description rdf:about=\"\" xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+                        "photoshop:DateCreated=\"" +
+                            cases[i].first + "\"/>"});
+    const auto catalog = (folder.path() / "Dated.lrcat").string();
+    testing::writeLightroomXmpCatalog(catalog, folder.path() / "photos", photos);
+    CaptureOneCatalogCreatorOptions options("Copied", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+    const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(catalog, {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database db(*outcome.catalogPath);
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+      EXPECT_EQ(db.fetchValue<std::string>("SELECT m.ZIMAGE_DATECREATED FROM ZIMAGE i JOIN ZVARIANT v ON v.ZIMAGE = "
+                                           "i.Z_PK JOIN ZVARIANTMETADATA m ON m.ZLAYER = v.ZCOMBINEDSETTINGS "
+                                           "WHERE i.ZIMAGEFILENAME = ?",
+                                           {"IMG_" + std::to_string(i) + ".jpg"}),
+                cases[i].second)
+          << cases[i].first;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
