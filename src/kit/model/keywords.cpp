@@ -186,6 +186,14 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
   // reachable from the root; they are attached at the top level instead of being dropped.
   std::vector<std::shared_ptr<CatalogKeywordTreeNode>> keywordNodes;
   for (const auto& keyword : keywords) keywordNodes.push_back(index[keyword.id]);
+  const auto moveToTop = [&](const std::shared_ptr<CatalogKeywordTreeNode>& node) {
+    if (auto up = node->parent()) {
+      auto siblings = up->children();
+      siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+      up->setChildren(std::move(siblings));
+    }
+    root->addChild(node);
+  };
   while (true) {
     std::set<const CatalogKeywordTreeNode*> reachable;
     for (const auto& node : root->flattened()) reachable.insert(node.get());
@@ -215,12 +223,7 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
     } else {
       TREMOLINE_MODEL_LOG(platform::LogLevel::warning, "Keyword " + current->value()->description() +
                                                            " is its own ancestor; placed at the top level");
-      if (auto up = current->parent()) {
-        auto siblings = up->children();
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), current), siblings.end());
-        up->setChildren(siblings);
-      }
-      root->addChild(current);
+      moveToTop(current);
     }
   }
   // Deeper than any tree made by hand: each walk of the tree stays within a bounded depth.
@@ -231,12 +234,7 @@ std::shared_ptr<CatalogKeywordTreeNode> KeywordManager::keywordTree(bool require
     auto [node, depth] = std::move(pending.back());
     pending.pop_back();
     if (depth > kMaxKeywordDepth) {
-      if (auto up = node->parent()) {
-        auto siblings = up->children();
-        siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
-        up->setChildren(std::move(siblings));
-      }
-      root->addChild(node);
+      moveToTop(node);
       depth = 1;
       cut = true;
     }
