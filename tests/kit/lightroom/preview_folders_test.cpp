@@ -127,31 +127,41 @@ TEST_F(PreviewFoldersTest, LevelsFollowTheLevelTable) {
   EXPECT_TRUE(folders.hasPreview(*version(path)));
 }
 
-// A crash of Lightroom left the index's log without its shared memory: reading the previews adds
-// no file and changes no byte in the folder.
+// A crash of Lightroom left the index's log, with or without its shared memory: reading the
+// previews adds no file and changes no byte in the folder.
 TEST_F(PreviewFoldersTest, ALogLeftBesideTheIndexGetsNoNewFileBesideIt) {
-  LightroomPreviewsFixture previews(catalogPath);
-  previews.addPyramidWithLevels(1, "8D3A61F2", "d1", {120, 240, 640, 1280, 2560});
-  const auto path = previews.writePyramidFile("8D3A61F2", "d1", pyramidStreams(5));
-  previews.db().fetchAll("PRAGMA journal_mode = WAL");
-  previews.close();
-  const std::string index = (fs::path(previews.folder()) / "previews.db").string();
-  tests::DatabaseInAnotherProcess(
-      index, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE Scratch (x); INSERT INTO Scratch VALUES (1);",
-      tests::DatabaseInAnotherProcess::End::vanish);
-  ASSERT_TRUE(fs::exists(index + "-wal"));
-  fs::remove(index + "-shm");
-  const auto listing = [&] {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
-      files[entry.path().string()] = entry.is_regular_file() ? contentDigest(entry.path()) : "(folder)";
-    return files;
-  };
-  const auto before = listing();
-  const LightroomPreviewFolders folders(catalogPath);
-  EXPECT_EQ(byQuality(folders.allPreviews(*version(path))).size(), 4u);
-  EXPECT_TRUE(folders.fullSizePreview(*version(path)));
-  EXPECT_EQ(listing(), before);
+  for (const bool sharedMemoryLeft : {false, true}) {
+    SCOPED_TRACE(sharedMemoryLeft ? "with its shared memory" : "alone");
+    tests::TemporaryFolder folder;
+    const auto catalogPath = folder.file("Family.lrcat");
+    std::ofstream(catalogPath) << "catalog";
+    LightroomPreviewsFixture previews(catalogPath);
+    previews.addPyramidWithLevels(1, "8D3A61F2", "d1", {120, 240, 640, 1280, 2560});
+    const auto path = previews.writePyramidFile("8D3A61F2", "d1", pyramidStreams(5));
+    previews.db().fetchAll("PRAGMA journal_mode = WAL");
+    previews.close();
+    const std::string index = (fs::path(previews.folder()) / "previews.db").string();
+    tests::DatabaseInAnotherProcess(
+        index, "PRAGMA wal_autocheckpoint = 0; CREATE TABLE Scratch (x); INSERT INTO Scratch VALUES (1);",
+        tests::DatabaseInAnotherProcess::End::vanish);
+    ASSERT_TRUE(fs::exists(index + "-wal"));
+    if (sharedMemoryLeft) {
+      ASSERT_TRUE(fs::exists(index + "-shm"));
+    } else {
+      fs::remove(index + "-shm");
+    }
+    const auto listing = [&] {
+      std::map<std::string, std::string> files;
+      for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+        files[entry.path().string()] = entry.is_regular_file() ? contentDigest(entry.path()) : "(folder)";
+      return files;
+    };
+    const auto before = listing();
+    const LightroomPreviewFolders folders(catalogPath);
+    EXPECT_EQ(byQuality(folders.allPreviews(*version(path))).size(), 4u);
+    EXPECT_TRUE(folders.fullSizePreview(*version(path)));
+    EXPECT_EQ(listing(), before);
+  }
 }
 
 TEST_F(PreviewFoldersTest, SmallLevelsGiveOnlyAMiniPreview) {

@@ -111,10 +111,10 @@ std::unique_ptr<core::db::DatabasePool> LightroomPreviewFolders::openPreviewsDat
   core::db::Configuration configuration;
   configuration.openMode = readOnly ? core::db::OpenMode::readOnly : core::db::OpenMode::readWrite;
   configuration.foreignKeysEnabled = false;
-  // Read in place without locks, unless Lightroom is writing it: only with both its log and its shared
-  // memory there does a reading connection add no file beside it. A log a crash left is not read
-  // (previews are a cache Lightroom makes again).
-  configuration.immutable = readOnly && !(fs::exists(path + "-wal", error) && fs::exists(path + "-shm", error));
+  // Read in place without locks: a connection that took the log in would write its shared memory,
+  // which stays beside the index, so a log beside it is not read (previews are a cache Lightroom
+  // makes again).
+  configuration.immutable = readOnly;
   configuration.label = "Lightroom - " + fs::path(catalogPath_).filename().string() + " - Previews";
   if (KespCatalogKitModule::logger()->wouldLog(LogLevel::verbose)) {
     configuration.trace = [](const std::string& statement) { TREMOLINE_KIT_LOG(LogLevel::verbose, statement); };
