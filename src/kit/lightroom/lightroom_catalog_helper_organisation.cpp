@@ -391,17 +391,23 @@ void LightroomCatalogHelper::buildStacksIfNeeded() {
     for (const auto& row : rows) {
       const char* table = collection ? "AgLibraryCollectionStack" : "AgLibraryFolderStack";
       auto stack = std::make_shared<LightroomStackDefinition>();
-      const auto id = requireColumn<std::int64_t>(row, "id_local", table);
-      stack->_uuid = requireColumn<std::string>(row, "id_global", table);
-      stack->_isExpanded = !optionalColumn<bool>(row, "collapsed").value_or(false);
-      stack->text = optionalColumn<std::string>(row, "text").value_or("");
-      stack->type = collection ? LightroomStackDefinition::LightroomStackType::CollectionStack
-                               : LightroomStackDefinition::LightroomStackType::FolderStack;
-      if (collection) {
-        stack->_scope = std::make_shared<LightroomStackScope>(requireColumn<std::int64_t>(row, "collection", table));
+      // One row that cannot be read costs its stack alone, which the report names.
+      try {
+        const auto id = requireColumn<std::int64_t>(row, "id_local", table);
+        stack->_uuid = requireColumn<std::string>(row, "id_global", table);
+        stack->_isExpanded = !optionalColumn<bool>(row, "collapsed").value_or(false);
+        stack->text = optionalColumn<std::string>(row, "text").value_or("");
+        stack->type = collection ? LightroomStackDefinition::LightroomStackType::CollectionStack
+                                 : LightroomStackDefinition::LightroomStackType::FolderStack;
+        if (collection)
+          stack->_scope = std::make_shared<LightroomStackScope>(requireColumn<std::int64_t>(row, "collection", table));
+        byId.emplace(id, stack.get());
+        made.push_back(std::move(stack));
+      } catch (const LightroomRecordError& error) {
+        const auto uuid = optionalColumn<std::string>(row, "id_global").value_or("?");
+        addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::stack, uuid,
+                 "The stack " + uuid + " cannot be read: " + error.what());
       }
-      byId.emplace(id, stack.get());
-      made.push_back(std::move(stack));
     }
     // One query for the members of every stack: a query per stack read the whole member table
     // again each time where the catalog has no index on it.
@@ -416,11 +422,15 @@ void LightroomCatalogHelper::buildStacksIfNeeded() {
                     });
     for (auto& stack : made) (*stacks_)[stack->_uuid] = std::move(stack);
   };
-  try {
-    read([&](Database& db) { buildKind(db, false); });
-    read([&](Database& db) { buildKind(db, true); });
-  } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::severe, "Unexpected error while building stacks: " + std::string(error.what()));
+  for (const bool collection : {false, true}) {
+    try {
+      read([&](Database& db) { buildKind(db, collection); });
+    } catch (const std::exception& error) {
+      TREMOLINE_KIT_LOG(LogLevel::severe, "Unexpected error while building stacks: " + std::string(error.what()));
+      addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::stack,
+               collection ? "collection stacks" : "folder stacks",
+               std::string("cannot read the stacks: ") + error.what());
+    }
   }
 }
 

@@ -966,6 +966,37 @@ TEST_F(LightroomCatalogTest, StackMembersComeInNumericOrderWhateverFormTheirPosi
   EXPECT_EQ(reader->stack("STACK-MIXED")->versionUuids(), (std::vector<std::string>{"S1", "S9", "S10"}));
 }
 
+// One stack row that cannot be read (here a collection stack whose collection is a text) costs that
+// stack alone, which the report names: the other stacks of both kinds are read.
+TEST_F(LightroomCatalogTest, AnUnreadableStackRowCostsThatStackAlone) {
+  const auto path = folder.file("Damaged stacks.lrcat");
+  {
+    LightroomFixture f(path);
+    const auto root = f.addRootFolder("C:/Users/anna/Pictures/", "Pictures");
+    const auto year = f.addFolder(root, "2020/");
+    std::vector<std::int64_t> images;
+    for (int i = 1; i <= 4; ++i)
+      images.push_back(f.addMaster("D" + std::to_string(i), year, "IMG_" + std::to_string(i)));
+    const auto folderStack = f.addFolderStack("STACK-FOLDER", false, "");
+    f.addFolderStackImage(folderStack, images[0], "1");
+    f.addFolderStackImage(folderStack, images[1], "2");
+    const auto album = f.addCollection("Trip", "com.adobe.ag.library.collection");
+    const auto good = f.addCollectionStack("STACK-GOOD", album, false);
+    f.addCollectionStackImage(good, album, images[2], "1");
+    const auto bad = f.addCollectionStack("STACK-BAD", album, false);
+    f.addCollectionStackImage(bad, album, images[3], "1");
+    f.db().execute("UPDATE AgLibraryCollectionStack SET collection = 'Trip' WHERE id_local = ?", {bad});
+    f.close();
+  }
+  const auto reader = catalogOnlyReader(path);
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  EXPECT_EQ(reader->stackIds(), (std::set<std::string>{"STACK-FOLDER", "STACK-GOOD"}));
+  const auto losses = reader->readingLosses();
+  EXPECT_TRUE(std::any_of(losses.begin(), losses.end(),
+                          [](const auto& loss) { return loss.objectId.find("STACK-BAD") != std::string::npos; }));
+}
+
 // Members of several stacks lie mixed in one table; each stack keeps its own, in its own order, and
 // a member row of no stack or of an image that is gone joins none.
 TEST_F(LightroomCatalogTest, MembersOfStacksWrittenInTurnStayWithTheirOwnStack) {
