@@ -422,14 +422,12 @@ void LightroomCatalogHelper::buildStacksIfNeeded() {
                     });
     for (auto& stack : made) (*stacks_)[stack->_uuid] = std::move(stack);
   };
+  // A table SQLite cannot read is the damage the run names; the other kind is still read.
   for (const bool collection : {false, true}) {
     try {
       read([&](Database& db) { buildKind(db, collection); });
     } catch (const std::exception& error) {
       TREMOLINE_KIT_LOG(LogLevel::severe, "Unexpected error while building stacks: " + std::string(error.what()));
-      addIssue(LightroomReadingIssue::Kind::corruptedRow, CatalogObjectType::stack,
-               collection ? "collection stacks" : "folder stacks",
-               std::string("cannot read the stacks: ") + error.what());
     }
   }
 }
