@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/imaging/image_source.h"
 #include "kit/metadata/raw/cct.h"
@@ -281,6 +282,40 @@ std::optional<std::vector<std::shared_ptr<Organizable>>> Organizable::pathCompon
     const OrganizablePathResolver* resolver, bool includingSelf) const {
   if (resolver == nullptr) return std::vector<std::shared_ptr<Organizable>>{};
   return resolver->path(uuid(), includingSelf);
+}
+
+std::vector<std::size_t> sourceSiblingOrder(const std::vector<std::shared_ptr<const Organizable>>& items) {
+  std::unordered_map<std::string, std::size_t> position;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (items[i]) position.emplace(items[i]->uuid(), i);
+  // Children by their parent's position; those whose parent is not listed stand at the top.
+  std::vector<std::vector<std::size_t>> children(items.size() + 1);
+  const std::size_t top = items.size();
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!items[i]) continue;
+    const auto parent = items[i]->parentUuid();
+    const auto found = parent ? position.find(*parent) : position.end();
+    children[found == position.end() || found->second == i ? top : found->second].push_back(i);
+  }
+  for (auto& list : children)
+    std::stable_sort(list.begin(), list.end(), [&](std::size_t a, std::size_t b) {
+      const auto first = items[a]->orderNumber(), second = items[b]->orderNumber();
+      return first && (!second || *first < *second);
+    });
+  std::vector<std::size_t> order;
+  std::vector<bool> placed(items.size(), false);
+  std::vector<std::size_t> pending(children[top].rbegin(), children[top].rend());
+  while (!pending.empty()) {
+    const auto at = pending.back();
+    pending.pop_back();
+    if (placed[at]) continue;
+    placed[at] = true;
+    order.push_back(at);
+    pending.insert(pending.end(), children[at].rbegin(), children[at].rend());
+  }
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!placed[i] && items[i]) order.push_back(i);
+  return order;
 }
 
 std::vector<std::string> xmpSidecarPaths(const std::string& path) {

@@ -286,6 +286,11 @@ class Organizable : public virtual CatalogObject {
                                                                           bool includingSelf) const;
 };
 
+/// The positions of `items` in the order a writer makes them so that siblings keep the source's
+/// order: each parent in the list before its children, siblings by their order numbers (those
+/// without one after them, as they came). An item caught in a ring of parents comes last.
+std::vector<std::size_t> sourceSiblingOrder(const std::vector<std::shared_ptr<const Organizable>>& items);
+
 /// Finds the ancestors of an organisation item by its uuid.
 class OrganizablePathResolver {
  public:

@@ -846,6 +846,18 @@ struct ExportRun {
         add(album, Role::deduced);
       }
     }
+    // Made in the source's order of siblings, which gives each its index among them.
+    {
+      const auto order = sourceSiblingOrder(items);
+      std::vector<std::shared_ptr<const Organizable>> sorted;
+      std::vector<Role> sortedRoles;
+      for (const auto at : order) {
+        sorted.push_back(items[at]);
+        sortedRoles.push_back(roles[at]);
+      }
+      items = std::move(sorted);
+      roles = std::move(sortedRoles);
+    }
     std::set<std::string> written;
     for (const auto& item : items) written.insert(item->uuid());
 

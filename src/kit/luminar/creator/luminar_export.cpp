@@ -726,9 +726,12 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           k += 1;
         };
         sendPlanned(messageState(luminarText("Luminar.ConvertingAllCollections")));
-        for (const auto& id : albumIds) {
-          const auto album = coordinator.readerAlbum(id);
-          if (!album) continue;
+        // Made in the source's order of siblings: a filter's id is its place among them.
+        std::vector<AlbumDefinitionPtr> albums;
+        for (const auto& id : albumIds)
+          if (auto album = coordinator.readerAlbum(id)) albums.push_back(std::move(album));
+        for (const auto at : sourceSiblingOrder({albums.begin(), albums.end()})) {
+          const auto& album = albums[at];
           if (coordinator.isCancelled()) return stopPlanning(false);
           albumProgress();
           auto filter = std::make_shared<LuminarFilterCreationTask>(album, _entityGenerator, true, nullptr);

@@ -11,6 +11,8 @@
 
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "platform/resources/resources.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 
 namespace tremoline::tests {
 
@@ -185,6 +187,70 @@ std::string nestedAlbumsLuminarCatalog(const std::filesystem::path& folder, bool
   image.fileName = "IMG_0001.jpg";
   image.pathId = photos;
   source.addToAlbum(album["東京"], source.addImage(image));
+  source.close();
+  return path;
+}
+
+const std::vector<std::string>& namesakeAlbumNames() {
+  static const std::vector<std::string> names{"Summer",   "Summer",     "summer",   "Caf\u00e9",
+                                              "Cafe\u0301", "A/B",        "a:b",      " Spaces ",
+                                              "Dots...",  std::string(300, 'L'), ""};
+  return names;
+}
+
+std::string namesakeAlbumsLuminarCatalog(const std::filesystem::path& folder) {
+  const auto path = (folder / "Namesakes.luminar").string();
+  // The photos lie on this machine's own disk, so that every writer can read them.
+  const auto files = std::filesystem::absolute(folder / "Photos");
+  std::filesystem::create_directories(files);
+  LuminarFixture source(path);
+  const auto volume = source.addVolume("VOL-1", "/", "disk1s5");
+  const auto photos = source.addPath(volume, files.string().substr(1));
+  const auto root = source.addAlbum(std::nullopt, 0);
+  const auto& names = namesakeAlbumNames();
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto album = source.addAlbum(names[i], double(i + 1));
+    source.nestAlbum(root, album);
+    LuminarImageRow image;
+    image.guid = "IMG-" + std::to_string(i);
+    image.fileName = "IMG_" + std::to_string(1000 + i) + ".jpg";
+    image.pathId = photos;
+    image.importIndex = static_cast<std::int64_t>(i + 1);
+    image.width = 16;
+    image.height = 12;
+    tremoline::testing::writeBytes(files / image.fileName,
+                                   tremoline::testing::datedJpeg("2021:06:2" + std::to_string(i % 10) + " 10:00:00",
+                                                                 std::nullopt, 16, 12));
+    source.addToAlbum(album, source.addImage(image));
+  }
+  source.close();
+  return path;
+}
+
+std::string deepAlbumsLuminarCatalog(const std::filesystem::path& folder, int depth) {
+  const auto path = (folder / "Deep.luminar").string();
+  const auto files = std::filesystem::absolute(folder / "Photos");
+  std::filesystem::create_directories(files);
+  LuminarFixture source(path);
+  const auto volume = source.addVolume("VOL-1", "/", "disk1s5");
+  const auto photos = source.addPath(volume, files.string().substr(1));
+  const auto root = source.addAlbum(std::nullopt, 0);
+  std::vector<std::int64_t> chain;
+  for (int level = 1; level <= depth; ++level) {
+    const auto album = source.addAlbum("Level " + std::to_string(level), double(level));
+    source.nestAlbum(root, album);
+    for (const auto holder : chain) source.nestAlbum(holder, album);
+    chain.push_back(album);
+  }
+  LuminarImageRow image;
+  image.guid = "IMG-DEEP";
+  image.fileName = "IMG_0001.jpg";
+  image.pathId = photos;
+  image.width = 16;
+  image.height = 12;
+  tremoline::testing::writeBytes(files / image.fileName,
+                                 tremoline::testing::datedJpeg("2021:06:20 10:00:00", std::nullopt, 16, 12));
+  source.addToAlbum(chain.back(), source.addImage(image));
   source.close();
   return path;
 }

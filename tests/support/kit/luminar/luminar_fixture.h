@@ -33,6 +33,15 @@ std::shared_ptr<kit::LuminarCatalogHelper> luminarReader(const std::string& path
 /// nesting (each album below the root filter and below every album above it), one photo in 東京.
 /// `deepestFirst` lists the innermost album first, so its task runs before its folders' own.
 std::string nestedAlbumsLuminarCatalog(const std::filesystem::path& folder, bool deepestFirst = false);
+/// "Namesakes.luminar" in `folder`: top-level albums whose names are alike or hard to hold, one photo
+/// of its own in each, listed in `namesakeAlbumNames()` order: two "Summer", "summer", "Café" composed and
+/// decomposed, "A/B", "a:b", " Spaces ", "Dots...", a name of 300 bytes and an empty one. Their
+/// places in Luminar's list follow that order; their ids do not sort so as texts.
+std::string namesakeAlbumsLuminarCatalog(const std::filesystem::path& folder);
+const std::vector<std::string>& namesakeAlbumNames();
+/// "Deep.luminar" in `folder`: a chain of `depth` albums "Level 1" ... each in the one before, as
+/// Luminar records it, with one photo (on this machine's disk) in the deepest.
+std::string deepAlbumsLuminarCatalog(const std::filesystem::path& folder, int depth);
 
 struct LuminarImageRow {
   std::string guid;
