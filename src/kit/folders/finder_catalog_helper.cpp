@@ -744,6 +744,24 @@ std::vector<std::int64_t> FinderCatalogHelper::keywordIds(const std::vector<std:
   return ids;
 }
 
+std::optional<CatalogKeyword> FinderCatalogHelper::personKeyword(const std::string& name) {
+  if (name.find('|') == std::string::npos) {
+    const auto ids = keywordIds({name}, {name});
+    return ids.empty() ? std::nullopt : keywordManager_->keyword(ids.front());
+  }
+  // A region's name is a person's, not a keyword path: "AC|DC" stays one person at the top, under
+  // a key and a uuid no path of the tree has.
+  const std::string key = "\x1F" + name;
+  auto found = keywordIdByPath_.find(key);
+  if (found == keywordIdByPath_.end()) {
+    const auto id = static_cast<std::int64_t>(keywordIdByPath_.size()) + 1;
+    found = keywordIdByPath_.emplace(key, id).first;
+    const auto uuid = platform::Digest::hexOf(platform::DigestAlgorithm::md5, "FSPerson" + name);
+    keywordManager_->add(CatalogKeyword(id, uuid, name, std::nullopt, name, true, CatalogKeywordType::person));
+  }
+  return keywordManager_->keyword(found->second);
+}
+
 void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
   auto& faces = facesByMaster_[master.uuid()];
   faces.clear();
@@ -763,20 +781,23 @@ void FinderCatalogHelper::registerFaces(const FinderMasterDefinition& master) {
     // A region's name is a person tagged on the photo, as the applications that draw regions keep it;
     // Lightroom names it by the person's own name wherever the keyword is filed ("People|Anna").
     // The one at the top of the tree first, as the name alone reads.
-    std::optional<CatalogKeyword> keyword;
+    // Other tools tag the person with a plain keyword of the name: that keyword is the person.
+    std::optional<CatalogKeyword> keyword, plain;
     for (const auto* ids : tagged) {
       for (const auto id : *ids) {
         auto candidate = keywordManager_->keyword(id);
-        if (!candidate || candidate->name != region.name || candidate->type != CatalogKeywordType::person) continue;
-        if (!keyword || (keyword->parent && !candidate->parent)) keyword = std::move(candidate);
+        if (!candidate || candidate->name != region.name) continue;
+        auto& slot = candidate->type == CatalogKeywordType::person ? keyword : plain;
+        if (!slot || (slot->parent && !candidate->parent)) slot = std::move(candidate);
       }
     }
-    if (!keyword) {
-      const auto personIds = keywordIds({region.name}, {region.name});
-      if (personIds.empty()) continue;
-      keyword = keywordManager_->keyword(personIds.front());
-    }
+    if (!keyword) keyword = std::move(plain);
+    if (!keyword) keyword = personKeyword(region.name);
     if (!keyword) continue;
+    if (keyword->type != CatalogKeywordType::person) {
+      keywordManager_->setType(keyword->id, CatalogKeywordType::person);
+      keyword->type = CatalogKeywordType::person;
+    }
     for (auto* ids : tagged) {
       if (std::find(ids->begin(), ids->end(), keyword->id) == ids->end()) ids->push_back(keyword->id);
     }

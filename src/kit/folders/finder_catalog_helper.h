@@ -259,6 +259,8 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   /// name is a person.
   std::vector<std::int64_t> keywordIds(const std::vector<std::string>& keywordPaths,
                                        const std::vector<std::string>& people = {});
+  /// The keyword of a person a region names and no keyword of the photo does.
+  std::optional<CatalogKeyword> personKeyword(const std::string& name);
   /// The faces of a master's named regions, each with its person keyword tagged on the master.
   void registerFaces(const FinderMasterDefinition& master);
   void addON1Preview(FinderVersionDefinition& version);

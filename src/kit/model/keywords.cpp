@@ -19,6 +19,15 @@ void KeywordManager::add(const CatalogKeyword& keyword) {
   requiredKeywordsMap_.reset();
 }
 
+void KeywordManager::setType(std::int64_t id, std::optional<CatalogKeywordType> type) {
+  const auto found = keywordsMap_.find(id);
+  if (found == keywordsMap_.end()) return;
+  found->second.type = type;
+  if (auto byUuid = keywordsUUIDMap_.find(found->second._uuid); byUuid != keywordsUUIDMap_.end() && byUuid->second.id == id)
+    byUuid->second.type = type;
+  requiredKeywordsMap_.reset();
+}
+
 CatalogKeywordSet KeywordManager::allKeywords() const {
   // Of two keywords sharing a uuid, the set holds the one the uuid map holds.
   CatalogKeywordSet set;

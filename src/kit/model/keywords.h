@@ -32,6 +32,8 @@ class KeywordManager {
   /// The first keyword registered under an id wins; the uuid map keeps the later of two keywords
   /// with the same uuid, unless the later one was refused for its id.
   void add(const CatalogKeyword& keyword);
+  /// Gives the keyword of `id` another type, under its id and its uuid alike.
+  void setType(std::int64_t id, std::optional<CatalogKeywordType> type);
   std::optional<CatalogKeyword> keyword(std::int64_t forId) const;
   std::optional<CatalogKeyword> keyword(const std::string& forUUID) const;
   std::vector<CatalogKeyword> keywords(const std::string& named) const;

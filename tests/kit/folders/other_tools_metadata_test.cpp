@@ -3,13 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <map>
 
+#include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/finder/finder_definitions.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/reader/catalog_listing.h"
@@ -366,6 +369,78 @@ TEST(OtherToolsMetadata, ARegionIsThePersonKeywordThePhotoCarriesBelowAParent) {
     for (const auto& person : people)
       EXPECT_TRUE(person->uuid() == carried["People|Ana Sousa"] || person->uuid() == carried["Rui"]) << person->name();
   }
+}
+
+// Many tools tag the person of a region with a plain keyword of the name and leave PersonInImage
+// empty: the region makes that keyword the person, as one keyword, and Lightroom gets it once.
+TEST(OtherToolsMetadata, ARegionMakesThePlainKeywordOfItsNameThePerson) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Fotos";
+  fs::create_directories(photos);
+  const auto photo = photos / "Sintra.jpg";
+  testing::writeBytes(photo, testing::datedJpeg("2021:04:07 09:30:00", std::nullopt, 64, 48));
+  exiftool({"-o", (photos / "Sintra.xmp").string(), "-XMP-lr:HierarchicalSubject=Ana Sousa",
+            "-XMP-dc:Subject=Ana Sousa",
+            "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,"
+            "Unit=normalized},Name=Ana Sousa,Type=Face}]}",
+            photo.string()});
+
+  const auto reader = loadedTree(photos);
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto keywords = reader->keywords(versions["Sintra.jpg"].get());
+  ASSERT_TRUE(keywords);
+  ASSERT_EQ(keywords->size(), 1u);
+  EXPECT_EQ((*keywords)[0].type, CatalogKeywordType::person) << "the keyword a region names is a person";
+  const auto people = reader->people();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0]->uuid(), (*keywords)[0]._uuid);
+
+  LightroomCatalogCreatorOptions options("Fotos", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(photos.string(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_TRUE(
+      outcome.result->issueObjects(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed())
+          .empty())
+      << outcome.result->csvData().value_or("");
+  core::db::Database written(*outcome.catalogPath);
+  std::vector<std::string> names;
+  written.forEachRow("SELECT name FROM AgLibraryKeyword WHERE name IS NOT NULL ORDER BY name", {},
+                     [&](const core::db::Row& row) { names.push_back(row.require<std::string>("name")); });
+  EXPECT_EQ(std::count(names.begin(), names.end(), "Ana Sousa"), 1);
+  EXPECT_EQ(std::count(names.begin(), names.end(), "--Faces--"), 0)
+      << "the person is already a keyword of the photo: " << ::testing::PrintToString(names);
+}
+
+// A region's name is the person's whole name: the bar that parts the levels of a keyword path is
+// a plain character in mwg-rs:Name ("AC|DC", a band; exiftool escapes it as "||").
+TEST(OtherToolsMetadata, ARegionsNameWithABarIsOnePersonOfThatName) {
+  tests::TemporaryFolder folder;
+  const auto photo = folder.path() / "Stage.jpg";
+  testing::writeBytes(photo, testing::datedJpeg("2021:04:07 09:30:00", std::nullopt, 64, 48));
+  const auto sidecar = folder.path() / "Stage.xmp";
+  exiftool({"-o", sidecar.string(),
+            "-RegionInfo={AppliedToDimensions={W=64,H=48,Unit=pixel},RegionList=[{Area={X=0.5,Y=0.4,W=0.2,H=0.3,"
+            "Unit=normalized},Name=AC||DC,Type=Face}]}",
+            photo.string()});
+  ASSERT_NE(tests::readText(sidecar.string()).find("AC|DC"), std::string::npos) << "the fixture names the region";
+
+  const auto reader = loadedTree(folder.path());
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto& stage = versions["Stage.jpg"];
+  const auto faces = reader->detectedFaces(*reader->master(stage->masterUuid()));
+  ASSERT_EQ(faces.size(), 1u);
+  const auto people = reader->people();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0]->name(), "AC|DC");
+  EXPECT_EQ(people[0]->uuid(), faces[0]->faceUuid());
+  const auto keywords = reader->keywords(stage.get());
+  ASSERT_TRUE(keywords);
+  ASSERT_EQ(keywords->size(), 1u) << "one person keyword, no \"AC\" above a \"DC\"";
+  EXPECT_EQ((*keywords)[0].name, "AC|DC");
+  EXPECT_EQ((*keywords)[0].type, CatalogKeywordType::person);
 }
 
 // Camera values exiftool wrote into sidecars fill what a file does not record and leave what it
