@@ -371,13 +371,17 @@ std::string faceRegionsDescription(const PhotoDefinition& definition, Conversion
     // MWG measures a region on the image as the sidecar shows it, which may be turned since the face
     // was found; the reader's origin is at the bottom left, MWG's at the top left.
     const auto r = shownWith ? rectOnShownImage(face->storedRect(), imageTurn(*shownWith)) : face->shownRect();
+    // MWG's regions lie inside the image: of a face the frame cuts, the part inside it.
+    const double left = std::max(r.origin.x, 0.0), right = std::min(r.origin.x + r.size.width, 1.0);
+    const double bottom = std::max(r.origin.y, 0.0), top = std::min(r.origin.y + r.size.height, 1.0);
+    if (!(right > left) || !(top > bottom)) continue;
     XMLElement item{"rdf:li", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
     item.add({"mwg-rs:Area",
               std::nullopt,
-              {{"stArea:x", number(r.origin.x + r.size.width / 2)},
-               {"stArea:y", number(1 - (r.origin.y + r.size.height / 2))},
-               {"stArea:w", number(r.size.width)},
-               {"stArea:h", number(r.size.height)},
+              {{"stArea:x", number((left + right) / 2)},
+               {"stArea:y", number(1 - (bottom + top) / 2)},
+               {"stArea:w", number(right - left)},
+               {"stArea:h", number(top - bottom)},
                {"stArea:unit", "normalized"}},
               {}});
     if (const auto name = names.find(face->faceUuid()); name != names.end()) {

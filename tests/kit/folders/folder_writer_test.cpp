@@ -846,6 +846,7 @@ TEST(FolderWriter, APreviewGetsItsFormatsExtensionAndTheModeOfTheMastersCopies) 
 }  // namespace
 }  // namespace tremoline::kit
 
+#include "core/db/database.h"
 #include "kit/metadata/xml_element.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/face_capabilities.h"
@@ -934,6 +935,42 @@ TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
   ASSERT_EQ(harbour->second.size(), 1u);
   EXPECT_NEAR(harbour->second[0].x, 0.25, 1e-6);
   EXPECT_NEAR(harbour->second[0].y, 0.75, 1e-6);
+}
+
+// A face Photos found at the edge of the frame has its square partly outside the photo. The tree's
+// sidecar keeps the region as written; read back, the region is still Anna's, or the reading names
+// the region it leaves out.
+TEST(FolderWriter, ARegionCrossingThePhotosEdgeReadsBackOrIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto shape = tremoline::testing::currentPhotosGenerations().back();
+  const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos", shape);
+  {
+    core::db::Database db(photos.database.string());
+    // The harbour's face (Anna's): its centre near the right edge, its square beyond it by 0.01.
+    db.execute("UPDATE ZDETECTEDFACE SET ZCENTERX = 0.96, ZSIZE = 0.1 WHERE ZUUID = 'F2'");
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string());
+  options.exportSidecarXMP_ = true;
+  ASSERT_TRUE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(photos.package.string(), {}), options).result);
+  std::optional<fs::path> sidecar;
+  for (const auto& item : fs::recursive_directory_iterator(folder.path() / "dest" / "Out"))
+    if (item.path().extension() == ".xmp" && item.path().stem() == "IMG_1002") sidecar = item.path();
+  ASSERT_TRUE(sidecar);
+  const auto written = regionsOf(tests::readText(*sidecar));
+  ASSERT_EQ(written.size(), 1u) << "the fixture's region is written";
+
+  auto tree = FinderCatalogHelper::make((folder.path() / "dest" / "Out").string(), {});
+  ASSERT_TRUE(tree);
+  tree->load(CatalogLoadingHint::standard);
+  int annasRegions = 0;
+  for (const auto& master : tree->masters(CancellationToken{}))
+    if (master->fileName() && fs::path(*master->fileName()).stem() == "IMG_1002")
+      for (const auto& face : tree->detectedFaces(*master))
+        for (const auto& person : tree->people())
+          if (person->uuid() == face->faceUuid() && person->name() == "Anna") ++annasRegions;
+  bool named = false;
+  for (const auto& loss : tree->readingLosses()) named = named || loss.message.find("IMG_1002") != std::string::npos;
+  EXPECT_TRUE(annasRegions == 1 || named) << "Anna's region was left out of the reading without a word";
 }
 
 }  // namespace
