@@ -437,9 +437,8 @@ std::string pathStem(const std::string& imagePath) {
 std::optional<std::string> liveMotionStem(const CaptureOneVideoMasterDefinition& video,
                                           const std::optional<std::string>& imagePath) {
   if (!imagePath) return std::nullopt;
-  const auto kind = videoTypeFromFileExtension(core::pathExtension(*imagePath));
-  if (kind != VideoType::MOV && kind != VideoType::MP4) return std::nullopt;
-  if (video.duration() && *video.duration() > VideoOfStill::longestMotionSeconds) return std::nullopt;
+  if (!VideoOfStill::mayBeMotion(videoTypeFromFileExtension(core::pathExtension(*imagePath)), video.duration()))
+    return std::nullopt;
   return pathStem(*imagePath);
 }
 
@@ -495,8 +494,7 @@ CaptureOneCatalogHelper::PairedMotionCount CaptureOneCatalogHelper::pairedMotion
     const auto location = field<std::int64_t>(row, "ZIMAGELOCATION");
     const auto imagePath = field<std::string>(row, "ZIMAGEFILENAME");
     if (!location || !imagePath) return;
-    const auto kind = videoTypeFromFileExtension(core::pathExtension(*imagePath));
-    if (kind != VideoType::MOV && kind != VideoType::MP4) return;
+    if (!VideoOfStill::mayBeMotion(videoTypeFromFileExtension(core::pathExtension(*imagePath)), std::nullopt)) return;
     Stem key{*location, pathStem(*imagePath)};
     ++counts[key];
     variants[key] += field<std::int64_t>(row, "variants").value_or(0);

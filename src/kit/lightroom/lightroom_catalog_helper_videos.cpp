@@ -55,13 +55,6 @@ constexpr std::string_view kAllVideoImageIdsQuery =
     "SELECT agvi.id_local, ai.id_global as uuid from AgVideoInfo agvi\nLEFT OUTER JOIN Adobe_images ai ON agvi.image = "
     "ai.id_local";
 
-// A short MOV or MP4 may be a Live Photo's motion.
-bool mayBeMotion(const std::string& extension, std::optional<double> duration) {
-  const auto kind = videoTypeFromFileExtension(extension);
-  return (kind == VideoType::MOV || kind == VideoType::MP4) &&
-         !(duration && *duration > VideoOfStill::longestMotionSeconds);
-}
-
 }  // namespace
 
 std::set<std::string> LightroomCatalogHelper::videoIds() {
@@ -116,7 +109,7 @@ std::vector<VideoMasterDefinitionPtr> LightroomCatalogHelper::videos(Cancellatio
           if (const auto file = AgLibraryFile::fetch(db, rootFile)) {
             // Lightroom names a video by its file; a copy name on its own image is its version's.
             v->_name = file->baseName;
-            if (mayBeMotion(file->fileExtension, v->_duration))
+            if (VideoOfStill::mayBeMotion(videoTypeFromFileExtension(file->fileExtension), v->_duration))
               motionsByStem[{file->folder, file->baseName}].push_back(v);
             const auto folder = metadataHelper_._lrFolders.find(file->folder);
             const auto root = folder == metadataHelper_._lrFolders.end()
@@ -227,9 +220,8 @@ LightroomCatalogHelper::PairedMotionCount LightroomCatalogHelper::pairedMotionCo
   db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {
     const auto folder = optionalColumn<std::int64_t>(row, "folder");
     const auto baseName = optionalColumn<std::string>(row, "baseName");
-    if (!folder || !baseName ||
-        !mayBeMotion(optionalColumn<std::string>(row, "extension").value_or(""), numberColumn(row, "duration")))
-      return;
+    const auto kind = videoTypeFromFileExtension(optionalColumn<std::string>(row, "extension").value_or(""));
+    if (!folder || !baseName || !VideoOfStill::mayBeMotion(kind, numberColumn(row, "duration"))) return;
     Stem key{*folder, *baseName};
     ++counts[key];
     versions[key] += 1 + optionalColumn<std::int64_t>(row, "copies").value_or(0);

@@ -269,6 +269,10 @@ class VideoOfStill {
  public:
   /// A Live Photo's motion runs about three seconds; a longer video under a photo's name is a video.
   static constexpr double longestMotionSeconds = 6.0;
+  /// Whether a video a reader pairs by name may be a motion: a MOV or MP4 no longer than one.
+  static bool mayBeMotion(VideoType kind, std::optional<double> seconds) {
+    return (kind == VideoType::MOV || kind == VideoType::MP4) && !(seconds && *seconds > longestMotionSeconds);
+  }
   virtual ~VideoOfStill() = default;
   /// The uuid of the still's master; none for a video of its own.
   virtual std::optional<std::string> stillMasterUuid() const = 0;
