@@ -2456,6 +2456,7 @@ std::vector<std::string> reportedItems(const testing::ContentDifference& differe
             return {fileNamed(first(key)) + " (" + *name + ")"};
     return {versionNamed(key)};
   }
+  if (section == "faces" && key.starts_with("video:")) return {fileNamed(first(key.substr(6)))};
   if (section == "masters" || section == "videos" || section == "faces") return {fileNamed(first(key))};
   if (section == "albums") {
     // A Luminar album is paired by its members too ("Trip [IMG_1.jpg|master;]").

@@ -53,7 +53,15 @@ DestinationLoss facesLoss(std::string reason) {
           {{"faces", "", "", false, LossScope::person},
            {"people", ""},
            {"versions", "people", "", false, LossScope::person},
+           {"videos", "people", "", false, LossScope::person},
            {"keywords", "person", "", false, LossScope::person}}};
+}
+
+// The regions of people found in videos; a face row on a video has a match key of "video:...".
+DestinationLoss videoRegionsLoss(std::string reason) {
+  DestinationLoss loss{Feature::faces, "Face regions in videos", std::move(reason), {{"faces", "", "video:"}}, {}, true};
+  loss.itemsOf = videoFaceItems;
+  return loss;
 }
 
 DestinationLoss smartAlbumsLoss(std::string what, std::string reason) {
@@ -349,12 +357,18 @@ DestinationCapabilities folderTree(bool sidecars) {
                           {{"people", ""}}});
     // A face row's match key is "<photo>|<person's path>|<x>,<y>": these have no person.
     DestinationLoss unnamed{Feature::faces,
-                            "Face regions nobody is named for",
-                            "a folder reader takes back only the regions of a sidecar that name a person",
-                            {{"faces", "", "~.*\\|\\|[^|]*"}},
+                            "Face regions nobody is named for, and regions in videos",
+                            "a folder reader takes back only the regions of a sidecar that name a person, and the "
+                            "folder writer writes regions into the sidecars of photos only: a video's sidecar names "
+                            "its people",
+                            {{"faces", "", "~.*\\|\\|[^|]*"}, {"faces", "", "video:"}},
                             {},
                             true};
-    unnamed.itemsOf = unnamedFaceItems;
+    unnamed.itemsOf = [](const ConversionCoordinator& coordinator) {
+      auto items = unnamedFaceItems(coordinator);
+      for (auto& video : videoFaceItems(coordinator)) items.push_back(std::move(video));
+      return items;
+    };
     row.losses.push_back(std::move(unnamed));
   } else {
     row.losses.insert(
@@ -425,6 +439,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               faceScoresLoss("Lightroom keeps a face region without its detection score"),
+              videoRegionsLoss("Lightroom keeps people's regions on photos only: a video keeps the people it shows "
+                               "as its keywords"),
               {Feature::catalogMetadata,
                "IPTC dates created apart from the capture time",
                "the Lightroom writer records a photo's capture time as its date created",

@@ -204,4 +204,26 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
   return items;
 }
 
+// The videos a face region was found in, by their files: Photos finds people in videos too.
+std::vector<CatalogObjectProxy> videoFaceItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  auto* faces = capability<HasFaces>(&coordinator.reader());
+  if (!faces || coordinator.masterVideoUuids().empty()) return items;
+  std::set<std::string> videos;
+  try {
+    for (const auto& face : faces->detectedFaces()) {
+      if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(face.get())) {
+        videos.insert(inMaster->masterId());
+      } else if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(face.get())) {
+        if (const auto version = coordinator.videoVersion(inVersion->versionId())) videos.insert(version->masterUuid());
+      }
+    }
+  } catch (const std::exception&) {
+    // faces the reader cannot give reach no destination either
+  }
+  for (const auto& uuid : videos)
+    if (const auto video = coordinator.videoMaster(uuid)) items.push_back(videoLossItem(*video, uuid, coordinator));
+  return items;
+}
+
 }  // namespace tremoline::kit::loss_items

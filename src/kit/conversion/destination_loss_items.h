@@ -52,6 +52,8 @@ void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const Co
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
 /// The photos with face regions nobody is named for, by their files.
 std::vector<CatalogObjectProxy> unnamedFaceItems(const ConversionCoordinator& coordinator);
+/// The videos with face regions, by their files.
+std::vector<CatalogObjectProxy> videoFaceItems(const ConversionCoordinator& coordinator);
 /// The people of the reader that no photo names, by a face or a person keyword.
 std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator);
 /// The keywords with synonyms, by their paths (for a destination whose loss of export flags is a

@@ -1021,6 +1021,13 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
       for (const auto& face : inMasters->detectedFaces(*master))
         if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("masters", master->uuid()));
   }
+  const auto isVideo = [&](const std::string& uuid) {
+    const auto at = std::lower_bound(source.videos.begin(), source.videos.end(), uuid,
+                                     [](const VideoMasterDefinitionPtr& video, const std::string& id) {
+                                       return video->uuid() < id;
+                                     });
+    return at != source.videos.end() && (*at)->uuid() == uuid;
+  };
   for (const auto& face : faces->detectedFaces()) {
     if (!face) continue;
     const auto key = faceKey(*face);
@@ -1037,13 +1044,16 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
       ownerSection = found->second.first;
       owner = found->second.second;
     }
+    // Photos finds people in videos too: such a face lies on the video's row.
+    if (owner && ownerSection == "masters" && isVideo(*owner)) ownerSection = "videos";
     const auto person = face->faceUuid();
     const auto personPath = source.keywordPath(person);
     ListingRow row;
     row.key = key;
     row.fields = {
         {"id", key, {}},
-        {ownerSection == "masters" ? "master" : "version", value(owner), ownerSection},
+        {ownerSection == "masters" ? "master" : ownerSection == "videos" ? "video" : "version", value(owner),
+         ownerSection},
         {"person", person.empty() ? none() : ListingValue(person), "keywords"},
         {"personName", personPath.empty() ? none() : ListingValue(personPath), {}},
         {"x", rect.minX(), {}},
@@ -1392,7 +1402,10 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     auto faces = faceRows(source);
     for (auto& row : faces) {
       const auto* owner = row.field("version") ? row.field("version") : row.field("master");
-      row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) + "|" +
+      const auto* video = owner ? nullptr : row.field("video");
+      // Told apart from a photo's: a destination may keep regions on photos only.
+      row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) +
+                     (video ? "video:" + matchText(listing, row, "video") : std::string()) + "|" +
                      matchText(listing, row, "personName") + "|" + matchText(listing, row, "x") + "," +
                      matchText(listing, row, "y");
     }

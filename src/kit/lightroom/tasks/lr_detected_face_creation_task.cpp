@@ -56,6 +56,16 @@ bool onUnconvertedPhoto(const ConversionCoordinator& coordinator, const Detected
   return false;
 }
 
+// Lightroom keeps people's regions on photos only: a video keeps its people as keywords, and the
+// run names its regions as lost.
+bool onVideo(const ConversionCoordinator& coordinator, const DetectedFace& region) {
+  if (const auto* inVersion = dynamic_cast<const DetectedFaceInVersion*>(&region))
+    return coordinator.videoVersion(inVersion->versionId()) != nullptr;
+  if (const auto* inMaster = dynamic_cast<const DetectedFaceInMaster*>(&region))
+    return coordinator.videoMaster(inMaster->masterId()) != nullptr;
+  return false;
+}
+
 }  // namespace
 
 std::string personUuidKey(const std::string& uuid) { return "PersonUuid_" + uuid; }
@@ -107,7 +117,8 @@ std::unique_ptr<TaskResult> LRDetectedFaceCreationTask::run(core::db::Database& 
   auto* lightroom = dynamic_cast<LRTaskContext*>(&context);
   if (!lightroom || !lightroom->entityGenerator)
     throw CatalogCreatorError::failedToRunTask(description(), "The task needs the catalog's entity generator");
-  if (!detectedFace || (!face && !writesUnnamed) || onUnconvertedPhoto(coordinator, *detectedFace)) {
+  if (!detectedFace || (!face && !writesUnnamed) || onUnconvertedPhoto(coordinator, *detectedFace) ||
+      onVideo(coordinator, *detectedFace)) {
     return std::make_unique<BasicTaskResult>(BasicTaskResult::successResult());
   }
   auto& generator = *lightroom->entityGenerator;

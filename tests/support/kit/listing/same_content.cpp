@@ -188,13 +188,17 @@ ListingSection comparableFaces(const CatalogListing& listing, const ListingSecti
   std::set<std::string> seen;
   for (const auto& row : faces.rows) {
     std::optional<std::string> masterId;
-    if (const auto* version = row.field("version")) {
+    std::string image;
+    if (const auto* video = row.field("video")) {
+      // Kept apart from a photo's: a destination may keep regions on photos only.
+      if (const auto* id = std::get_if<std::string>(&video->value)) image = "video:" + listing.matchKey("videos", *id);
+    } else if (const auto* version = row.field("version")) {
       if (const auto* id = std::get_if<std::string>(&version->value))
         if (const auto found = masterOfVersion.find(*id); found != masterOfVersion.end()) masterId = found->second;
     } else if (const auto* master = row.field("master")) {
       if (const auto* id = std::get_if<std::string>(&master->value)) masterId = *id;
     }
-    const std::string image = masterId ? listing.matchKey("masters", *masterId) : "(not listed)";
+    if (image.empty()) image = masterId ? listing.matchKey("masters", *masterId) : "(not listed)";
     const core::CGRect rect(numberField(row, "x").value_or(0), numberField(row, "y").value_or(0),
                             numberField(row, "width").value_or(0), numberField(row, "height").value_or(0));
     const auto* name = row.field("personName");

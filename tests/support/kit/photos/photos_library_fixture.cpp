@@ -580,7 +580,11 @@ PhotosSampleLibrary buildPhotosSampleLibrary(const fs::path& folder, const Photo
       db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + n.faceAsset + ", " + n.facePerson +
                      ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) VALUES (6, ?, 13, 1, 0.3, 0.7, 0.2, 'F6')",
                  {ent("DetectedFace")});
-      db.execute("UPDATE ZPERSON SET ZFACECOUNT = ZFACECOUNT + 1 WHERE Z_PK = 1");
+      // Photos finds people in videos too: Anna in the clip.
+      db.execute("INSERT INTO ZDETECTEDFACE (Z_PK, Z_ENT, " + n.faceAsset + ", " + n.facePerson +
+                     ", ZCENTERX, ZCENTERY, ZSIZE, ZUUID) VALUES (7, ?, 7, 1, 0.3, 0.8, 0.2, 'F7')",
+                 {ent("DetectedFace")});
+      db.execute("UPDATE ZPERSON SET ZFACECOUNT = ZFACECOUNT + 2 WHERE Z_PK = 1");
       db.execute(
           "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, Z_FOK_PARENTFOLDER, "
           "ZUUID, ZTITLE) VALUES (7, ?, 4000, 0, 2, 2048, ?, 'Europa')",

@@ -71,8 +71,9 @@ struct PhotosSampleLibrary {
 /// `withWal` keeps the last rows (the edited photo and every asset after it, the second Trip album)
 /// in the log. `withImportedNames` adds the photos whose original names differ from their files'.
 /// `withMoreMetadata` makes the sunset a favourite, gives the Live Photo a title, a caption, the
-/// favourite mark and the keyword 東京, puts a face of Anna on the turned photo, and adds an album
-/// inside nested folders. `withNamesakeVideos` adds the two videos of one imported name.
+/// favourite mark and the keyword 東京, puts a face of Anna on the turned photo and one in the video,
+/// and adds an album inside nested folders. `withNamesakeVideos` adds the two videos of one imported
+/// name.
 PhotosSampleLibrary buildPhotosSampleLibrary(const std::filesystem::path& folder, const PhotosGenerationShape& shape,
                                              const std::string& name = "Sample", bool withWal = true,
                                              bool withImportedNames = false, bool withMoreMetadata = false,
