@@ -670,9 +670,7 @@ std::optional<CatalogInfo> CaptureOneCatalogHelper::computeInfo() {
         TREMOLINE_KIT_LOG(LogLevel::severe, "Some unknow fileFormat=" + *format + " combination reached in CaptureOne");
       }
     });
-    const auto paired = pairedMotionCount(db);
-    videos.supportedVideoCount = std::max<std::int64_t>(0, videos.supportedVideoCount - paired.masters);
-    videos.versionCount = std::max<std::int64_t>(0, videos.versionCount - paired.versions);
+    videos.leaveOut(pairedMotionCount(db));
     info.photoCount = photos;
     info.videoCount = videos;
   });

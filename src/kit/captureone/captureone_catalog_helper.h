@@ -361,10 +361,6 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   using Stem = std::pair<std::int64_t, std::string>;
   /// The still's uuid of each stem whose one motion (of `motionCounts`) pairs with one still.
   std::map<Stem, std::string> liveStills(core::db::Database& db, const std::map<Stem, std::size_t>& motionCounts) const;
-  struct PairedMotionCount {
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-  };
   /// The movies that pair with a still, and their variants, without reading the movies.
   PairedMotionCount pairedMotionCount(core::db::Database& db) const;
   /// Reads every variant of the stills (or of the movies) through the one ordered join.

@@ -487,7 +487,7 @@ void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem&
 // The writers count a Live Photo's motion with its still, so the expected videos leave it out. A
 // movie's length is known only from its file, which a count does not open: every short-named pair
 // is taken for one.
-CaptureOneCatalogHelper::PairedMotionCount CaptureOneCatalogHelper::pairedMotionCount(Database& db) const {
+PairedMotionCount CaptureOneCatalogHelper::pairedMotionCount(Database& db) const {
   std::map<Stem, std::size_t> counts;
   std::map<Stem, std::int64_t> variants;
   db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {

@@ -641,11 +641,7 @@ std::optional<CatalogInfo> LightroomCatalogHelper::getInfo() {
       }
     });
   });
-  attempt([&](Database& db) {
-    const auto paired = pairedMotionCount(db);
-    info.videoCount->supportedVideoCount = std::max<std::int64_t>(0, info.videoCount->supportedVideoCount - paired.masters);
-    info.videoCount->versionCount = std::max<std::int64_t>(0, info.videoCount->versionCount - paired.versions);
-  });
+  attempt([&](Database& db) { info.videoCount->leaveOut(pairedMotionCount(db)); });
   attempt([&](Database& db) { info.albumCount = db.fetchValue<std::int64_t>(q::kInfoAlbumCountQuery).value_or(0); });
   attempt([&](Database& db) {
     if (const auto row = db.fetchOne(q::kInfoDateRangeQuery)) {

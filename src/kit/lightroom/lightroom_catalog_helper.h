@@ -532,10 +532,6 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   static std::map<Stem, std::string> liveStills(core::db::Database& db, const std::map<Stem, std::size_t>& motionCounts);
   /// Names each video that is a Live Photo's motion its still.
   static void pairLiveMotions(core::db::Database& db, const MotionsByStem& motionsByStem);
-  struct PairedMotionCount {
-    std::int64_t masters = 0;
-    std::int64_t versions = 0;
-  };
   /// The video masters that pair with a still, and their versions, without reading the videos.
   static PairedMotionCount pairedMotionCount(core::db::Database& db);
   void buildFacesIfNeeded();

@@ -214,7 +214,7 @@ void LightroomCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem& 
 }
 
 // The writers count a Live Photo's motion with its still, so the expected videos leave it out.
-LightroomCatalogHelper::PairedMotionCount LightroomCatalogHelper::pairedMotionCount(Database& db) {
+PairedMotionCount LightroomCatalogHelper::pairedMotionCount(Database& db) {
   std::map<Stem, std::size_t> counts;
   std::map<Stem, std::int64_t> versions;
   db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {

@@ -24,6 +24,11 @@ std::map<std::string, std::int64_t> CatalogVideoCount::dictionary() const {
           {"otherVideoCount", otherVideoCount}};
 }
 
+void CatalogVideoCount::leaveOut(const PairedMotionCount& motions) {
+  supportedVideoCount = std::max<std::int64_t>(0, supportedVideoCount - motions.masters);
+  versionCount = std::max<std::int64_t>(0, versionCount - motions.versions);
+}
+
 const std::vector<PhotoStatusFlag>& allPhotoStatusFlags() {
   static const std::vector<PhotoStatusFlag> all = {PhotoStatusFlag::rejected, PhotoStatusFlag::none,
                                                    PhotoStatusFlag::picked};

@@ -44,6 +44,12 @@ struct CatalogPhotoCount {
   bool operator==(const CatalogPhotoCount&) const = default;
 };
 
+/// The Live Photo motions a catalog keeps as videos of their own, and their versions.
+struct PairedMotionCount {
+  std::int64_t masters = 0;
+  std::int64_t versions = 0;
+};
+
 /// Video counts of a catalog.
 struct CatalogVideoCount {
   std::int64_t supportedVideoCount = 0;
@@ -52,6 +58,8 @@ struct CatalogVideoCount {
   std::int64_t versionCount = 0;
 
   std::int64_t masterVideoCount() const { return supportedVideoCount + unsupportedVideoCount + otherVideoCount; }
+  /// Leaves out the motions, which writers count with their stills.
+  void leaveOut(const PairedMotionCount& motions);
   /// "masterVideoCount", "versionCount", "supportedVideoCount", "unsupportedVideoCount", "otherVideoCount".
   std::map<std::string, std::int64_t> dictionary() const;
   bool operator==(const CatalogVideoCount&) const = default;
