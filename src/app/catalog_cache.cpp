@@ -82,6 +82,11 @@ CatalogCache::CatalogCache(fs::path file) : path_(std::move(file)) {
     migrator.registerMigration("Initial Version", [](Database& db) {
       for (const char* statement : kSchema) db.execute(statement);
     });
+    // Earlier builds counted a Live Photo's motion as a video of its own: their counts are read again.
+    migrator.registerMigration("Live Photo motions counted with their stills", [](Database& db) {
+      db.execute("DELETE FROM countByDate");
+      db.execute("DELETE FROM catalogCacheEntry");
+    });
     migrator.migrate(*queue_);
   } catch (const std::exception& e) {
     queue_.reset();

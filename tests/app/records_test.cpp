@@ -14,6 +14,7 @@
 #include "app/launch_log.h"
 #include "app/usage_analytics.h"
 #include "core/db/database.h"
+#include "core/db/database_migrator.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
@@ -182,6 +183,23 @@ TEST(CatalogCache, AStoreReplacesTheKeysEntryAndTheDayCountsComeBack) {
   EXPECT_EQ(cache.list().size(), 2u);
   EXPECT_EQ(cache.clear(), 2);
   EXPECT_TRUE(cache.list().empty());
+}
+
+// A build that counted Live Photo motions as videos left its counts: they are read again.
+TEST(CatalogCache, CountsAnEarlierBuildMadeAreForgotten) {
+  tests::TemporaryFolder folder;
+  const auto file = folder.path() / "catalogCache.sqlite";
+  CatalogCache(file).addCatalogFor("key", summary("/P/Wedding.lrcat", 10), 1234, {}, std::nullopt);
+  {
+    core::db::Database db(file.string());
+    db.execute("DELETE FROM " + core::db::quoteIdentifier(core::db::DatabaseMigrator::recordTableName) +
+               " WHERE identifier <> 'Initial Version'");
+  }
+  CatalogCache cache(file);
+  ASSERT_TRUE(cache.isOpen()) << cache.openError().value_or("");
+  EXPECT_FALSE(cache.getCatalogInfoWith("key"));
+  cache.addCatalogFor("key", summary("/P/Wedding.lrcat", 12), 1234, {}, std::nullopt);
+  EXPECT_TRUE(CatalogCache(file).getCatalogInfoWith("key")) << "a count of this build stays";
 }
 
 TEST(CatalogCache, AFileThatIsNoDatabaseLeavesTheCacheOffNamingIt) {
