@@ -551,7 +551,10 @@ std::vector<ListingRow> versionRows(const ListingSource& source, const std::map<
 }
 
 // The identity of a face: its own uuid where it has one, else its person.
-std::string faceKey(const DetectedFace& face);
+std::string faceKey(const DetectedFace& face) {
+  const auto* object = dynamic_cast<const CatalogObject*>(&face);
+  return object ? object->uuid() : face.faceUuid();
+}
 
 void streamMastersAndVersions(ListingSource& source, const ListingSink& sink) {
   auto& out = *source.streamed;
@@ -998,12 +1001,6 @@ std::vector<ListingRow> keywordRows(const ListingSource& source) {
   return rows;
 }
 
-// The identity of a face: its own uuid where it has one, else its person.
-std::string faceKey(const DetectedFace& face) {
-  const auto* object = dynamic_cast<const CatalogObject*>(&face);
-  return object ? object->uuid() : face.faceUuid();
-}
-
 std::vector<ListingRow> faceRows(const ListingSource& source) {
   std::vector<ListingRow> rows;
   auto* faces = capability<HasFaces>(source.reader);
@@ -1021,13 +1018,8 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
       for (const auto& face : inMasters->detectedFaces(*master))
         if (face) owners.emplace(faceKey(*face), std::pair<std::string, std::string>("masters", master->uuid()));
   }
-  const auto isVideo = [&](const std::string& uuid) {
-    const auto at = std::lower_bound(source.videos.begin(), source.videos.end(), uuid,
-                                     [](const VideoMasterDefinitionPtr& video, const std::string& id) {
-                                       return video->uuid() < id;
-                                     });
-    return at != source.videos.end() && (*at)->uuid() == uuid;
-  };
+  std::set<std::string> videos;
+  for (const auto& video : source.videos) videos.insert(video->uuid());
   for (const auto& face : faces->detectedFaces()) {
     if (!face) continue;
     const auto key = faceKey(*face);
@@ -1045,15 +1037,14 @@ std::vector<ListingRow> faceRows(const ListingSource& source) {
       owner = found->second.second;
     }
     // Photos finds people in videos too: such a face lies on the video's row.
-    if (owner && ownerSection == "masters" && isVideo(*owner)) ownerSection = "videos";
+    if (owner && ownerSection == "masters" && videos.count(*owner)) ownerSection = "videos";
     const auto person = face->faceUuid();
     const auto personPath = source.keywordPath(person);
     ListingRow row;
     row.key = key;
     row.fields = {
         {"id", key, {}},
-        {ownerSection == "masters" ? "master" : ownerSection == "videos" ? "video" : "version", value(owner),
-         ownerSection},
+        {ownerSection.substr(0, ownerSection.size() - 1), value(owner), ownerSection},
         {"person", person.empty() ? none() : ListingValue(person), "keywords"},
         {"personName", personPath.empty() ? none() : ListingValue(personPath), {}},
         {"x", rect.minX(), {}},
@@ -1401,11 +1392,10 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
   if (made("faces")) {
     auto faces = faceRows(source);
     for (auto& row : faces) {
+      // One in a video is told apart from a photo's: a destination may keep regions on photos only.
       const auto* owner = row.field("version") ? row.field("version") : row.field("master");
-      const auto* video = owner ? nullptr : row.field("video");
-      // Told apart from a photo's: a destination may keep regions on photos only.
-      row.matchKey = (owner ? matchText(listing, row, owner->name) : std::string()) +
-                     (video ? "video:" + matchText(listing, row, "video") : std::string()) + "|" +
+      if (!owner && (owner = row.field("video"))) row.matchKey = "video:";
+      row.matchKey += (owner ? matchText(listing, row, owner->name) : std::string()) + "|" +
                      matchText(listing, row, "personName") + "|" + matchText(listing, row, "x") + "," +
                      matchText(listing, row, "y");
     }
