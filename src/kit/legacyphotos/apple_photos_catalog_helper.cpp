@@ -880,8 +880,9 @@ ApplePhotosCatalogHelper::versionsMap() {
         auto integers = notes<std::int64_t>(db, q::kVersionsPropertyIntegerQuery, *modelId, &decodeInteger);
         auto dates = notes<Date>(db, q::kVersionsPropertyDateQuery, *modelId, &decodeDate);
         auto blob = mediaPropertiesBlob(db, *masterId, mediaPropertiesAtomID_);
+        // The position columns are "decimal": a whole number of degrees is kept there as an integer.
         for (const char* key : {"exifLatitude", "exifLongitude"}) {
-          if (const auto* r = valueOf(row, key).real()) {
+          if (const auto r = realOf(row, key)) {
             decimals[key] = *r;
           } else {
             decimals.erase(key);
@@ -899,11 +900,9 @@ ApplePhotosCatalogHelper::versionsMap() {
         }
         const bool favorite = boolOf(row, "isFavorite").value_or(false);
         version->flagStatus_ = favorite ? PhotoStatusFlag::picked : PhotoStatusFlag::none;
-        const auto* latitude = valueOf(row, "latitude").real();
-        const auto* longitude = valueOf(row, "longitude").real();
         auto metadata = std::make_shared<ApplePhotosMetadataObject>(
             std::move(strings), std::move(dates), std::move(decimals), std::move(integers), std::move(blob), favorite,
-            latitude ? std::optional(*latitude) : std::nullopt, longitude ? std::optional(*longitude) : std::nullopt);
+            realOf(row, "latitude"), realOf(row, "longitude"));
         metadata->setCaptureTime(version->captureDate_, version->captureDateOffset_);
         version->metadata_ = std::move(metadata);
         map[*masterUuid].push_back(version);

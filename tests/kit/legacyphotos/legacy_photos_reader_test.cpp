@@ -300,6 +300,41 @@ TEST(LegacyPhotosKeywords, AKeywordWithoutItsUuidStaysOnItsPhotos) {
   EXPECT_EQ(uuids.size(), 2u) << "each keyword keeps a uuid of its own";
 }
 
+// The library's position columns are "decimal": SQLite keeps a whole number of degrees there as
+// an integer. A photo on the equator, or at a whole degree of longitude, is still where it was.
+TEST(LegacyPhotosPositions, AWholeNumberOfDegreesIsStillAPosition) {
+  const struct {
+    const char* uuid;
+    const char* columns;  // as the row is updated
+    double latitude, longitude;
+  } places[] = {{"M-EQUATOR", "latitude = 0.0, longitude = -78.4558", 0.0, -78.4558},
+                {"M-WHOLE", "latitude = 47.3769, longitude = 8.0", 47.3769, 8.0}};
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    LegacyPhotosFixture f(folder.path().string(), "Positions");
+    for (const auto& place : places) {
+      const std::string path = std::string("2019/07/14/") + place.uuid + ".jpg";
+      const auto version = f.addPhoto(place.uuid, path);
+      f.writeMasterFile(path);
+      f.exec(std::string("UPDATE RKVersion SET ") + place.columns + " WHERE modelId = " + std::to_string(version));
+    }
+    library = f.libraryPath();
+    f.close();
+  }
+  auto reader = loaded(library);
+  ASSERT_TRUE(reader);
+  std::map<std::string, VersionDefinitionPtr> versions;
+  for (const auto& v : reader->versions(nullptr)) versions[v->masterUuid()] = v;
+  for (const auto& place : places) {
+    ASSERT_TRUE(versions.contains(place.uuid)) << place.uuid;
+    const auto& metadata = dynamic_cast<const ApplePhotosMetadataObject&>(*versions[place.uuid]->metadata());
+    const auto exif = metadata.exifFromMediaProperties();
+    EXPECT_EQ(exif.gps.signedLatitude(), place.latitude) << place.uuid << ": the version's position is lost";
+    EXPECT_EQ(exif.gps.signedLongitude(), place.longitude) << place.uuid;
+  }
+}
+
 // Photos keeps the description typed in its info window in the version row itself; a photo or a
 // video with no note of its caption still carries that description, in every listing.
 // A library copied through a disk that spells names in the other Unicode form keeps its database's
