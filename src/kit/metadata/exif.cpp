@@ -521,21 +521,34 @@ std::optional<std::pair<double, std::string>> EXIF::coordinate(const std::string
   if (pos >= xmpText.size() || xmpText[pos] != ',') return std::nullopt;
   ++pos;
   skip();
-  start = pos;
-  if (pos < xmpText.size() && (xmpText[pos] == '-' || xmpText[pos] == '+')) ++pos;
-  while (pos < xmpText.size() && ((xmpText[pos] >= '0' && xmpText[pos] <= '9') || xmpText[pos] == '.' ||
-                                  xmpText[pos] == 'e' || xmpText[pos] == 'E')) {
-    // Exponent letters only count when a digit or sign follows.
-    if ((xmpText[pos] == 'e' || xmpText[pos] == 'E') &&
-        !(pos + 1 < xmpText.size() && (isdigit(static_cast<unsigned char>(xmpText[pos + 1])) ||
-                                       xmpText[pos + 1] == '-' || xmpText[pos + 1] == '+'))) {
-      break;
+  auto decimal = [&](bool signed_) {
+    start = pos;
+    if (signed_ && pos < xmpText.size() && (xmpText[pos] == '-' || xmpText[pos] == '+')) ++pos;
+    while (pos < xmpText.size() && ((xmpText[pos] >= '0' && xmpText[pos] <= '9') || xmpText[pos] == '.' ||
+                                    xmpText[pos] == 'e' || xmpText[pos] == 'E')) {
+      // Exponent letters only count when a digit or sign follows.
+      if ((xmpText[pos] == 'e' || xmpText[pos] == 'E') &&
+          !(pos + 1 < xmpText.size() && (isdigit(static_cast<unsigned char>(xmpText[pos + 1])) ||
+                                         xmpText[pos + 1] == '-' || xmpText[pos + 1] == '+'))) {
+        break;
+      }
+      ++pos;
     }
-    ++pos;
-  }
-  auto minutes = md::parseDouble(std::string_view(xmpText).substr(start, pos - start));
+    return md::parseDouble(std::string_view(xmpText).substr(start, pos - start));
+  };
+  auto minutes = decimal(true);
   if (!minutes) return std::nullopt;
   skip();
+  // XMP's other form, "DDD,MM,SSk", gives the seconds after a second comma.
+  double seconds = 0.0;
+  if (pos < xmpText.size() && xmpText[pos] == ',') {
+    ++pos;
+    skip();
+    const auto value = decimal(false);
+    if (!value) return std::nullopt;
+    seconds = *value;
+    skip();
+  }
   std::string letters;
   while (pos < xmpText.size() &&
          (xmpText[pos] == 'N' || xmpText[pos] == 'S' || xmpText[pos] == 'E' || xmpText[pos] == 'W')) {
@@ -544,7 +557,7 @@ std::optional<std::pair<double, std::string>> EXIF::coordinate(const std::string
   if (letters.empty()) return std::nullopt;
   skip();
   if (pos != xmpText.size()) return std::nullopt;
-  return std::make_pair(static_cast<double>(*degrees) + *minutes / 60.0, letters);
+  return std::make_pair(static_cast<double>(*degrees) + *minutes / 60.0 + seconds / 3600.0, letters);
 }
 
 std::optional<std::string> EXIF::exifVersionText() const {

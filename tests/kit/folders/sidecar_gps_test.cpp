@@ -79,6 +79,8 @@ TEST(SideCarPosition, ON1TextFirstElseBothXMPCoordinates) {
       {std::nullopt, "2.35W", "48.85S", -48.85, -2.35},
       // XMP's own degrees-and-minutes form, as our folder writer writes it.
       {std::nullopt, "2,21.05E", "48,51.402N", 48 + 51.402 / 60, 2 + 21.05 / 60},
+      // Its other form, with whole minutes and seconds.
+      {std::nullopt, "2,21,3W", "48,51,24.12S", -kParisLatitude, -kParisLongitude},
       // A plain decimal, as some writers put it, with its sign for the hemisphere: no digit of it
       // is taken for a letter.
       {std::nullopt, "2.3508", "48.8567", 48.8567, 2.3508},

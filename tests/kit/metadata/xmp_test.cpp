@@ -469,6 +469,31 @@ TEST(XMPReadingMap, ExifValueRules) {
   EXPECT_FALSE(exifFromXMP(*halfBad).gps._latitude);
 }
 
+// XMP's GPSCoordinate has two forms, "DDD,MM.mmk" and "DDD,MM,SSk": a sidecar in the second (as
+// the Capture One reader already takes it) keeps its place, hemisphere included.
+TEST(XMPReadingMap, ACoordinateWithWholeSecondsKeepsItsPlace) {
+  struct Case {
+    const char* latitude;
+    const char* longitude;
+    double signedLatitude;
+    double signedLongitude;
+  };
+  const Case cases[] = {
+      {"51,30,30N", "0,7,39W", 51.0 + 30.0 / 60 + 30.0 / 3600, -(7.0 / 60 + 39.0 / 3600)},
+      {"33,52,7.68S", "151,12,33.48E", -(33.0 + 52.0 / 60 + 7.68 / 3600), 151.0 + 12.0 / 60 + 33.48 / 3600},
+  };
+  for (const auto& c : cases) {
+    auto file = XMPFile::fromData(sidecar("XMP Core 6.0", std::string("exif:GPSLatitude=\"") + c.latitude +
+                                                              "\" exif:GPSLongitude=\"" + c.longitude + "\""));
+    ASSERT_TRUE(file) << c.latitude;
+    const EXIF exif = exifFromXMP(*file);
+    EXPECT_TRUE(exif.gps.signedLatitude() && exif.gps.signedLongitude()) << c.latitude << " " << c.longitude;
+    if (!exif.gps.signedLatitude() || !exif.gps.signedLongitude()) continue;
+    EXPECT_NEAR(*exif.gps.signedLatitude(), c.signedLatitude, 1e-9) << c.latitude;
+    EXPECT_NEAR(*exif.gps.signedLongitude(), c.signedLongitude, 1e-9) << c.longitude;
+  }
+}
+
 // exif:GPSAltitude is a magnitude and exif:GPSAltitudeRef "1" puts it below sea level; a signed
 // value without a reference (as some writers put it) keeps its sign.
 TEST(XMPReadingMap, AltitudeTakesItsSignFromTheReference) {
