@@ -52,9 +52,15 @@ void avMessage(void* /*object*/, int level, const char* format, va_list argument
                           level <= AV_LOG_ERROR ? platform::LogLevel::error : platform::LogLevel::warning, line);
 }
 
+struct Iso6709Position {
+  double latitude = 0;
+  double longitude = 0;
+  std::optional<double> altitude;  // metres, negative below sea level
+};
+
 // A position as ISO 6709 writes it in decimal degrees ("+35.6895+139.6917+040.000/"), the form
 // Apple's location key and the user-data "\xA9xyz" box hold.
-std::optional<std::pair<double, double>> iso6709Position(const std::string& text) {
+std::optional<Iso6709Position> iso6709Position(const std::string& text) {
   std::size_t at = 0;
   const auto number = [&](std::size_t maxWholeDigits) -> std::optional<double> {
     if (at >= text.size() || (text[at] != '+' && text[at] != '-')) return std::nullopt;
@@ -77,7 +83,9 @@ std::optional<std::pair<double, double>> iso6709Position(const std::string& text
   const auto latitude = number(2);
   const auto longitude = number(3);
   if (!latitude || !longitude || std::fabs(*latitude) > 90 || std::fabs(*longitude) > 180) return std::nullopt;
-  return std::pair{*latitude, *longitude};
+  // The height, when one follows, is signed as the coordinates are; one that does not read leaves
+  // the place as it is.
+  return Iso6709Position{*latitude, *longitude, number(5)};
 }
 
 void routeAVMessages() {
@@ -199,8 +207,9 @@ void MetaContainer::_loadFromVideoFile() {
     const auto text = metadataText(tags, key);
     const auto position = text ? iso6709Position(*text) : std::nullopt;
     if (!position) continue;
-    record.gps.setLatitude(position->first);
-    record.gps.setLongitude(position->second);
+    record.gps.setLatitude(position->latitude);
+    record.gps.setLongitude(position->longitude);
+    if (position->altitude) record.gps.altitude = position->altitude;
     break;
   }
   if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {

@@ -176,6 +176,34 @@ TEST(ContainerFromFiles, RotatedVideoGivesDisplayedSize) {
   EXPECT_EQ(MetaUtilities::metaContainer(flat)->exif->video.pixelWidth, 64);
 }
 
+// A phone's movie records its place as ISO 6709 text with the height after the two coordinates;
+// the height is the video's altitude, below sea level when its sign says so, as a photo's is.
+TEST(ContainerFromFiles, AMoviesPlaceKeepsItsHemispheresAndItsAltitude) {
+  test::MetadataTempFolder folder;
+  struct Case {
+    const char* name;
+    const char* coordinates;  // latitude, longitude, altitude as exiftool takes them
+    double latitude, longitude, altitude;
+  };
+  const Case cases[] = {
+      {"sydney.mp4", "-33.8568, 151.2153, 58", -33.8568, 151.2153, 58},
+      {"deadsea.mp4", "31.5590, 35.4732, -430", 31.5590, 35.4732, -430},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.file(c.name);
+    if (!test::writeRotatedMP4(path, 64, 32, 0)) GTEST_SKIP() << "no MPEG-4 encoder";
+    test::tagWithExiftool(path, {std::string("-Keys:GPSCoordinates=") + c.coordinates});
+    auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container->exif) << c.name;
+    const auto& gps = container->exif->gps;
+    ASSERT_TRUE(gps.signedLatitude() && gps.signedLongitude()) << c.name;
+    EXPECT_NEAR(*gps.signedLatitude(), c.latitude, 1e-4) << c.name;
+    EXPECT_NEAR(*gps.signedLongitude(), c.longitude, 1e-4) << c.name;
+    EXPECT_TRUE(gps.altitude) << c.name << ": the movie's altitude is lost";
+    if (gps.altitude) { EXPECT_NEAR(*gps.altitude, c.altitude, 1e-3) << c.name; }
+  }
+}
+
 // An ISO box: its 32-bit size, its type and its bytes.
 std::string box(const std::string& type, const std::string& body) {
   const auto size = static_cast<std::uint32_t>(8 + body.size());
