@@ -97,6 +97,10 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   else if (takeout.geoData && isPosition(*takeout.geoData))
     place = &*takeout.geoData;
   const bool hasPosition = place != nullptr;
+  // Google knows no height for a place set on its map and writes 0 for it, as it writes 0/0 for no
+  // place: that is no altitude. The camera's altitude stays as recorded.
+  auto altitude = hasPosition ? place->altitude : std::nullopt;
+  if (takeout.geoData && place == &*takeout.geoData && altitude == 0.0) altitude.reset();
   if (!taken && !hasPosition) return;
   // A file without EXIF still gets the takeout's dates and position.
   if (!metadata.exif) metadata.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
@@ -105,7 +109,7 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
     metadata.exif->_originalDate = *taken;
     metadata.exif->utcOffset = fileOffset.value_or(0);
   }
-  if (hasPosition) metadata.exif->gps = EXIF::ExifGPS(place->latitude, place->longitude, place->altitude, std::nullopt);
+  if (hasPosition) metadata.exif->gps = EXIF::ExifGPS(place->latitude, place->longitude, altitude, std::nullopt);
 }
 
 // The file's metadata with the takeout's laid over it. The writers build sidecars from the record's

@@ -147,6 +147,33 @@ TEST_F(TakeoutDefinitions, ThePlaceOfTheExifElseTheOneSetInGooglePhotos) {
   EXPECT_NEAR(*latitude, 48.1375, 1e-4);
 }
 
+// A place set by hand in Google Photos is a point on its map: Google knows no height for it and
+// writes 0.0, which is no altitude (the photo was not taken at sea level). The camera's altitude,
+// 0 m included, is what it recorded.
+TEST_F(TakeoutDefinitions, APlaceSetByHandInGooglePhotosHasNoAltitude) {
+  // The same point, pinned on Google's map or recorded by a camera at sea level.
+  const std::string place = R"({"latitude":46.5584,"longitude":7.8354,"altitude":0.0})";
+  const std::string none = R"({"latitude":0.0,"longitude":0.0,"altitude":0.0})";
+  const struct {
+    std::string geoData, geoDataExif;
+    std::optional<double> altitude;
+  } cases[] = {{place, none, std::nullopt},
+               {place, place, 0.0},
+               {R"({"latitude":46.5584,"longitude":7.8354,"altitude":2061.0})", none, 2061.0}};
+  for (const auto& c : cases) {
+    const std::string json = R"({"title":"IMG_0001.jpg","description":"","photoTakenTime":{"timestamp":"1600000000"})" +
+                             (R"(,"geoData":)" + c.geoData) + R"(,"geoDataExif":)" + c.geoDataExif + "}";
+    auto master = this->master(json);
+    master->readIOProperties(false);
+    const auto& gps = master->fsMetadata()->exif->gps;
+    ASSERT_TRUE(gps.latitude()) << json;
+    EXPECT_EQ(gps.latitude(), 46.5584) << json;
+    EXPECT_EQ(gps.longitude(), 7.8354) << json;
+    EXPECT_EQ(gps.altitude, c.altitude) << json;
+    EXPECT_EQ(master->fsMetadata()->fileContainer->exif->gps.altitude, c.altitude) << json;
+  }
+}
+
 TEST_F(TakeoutDefinitions, VersionTakesOrientationAndPreviewFromItsMaster) {
   test::tagWithExiftool(path.string(), {"-Orientation#=6"});
   auto master = this->master(std::nullopt);
