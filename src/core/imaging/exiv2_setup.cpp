@@ -24,6 +24,11 @@ void ensureExiv2() {
     Exiv2::LogMsg::setHandler(exiv2Message);
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::warn);
     Exiv2::XmpParser::initialize();
+#if defined(EXV_ENABLE_BMFF) && !EXIV2_TEST_VERSION(0, 28, 0)
+    // 0.27 builds with BMFF support still leave HEIF, AVIF and CR3 unread until asked; from 0.28 on
+    // the build option alone decides.
+    Exiv2::enableBMFF(true);
+#endif
   });
 }
 

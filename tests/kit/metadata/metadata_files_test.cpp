@@ -251,6 +251,55 @@ TEST(ContainerFromFiles, AMoviesXMPPacketIsFoundInItsBoxes) {
   }
 }
 
+// A HEIF still (a phone's HEIC) keeps its EXIF as an item of its meta box. Its bytes here: the
+// TIFF part exiftool wrote into a JPEG, behind the four-byte offset and "Exif" header of the item.
+std::string heifWithExif(const std::string& tiff) {
+  const auto be16 = [](unsigned v) { return std::string{static_cast<char>(v >> 8), static_cast<char>(v)}; };
+  const auto be32 = [&](std::uint32_t v) { return be16(v >> 16) + be16(v & 0xFFFF); };
+  const auto full = [&](const std::string& type, unsigned version, const std::string& body) {
+    return box(type, be32(version << 24) + body);
+  };
+  const std::string payload = be32(6) + std::string("Exif\0\0", 6) + tiff;
+  const std::string ftyp = box("ftyp", "heic" + be32(0) + "mif1heic");
+  const auto meta = [&](std::uint32_t offset) {
+    const std::string hdlr = full("hdlr", 0, be32(0) + "pict" + std::string(13, '\0'));
+    const std::string infe = full("infe", 2, be16(1) + be16(0) + "Exif" + std::string(1, '\0'));
+    const std::string iloc = full("iloc", 0,
+                                  std::string("\x44\x00", 2) + be16(1) + be16(1) + be16(0) + be16(1) + be32(offset) +
+                                      be32(static_cast<std::uint32_t>(payload.size())));
+    return full("meta", 0, hdlr + full("pitm", 0, be16(1)) + full("iinf", 0, be16(1) + infe) + iloc);
+  };
+  const auto at = static_cast<std::uint32_t>(ftyp.size() + meta(0).size() + 8);
+  return ftyp + meta(at) + box("mdat", payload);
+}
+
+// A phone's HEIC photo carries its place (and its time) in its EXIF as a JPEG does: a folder of
+// them, or a takeout, keeps where each was taken.
+TEST(ContainerFromFiles, AHEICPhotoKeepsItsPlace) {
+  test::MetadataTempFolder folder;
+  const std::string jpeg = folder.file("source.jpg");
+  test::writeTestImage(jpeg, 40, 30);
+  test::tagWithExiftool(jpeg, {"-GPSLatitude=33.8568", "-GPSLatitudeRef=S", "-GPSLongitude=151.2153",
+                               "-GPSLongitudeRef=E", "-DateTimeOriginal=2023:07:15 12:00:00"});
+  const auto [status, tiff] = test::runProgram({"exiftool", "-b", "-Exif", jpeg});
+  ASSERT_EQ(status, 0);
+  ASSERT_GT(tiff.size(), 8u);
+  const std::string heic = folder.file("IMG_0001.HEIC");
+  std::ofstream(heic, std::ios::binary) << heifWithExif(tiff);
+  // The file is a sound HEIF: exiftool reads the place out of it.
+  const auto [checked, printed] = test::runProgram({"exiftool", "-n", "-s3", "-GPSLatitude#", heic});
+  ASSERT_EQ(checked, 0);
+  ASSERT_NE(printed.find("33.8568"), std::string::npos) << printed;
+
+  auto container = MetaUtilities::metaContainer(heic);
+  ASSERT_TRUE(container->exif) << "no EXIF read from the HEIC file";
+  ASSERT_TRUE(container->exif->gps.signedLatitude() && container->exif->gps.signedLongitude())
+      << "the HEIC photo's place is lost";
+  EXPECT_NEAR(*container->exif->gps.signedLatitude(), -33.8568, 1e-6);
+  EXPECT_NEAR(*container->exif->gps.signedLongitude(), 151.2153, 1e-6);
+  EXPECT_TRUE(container->exif->captureDate());
+}
+
 TEST(PixelmatorDocuments, ZipDocumentGivesXmpAndSize) {
   test::MetadataTempFolder folder;
   std::string xmp =
