@@ -21,7 +21,8 @@ struct JPEGStreamRange {
 /// The end of the stream that starts at `begin` (an FF D8 FF), one past its FF D9. The stream's
 /// segments are followed by their lengths, so an end marker inside them (the end of an embedded
 /// thumbnail, say) does not cut the stream short; a stream whose structure cannot be followed ends
-/// at the first FF D9 after its start. None when no end is found.
+/// at the first FF D9 after its start. None when no end is found, and for a stream the buffer cuts
+/// short (its segments run past the buffer's end), whatever FF D9 lies inside it.
 std::optional<std::size_t> jpegStreamEnd(std::span<const std::uint8_t> data, std::size_t begin);
 
 /// Every JPEG stream of the buffer in order; the search goes on after the end of each stream and

@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 
+#include "core/imaging/image_source.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -82,6 +83,38 @@ TEST(DamagedPreviews, EachPreviewThatCannotBeReadIsNamedByItsVersion) {
         << result->csvData().value_or("");
     EXPECT_EQ(result->previewsCount(), 1) << result->csvData().value_or("");
   }
+}
+
+// Only full-size previews are asked for, and the photo's largest level was cut while Lightroom
+// rendered it: what the tree receives as the photo's preview is an image, or nothing with the run
+// saying so, never the cut bytes counted as a preview that came across.
+TEST(DamagedPreviews, ACutFullSizeLevelIsNeverCopiedAsAFullSizePreview) {
+  tests::TemporaryFolder folder;
+  TemporaryFolderForPreviews temporary(folder.path() / "tmp");
+  const auto source = testing::buildCutFullLevelLightroomCatalog(folder.path() / "source");
+  auto reader = LightroomCatalogHelper::make(
+      source, CatalogHelperConfiguration{
+                  CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto out = folder.path() / "out";
+  FoldersCatalogCreatorOptions options("Out", out.string());
+  options.copyReferencedMasterFiles_ = true;
+  options.previewImportType_ = PreviewImportType::Always;
+  options.previewImportQuality_ = PreviewImportQuality::FullSizeOnly;
+  const auto result = convertIntoFolders(reader, options).result;
+  ASSERT_TRUE(result);
+  const auto previews = fs::path(options.previewFolderPath());
+  int images = 0;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(previews, error)) {
+    if (!entry.is_regular_file()) continue;
+    const auto picture = core::ImageSource::fromURL(entry.path().string());
+    EXPECT_TRUE(picture && picture->cgImage(0)) << entry.path() << " (" << entry.file_size() << " bytes) is no image"
+                                                << "\n"
+                                                << result->csvData().value_or("");
+    if (picture && picture->cgImage(0)) ++images;
+  }
+  EXPECT_EQ(result->previewsCount(), images) << result->csvData().value_or("");
 }
 
 }  // namespace

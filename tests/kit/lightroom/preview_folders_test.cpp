@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 
+#include "core/imaging/image_source.h"
 #include "core/imaging/jpeg_stream_scanner.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/previews/lightroom_previews.h"
@@ -377,6 +379,35 @@ TEST_F(PreviewFoldersTest, FastPreviewGivesTheSmallestStreamOfEachPhotoByCapture
             (std::vector<Bytes>{smallest["LATE"]}));
 }
 
+// Lightroom was stopped while it rendered the largest level, whose stream carries an EXIF
+// thumbnail: the thumbnail's end marker is no end of the cut stream, and what lies before it (the
+// stream's header) is no image to hand out.
+TEST_F(PreviewFoldersTest, APieceOfACutStreamIsNoPreview) {
+  auto written = pyramidStreams(4);
+  auto cut = LightroomPreviewsFixture::jpegWithThumbnail(60, 40);
+  cut.resize(cut.size() * 3 / 4);
+  written.push_back(cut);
+  LightroomPreviewsFixture previews(catalogPath);
+  previews.addPyramidWithLevels(1, "8D3A61F2", "d1", {120, 240, 640, 1280, 2560});
+  const auto path = previews.writePyramidFile("8D3A61F2", "d1", written);
+  previews.close();
+  const LightroomPreviewFolders folders(catalogPath);
+  const auto decodes = [](const VersionPreview& preview) {
+    const auto source = preview.data() ? core::ImageSource::fromData(*preview.data()) : std::nullopt;
+    return source && source->cgImage(0).has_value();
+  };
+  const auto found = byQuality(folders.allPreviews(*version(path)));
+  EXPECT_FALSE(found.empty());
+  for (const auto& [quality, preview] : found) {
+    EXPECT_TRUE(decodes(preview)) << "the " << text(quality) << " preview is " << preview.data()->size()
+                                  << " bytes that are no image";
+  }
+  const auto full = folders.fullSizePreview(*version(path));
+  if (full) {
+    EXPECT_TRUE(decodes(*full)) << "the full-size preview is " << full->data()->size() << " bytes that are no image";
+  }
+}
+
 TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {
   const auto withThumbnail = LightroomPreviewsFixture::jpegWithThumbnail(20, 10);
   const auto plain = LightroomPreviewsFixture::jpeg(10, 10);
@@ -394,6 +425,14 @@ TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {
   // A broken stream falls back to its first end marker.
   const Bytes broken = {0xFF, 0xD8, 0xFF, 0x12, 0x34, 0xFF, 0xD9, 0x00};
   EXPECT_EQ(core::jpegStreamRanges(broken), (std::vector<core::JPEGStreamRange>{{0, 7}}));
+  // A stream the buffer cuts short has no end, though its thumbnail's end marker lies inside.
+  Bytes cut = plain;
+  cut.insert(cut.end(), withThumbnail.begin(), withThumbnail.begin() + withThumbnail.size() * 3 / 4);
+  const Bytes end = {0xFF, 0xD9};
+  ASSERT_NE(std::search(cut.begin() + static_cast<std::ptrdiff_t>(plain.size()), cut.end(), end.begin(), end.end()),
+            cut.end());
+  EXPECT_EQ(core::jpegStreamRanges(cut), (std::vector<core::JPEGStreamRange>{{0, plain.size()}}));
+  EXPECT_FALSE(core::jpegStreamEnd(cut, plain.size()));
 }
 
 }  // namespace

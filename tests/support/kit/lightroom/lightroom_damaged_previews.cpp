@@ -64,4 +64,34 @@ std::string buildDamagedPreviewsLightroomCatalog(const fs::path& folder) {
   return catalog;
 }
 
+std::string buildCutFullLevelLightroomCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos);
+  const auto catalog = (folder / "Cut.lrcat").string();
+  const std::string uuid = "5E0D9B2A-4A1C-4B7D-8F60-9C2D4E6F8A01";
+  std::int64_t id = 0;
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    const auto top = f.addFolder(root, "");
+    std::ofstream(photos / "cut.jpg", std::ios::binary) << "cut";
+    tests::LightroomImageRow fields;
+    fields.fileWidth = 2560;
+    fields.fileHeight = 1707;
+    id = f.addMaster(uuid, top, "cut", fields);
+    f.addDevelopSettings(id, tests::LightroomFixture::developText("Sharpness = 25"), std::nullopt, std::nullopt,
+                         std::string("d1"));
+    f.close();
+  }
+  std::vector<std::vector<std::uint8_t>> streams;
+  for (std::size_t i = 0; i < 5; ++i)
+    streams.push_back(tests::LightroomPreviewsFixture::jpegWithThumbnail(12 + 6 * i, 8 + 4 * i));
+  streams.back().resize(streams.back().size() * 3 / 4);
+  tests::LightroomPreviewsFixture previews(catalog);
+  previews.addPyramidWithLevels(id, uuid, "d1", {120, 240, 640, 1280, 2560});
+  previews.writePyramidFile(uuid, "d1", streams);
+  previews.close();
+  return catalog;
+}
+
 }  // namespace tremoline::kit::testing
