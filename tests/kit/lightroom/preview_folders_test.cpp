@@ -408,6 +408,34 @@ TEST_F(PreviewFoldersTest, APieceOfACutStreamIsNoPreview) {
   }
 }
 
+// Lightroom was stopped while it rendered the largest level: the file ends inside that level's
+// stream, which the scan cannot take. Asked for the full size alone (as a conversion that takes
+// only full-size previews asks), the 1280-pixel level below is no answer, least of all under the
+// master file's size.
+TEST_F(PreviewFoldersTest, ALevelMissingFromThePyramidFileIsNoFullSizePreview) {
+  auto streams = pyramidStreams(4);
+  auto written = streams;
+  auto cut = LightroomPreviewsFixture::jpeg(60, 40);
+  cut.resize(cut.size() * 3 / 4);
+  written.push_back(cut);
+  LightroomPreviewsFixture previews(catalogPath);
+  previews.addPyramidWithLevels(1, "8D3A61F2", "d1", {120, 240, 640, 1280, 2560});
+  const auto path = previews.writePyramidFile("8D3A61F2", "d1", written);
+  previews.close();
+  const LightroomPreviewFolders folders(catalogPath);
+  // The levels the file holds are still there.
+  const auto found = byQuality(folders.allPreviews(*version(path)));
+  ASSERT_EQ(found.count(PreviewQuality::largeSize), 1u);
+  EXPECT_EQ(found.at(PreviewQuality::largeSize).data(), streams[3]);
+  testing::KitLogLines log;
+  const auto full = folders.fullSizePreview(*version(path));
+  EXPECT_FALSE(full) << "the " << (full && full->data() == streams[3] ? "1280 level" : "last stream")
+                     << " given as the full-size preview, claiming " << (full && full->size() ? full->size()->width : 0)
+                     << " pixels";
+  EXPECT_TRUE(log.has(platform::LogLevel::warning, {"Pyramid level 5 of ", "is beyond its 4 JPEG streams"}))
+      << log.all();
+}
+
 TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {
   const auto withThumbnail = LightroomPreviewsFixture::jpegWithThumbnail(20, 10);
   const auto plain = LightroomPreviewsFixture::jpeg(10, 10);

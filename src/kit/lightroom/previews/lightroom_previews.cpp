@@ -220,9 +220,22 @@ std::optional<VersionPreview> LightroomPreviewFolders::fullSizePreview(const Ver
     return pool->read([&](Database& db) -> std::optional<VersionPreview> {
       const auto levels = LightroomPyramidLevel::fetch(db, version->pyramidUuid.value(), version->digest());
       if (levels.empty()) return std::nullopt;
+      const auto& full = levels.back();
       const auto longDimension = pixelLongDimension(*version);
-      if (!longDimension || *longDimension != levels.back().longDimension) return std::nullopt;
-      return make(sizeOf(version->masterFileWidth(), version->masterFileHeight()), lastStream());
+      if (!longDimension || *longDimension != full.longDimension) return std::nullopt;
+      const auto size = sizeOf(version->masterFileWidth(), version->masterFileHeight());
+      MappedFile file(pyramidPath);
+      if (!file.readable()) throw std::runtime_error("cannot read the pyramid file " + pyramidPath);
+      const auto streams = core::jpegStreamRanges(file.bytes());
+      if (streams.empty()) return make(size, std::nullopt);
+      if (full.level < 1) return make(size, file.copy(streams.back()));
+      // A file cut before the full level holds a smaller level last: no stand-in under the full size.
+      if (static_cast<std::size_t>(full.level) > streams.size()) {
+        TREMOLINE_KIT_LOG(LogLevel::warning, "Pyramid level " + std::to_string(full.level) + " of " + pyramidPath +
+                                                 " is beyond its " + std::to_string(streams.size()) + " JPEG streams");
+        return std::nullopt;
+      }
+      return make(size, file.copy(streams[static_cast<std::size_t>(full.level - 1)]));
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the previews: " + std::string(error.what()));
