@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/util/path_string_helpers.h"
+
 namespace tremoline::kit {
 
 namespace {
@@ -206,7 +208,8 @@ std::optional<SemanticVersion> lightroomDatabaseVersion(std::string_view text) {
   return SemanticVersion(*major, decimal(minorText), decimal(patchText));
 }
 
-std::string pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest) {
+std::optional<std::string> pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest) {
+  if (!core::isPlainPathComponent(uuid) || !core::isPlainPathComponent(digest)) return std::nullopt;
   const std::filesystem::path folder = std::filesystem::path(uuid.substr(0, 1)) / uuid.substr(0, 4);
   return (folder / (uuid + "-" + digest + ".lrprev")).string();
 }

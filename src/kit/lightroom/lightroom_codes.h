@@ -55,7 +55,8 @@ int lightroomVignetteStyle(VignettingType type);
 /// minor from the third and fourth, patch from the last three; no version without a major number.
 std::optional<SemanticVersion> lightroomDatabaseVersion(std::string_view text);
 
-/// "A/ABCD/ABCDEF01-d.lrprev" for the uuid ABCDEF01 and the digest d.
-std::string pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest);
+/// "A/ABCD/ABCDEF01-d.lrprev" for the uuid ABCDEF01 and the digest d; none when either is no plain
+/// path component (catalog text that would name a file outside the previews folder).
+std::optional<std::string> pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest);
 
 }  // namespace tremoline::kit

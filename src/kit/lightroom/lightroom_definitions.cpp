@@ -886,7 +886,7 @@ std::string LightroomMasterDefinition::debugDescription() const {
 std::optional<std::string> LightroomMasterDefinition::previewPath() const {
   if (!_hasSmartPreview || !_folders || !fileUuid) return std::nullopt;
   const std::string id = fileUuid.text();
-  if (id.empty()) return std::nullopt;
+  if (!core::isPlainPathComponent(id)) return std::nullopt;  // catalog text naming a file elsewhere
   return core::filesystemJoined(
       core::filesystemJoined(core::filesystemJoined(_folders->smartPreviews, id.substr(0, 1)), id.substr(0, 4)),
       id + ".dng");
@@ -1202,8 +1202,9 @@ std::string LightroomVersionDefinition::digest() const {
 std::optional<std::string> LightroomVersionDefinition::pyramidPreviewPath() const {
   if (_rare && _rare->pyramidPreviewPath) return _rare->pyramidPreviewPath;
   const auto* folder = _pyramidInPreviewsFolder && _reading ? _reading->previewsFolder.get() : nullptr;
-  if (!folder || !pyramidUuid || !_digest) return std::nullopt;
-  return core::filesystemJoined(*folder, pyramidPreviewRelativePath(pyramidUuid.text(), *_digest));
+  const auto relative =
+      folder && pyramidUuid && _digest ? pyramidPreviewRelativePath(pyramidUuid.text(), *_digest) : std::nullopt;
+  return relative ? std::optional(core::filesystemJoined(*folder, *relative)) : std::nullopt;
 }
 std::optional<std::string> LightroomVersionDefinition::caption() const {
   const auto metadata = this->metadata();

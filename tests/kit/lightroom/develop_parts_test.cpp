@@ -235,6 +235,20 @@ TEST(LightroomPreviewPaths, SpellTheFileUuidAsTheCatalogGaveIt) {
   jpeg._hasSmartPreview = true;
   jpeg.fileUuid = std::string_view();
   EXPECT_EQ(jpeg.previewPath(), std::nullopt);
+  // Catalog text that is no single name points outside the folders: neither path is made of it.
+  for (const std::string id : {"/elsewhere/OTHER", "/", "..", "."}) {
+    SCOPED_TRACE(id);
+    LightroomMasterDefinition master;
+    master._folders = folders;
+    master._hasSmartPreview = true;
+    master.fileUuid = id;
+    EXPECT_EQ(master.previewPath(), std::nullopt);
+    LightroomVersionDefinition version("V1", "M1");
+    version.setPreviewsFolder(folder);
+    version._digest = "d1";
+    version.pyramidUuid = master.fileUuid;
+    EXPECT_EQ(version.pyramidPreviewPath(), std::nullopt);
+  }
 }
 
 // A writer by parts lets a version's photo source go once its part is written; what the version

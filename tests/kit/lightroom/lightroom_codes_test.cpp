@@ -4,6 +4,8 @@
 #include <stdlib.h>
 
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -70,6 +72,12 @@ TEST(LightroomCodes, FormatsCollectionsAndVersions) {
 
   EXPECT_EQ(pyramidPreviewRelativePath("0A1B2C3D", "ff"), "0/0A1B/0A1B2C3D-ff.lrprev");
   EXPECT_EQ(pyramidPreviewRelativePath("X", "d"), "X/X/X-d.lrprev");
+  // Catalog text that is no single name names no pyramid.
+  const std::vector<std::pair<std::string, std::string>> notNames = {
+      {"/elsewhere/OTHER", "d"}, {"/", "d"}, {"..", "d"}, {".", "d"}, {"", "d"}, {"0A1B", "../../x"}, {"0A1B", ""}};
+  for (const auto& [uuid, digest] : notNames) {
+    EXPECT_FALSE(pyramidPreviewRelativePath(uuid, digest)) << uuid << " " << digest;
+  }
 }
 
 TEST(LightroomRecords, RequiredColumnsAndPositions) {

@@ -436,6 +436,58 @@ TEST_F(PreviewFoldersTest, ALevelMissingFromThePyramidFileIsNoFullSizePreview) {
       << log.all();
 }
 
+// A pyramid's name is catalog text: the index's uuid and digest, or without an index entry the id
+// of the photo's file and its develop digest. Text that names a file outside the previews folder
+// (another catalog's previews, say) names no preview of this photo, for the conversion and for the
+// fast preview alike.
+TEST_F(PreviewFoldersTest, APyramidNamedOutsideThePreviewsFolderIsNotRead) {
+  const auto elsewhere = folder.path() / "Other Previews.lrdata" / "E";
+  fs::create_directories(elsewhere);
+  const std::string outside = (elsewhere / "OTHER").string();
+  for (const bool listedInIndex : {true, false}) {
+    SCOPED_TRACE(listedInIndex ? "named by the index" : "named by the photo's file id");
+    fs::remove_all(folder.file("Family Previews.lrdata"));
+    fs::create_directories(folder.path() / "Photos");
+    fs::remove(catalogPath);
+    std::int64_t image = 0;
+    {
+      tests::LightroomFixture catalog(catalogPath);
+      const auto root = catalog.addRootFolder(folder.path().string() + "/Photos/", "Photos");
+      const auto sub = catalog.addFolder(root, "");
+      tests::LightroomImageRow fields;
+      fields.fileWidth = 2560;
+      fields.fileHeight = 1707;
+      image = catalog.addMaster("M1", sub, "IMG_1", fields);
+      catalog.addDevelopSettings(image, std::nullopt, std::nullopt, std::nullopt, std::string("d1"));
+      if (!listedInIndex) {
+        catalog.db().execute(
+            "UPDATE AgLibraryFile SET id_global = ? WHERE id_local = (SELECT rootFile FROM Adobe_images WHERE id_local "
+            "= ?)",
+            {outside, image});
+      }
+    }
+    LightroomPreviewsFixture previews(catalogPath);
+    if (listedInIndex) previews.addPyramidWithLevels(image, outside, "d1", {120, 240, 640, 1280, 2560});
+    const auto written = previews.writePyramidFile(outside, "d1", pyramidStreams(5));
+    previews.close();
+    ASSERT_TRUE(fs::exists(written));
+    ASSERT_FALSE(written.starts_with(previews.folder()));
+
+    auto reader = LightroomCatalogHelper::make(catalogPath, {});
+    ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    const auto found = reader->allPreviews(*versions.front());
+    EXPECT_TRUE(!found || found->empty()) << (found ? found->size() : 0) << " previews read from " << written;
+    EXPECT_FALSE(reader->fullSizePreview(*versions.front()));
+    EXPECT_FALSE(reader->hasPreview(*versions.front()));
+    if (!listedInIndex) {
+      auto stream = reader->fetchPreviewImages(std::optional<Date>{}, 10);
+      EXPECT_FALSE(stream()) << "the fast preview read " << written;
+    }
+  }
+}
+
 TEST(JPEGStreamScanner, StreamsEndAtTheirOwnEndMarker) {
   const auto withThumbnail = LightroomPreviewsFixture::jpegWithThumbnail(20, 10);
   const auto plain = LightroomPreviewsFixture::jpeg(10, 10);

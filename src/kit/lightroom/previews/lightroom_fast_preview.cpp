@@ -77,8 +77,9 @@ std::vector<std::vector<std::uint8_t>> fastCatalogPreviewImages(
           const auto* photo = row.value(2).text();
           if (!photo || !restrictTo->count(*photo)) continue;
         }
-        const auto path = fs::path(previewsFolderPath) / pyramidPreviewRelativePath(*fileId.text(), *digest.text());
-        auto stream = smallestStream(path.string());
+        const auto relative = pyramidPreviewRelativePath(*fileId.text(), *digest.text());
+        if (!relative) continue;
+        auto stream = smallestStream((fs::path(previewsFolderPath) / *relative).string());
         if (!stream) continue;
         auto source = core::ImageSource::fromData(*stream);
         if (!source || !source->cgImage(0)) continue;

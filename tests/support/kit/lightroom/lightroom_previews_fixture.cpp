@@ -71,7 +71,8 @@ void LightroomPreviewsFixture::addPyramidWithLevels(std::int64_t imageId, const 
 
 std::string LightroomPreviewsFixture::writePyramidFile(const std::string& uuid, const std::string& digest,
                                                        const std::vector<std::vector<std::uint8_t>>& streams) {
-  const auto path = fs::path(folder_) / kit::pyramidPreviewRelativePath(uuid, digest);
+  // Built unchecked, so that a test can put a file where hostile catalog text points.
+  const auto path = fs::path(folder_) / uuid.substr(0, 1) / uuid.substr(0, 4) / (uuid + "-" + digest + ".lrprev");
   fs::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
   // Lightroom's container header and section padding: never read, but they must not confuse the
