@@ -228,14 +228,14 @@ std::optional<VersionPreview> LightroomPreviewFolders::fullSizePreview(const Ver
       if (!file.readable()) throw std::runtime_error("cannot read the pyramid file " + pyramidPath);
       const auto streams = core::jpegStreamRanges(file.bytes());
       if (streams.empty()) return make(size, std::nullopt);
-      if (full.level < 1) return make(size, file.copy(streams.back()));
-      // A file cut before the full level holds a smaller level last: no stand-in under the full size.
-      if (static_cast<std::size_t>(full.level) > streams.size()) {
+      // The file's last stream is its full level, unless the file was cut before it: a smaller level
+      // is no stand-in under the full size.
+      if (full.level > 0 && static_cast<std::size_t>(full.level) > streams.size()) {
         TREMOLINE_KIT_LOG(LogLevel::warning, "Pyramid level " + std::to_string(full.level) + " of " + pyramidPath +
                                                  " is beyond its " + std::to_string(streams.size()) + " JPEG streams");
         return std::nullopt;
       }
-      return make(size, file.copy(streams[static_cast<std::size_t>(full.level - 1)]));
+      return make(size, file.copy(streams.back()));
     });
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Error while retrieving the previews: " + std::string(error.what()));
