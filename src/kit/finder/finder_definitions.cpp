@@ -129,7 +129,7 @@ void FinderMasterDefinition::readIOProperties(bool) {
     } else if (type == SideCarType::on1) {
       if (auto values = readON1SideCar(sidecar, path_)) metadata->apply(*values);
     } else if (type == SideCarType::dxo) {
-      if (auto versions = readDxOSideCar(sidecar, path_); versions && !versions->empty())
+      if (auto versions = readDxOSideCar(sidecar, path_, sideCars_); versions && !versions->empty())
         metadata->apply(versions->front());
     }
   }

@@ -944,7 +944,7 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
           (!fs::exists(named, error) || fs::equivalent(named, masterPath, error)))
         owner = named;
       gaveNothing = sidecar.compare(0, owner.size(), owner) == 0;
-      if (auto list = readDxOSideCar(sidecar, owner)) {
+      if (auto list = readDxOSideCar(sidecar, owner, master.sideCars())) {
         for (auto& values : *list) {
           // An item without an identifier is no version of its own.
           if (values.versionUuid) {

@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/develop_settings_xmp.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
@@ -739,7 +740,20 @@ std::optional<std::chrono::system_clock::time_point> DxoSideCarDefinition::getCa
     const SideCarVersion& version) const {
   // The image's XMP sidecar decides whether PhotoLab's shot date stands.
   const fs::path settings(fullPath_);
-  const fs::path xmp = settings.parent_path() / (fs::path(settings.stem()).stem().string() + ".xmp");
+  fs::path xmp = settings.parent_path() / (fs::path(settings.stem()).stem().string() + ".xmp");
+  std::error_code error;
+  if (!fs::is_regular_file(xmp, error)) {
+    // Trees from Windows and Mac disks spell it "IMG.XMP" or "img.xmp" as well; the scan pairs it.
+    const std::string key = core::fileSystemNameKey(xmp.filename().string());
+    for (const auto& sidecar : imageSideCars_) {
+      const fs::path candidate(sidecar);
+      if (candidate.parent_path() == xmp.parent_path() &&
+          core::fileSystemNameKey(candidate.filename().string()) == key) {
+        xmp = candidate;
+        break;
+      }
+    }
+  }
   auto file = XMPFile::fromFile(xmp.string());
   if (!file || !file->value("exif:DateTimeOriginal")) return std::nullopt;
   return sideCarDate(getStringValue(version, SideCarMetadata::CaptureDateUpdatedByUser), kSideCarDatePattern,
@@ -803,9 +817,11 @@ bool DxoSideCarDefinition::isMasterVersion(const SideCarVersion& version) const 
 }
 
 std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
-                                                         const std::optional<std::string>& masterPath) {
+                                                         const std::optional<std::string>& masterPath,
+                                                         const std::vector<std::string>& imageSideCars) {
   auto definition = DxoSideCarDefinition::make(SideCarType::dxo, path, masterPath);
   if (!definition) return std::nullopt;
+  definition->setImageSideCars(imageSideCars);
   // An unreadable file says nothing at all.
   std::error_code error;
   if (!fs::is_regular_file(path, error)) return std::nullopt;

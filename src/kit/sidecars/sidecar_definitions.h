@@ -158,6 +158,9 @@ class DxoSideCarDefinition final : public SideCarDefinition {
                                                         SideCarMetadata key) const override;
   /// "ShotDate", only when the image's XMP sidecar holds an original date.
   std::optional<std::chrono::system_clock::time_point> getCaptureDate(const SideCarVersion& version) const override;
+  /// The sidecars the folder scan paired with the image: one of them named "<stem>.xmp" but for the
+  /// case or Unicode form of its name is the image's XMP sidecar when no file has the exact name.
+  void setImageSideCars(std::vector<std::string> sideCars) { imageSideCars_ = std::move(sideCars); }
   std::optional<std::chrono::system_clock::time_point> getLastEditDate(const SideCarVersion& version) const override;
   /// "ShouldProcess": "0" picked, "1" rejected, "2" none.
   std::optional<PhotoStatusFlag> getFlag(const SideCarVersion& version) const override;
@@ -173,6 +176,7 @@ class DxoSideCarDefinition final : public SideCarDefinition {
   SideCarType type_ = SideCarType::dxo;
   std::string fullPath_;
   std::shared_ptr<const DOPValue> root_;
+  std::vector<std::string> imageSideCars_;
 };
 
 /// The reader of an ON1 sidecar: one version per photo of the master's file type; a key missing
@@ -274,9 +278,11 @@ class DOPParser {
 
 /// The values of each version (item) of a DxO settings file, in file order; absent when the file is
 /// unreadable or does not parse, or when a master path is given and the settings file's path does
-/// not begin with it (DxO names its file after the image's full name: "IMG_1.CR2.dop").
+/// not begin with it (DxO names its file after the image's full name: "IMG_1.CR2.dop"). `imageSideCars`
+/// are the sidecars the folder scan paired with the image (`DxoSideCarDefinition::setImageSideCars`).
 std::optional<std::vector<SideCarValues>> readDxOSideCar(const std::string& path,
-                                                         const std::optional<std::string>& masterPath = std::nullopt);
+                                                         const std::optional<std::string>& masterPath = std::nullopt,
+                                                         const std::vector<std::string>& imageSideCars = {});
 
 /// Which generation of DxO PhotoLab wrote a settings file; it decides which caches hold its previews.
 enum class DxoFileVersionNumber : int { PhotolabV6andBefore = 6, PhotolabV7 = 7 };

@@ -533,6 +533,42 @@ TEST(SideCarVersions, AMetadataXMPBesideDxOOrON1SettingsIsTheirFirstVersion) {
   }
 }
 
+// PhotoLab's shot date (a time the user set right) stands once PhotoLab's XMP is beside the
+// settings. The scan pairs that XMP with the image whatever the case of its name, as the Windows
+// and Mac disks the trees come from do; the date must not hang on the spelling.
+TEST(SideCarVersions, ADxOShotDateStandsWhateverTheCaseOfTheXMPBesideIt) {
+  const std::string xmp =
+      "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 6.0.0\">\n"
+      " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+      "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+      "    xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" xmp:CreatorTool=\"DxO PhotoLab 7\"\n"
+      "    exif:DateTimeOriginal=\"2021-05-06T07:08:09.000+02:00\"/>\n"
+      " </rdf:RDF>\n</x:xmpmeta>\n";
+  const char* settings =
+      "Sidecar = { Source = { Items = {\n"
+      "  { Uuid = \"S1\", CreationDate = \"2021-01-01T10:00:00.000Z\", Rating = 3,\n"
+      "    ShotDate = \"2021-05-06T07:08:09.000+02:00\" },\n"
+      "} }, Version = \"18.2\" }\n";
+  // The kit's dates are floating: PhotoLab's wall clock, 2021-05-06 07:08:09, read in UTC, with its
+  // offset beside it. The file itself says 2020-01-01.
+  tests::ScopedTimeZone zone("UTC");
+  const auto shot = std::chrono::system_clock::time_point(std::chrono::seconds(1620284889));
+  for (const char* xmpName : {"IMG_6.xmp", "IMG_6.XMP", "img_6.xmp"}) {
+    SCOPED_TRACE(xmpName);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_6.jpg", testing::datedJpeg("2020:01:01 10:00:00", std::nullopt));
+    testing::writeText(folder.path() / "IMG_6.jpg.dop", settings);
+    testing::writeText(folder.path() / xmpName, xmp);
+    auto reader = readerOf(folder.path());
+    auto versions = versionsOf(*reader, "IMG_6.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    ASSERT_TRUE(versions.count("S1"));
+    EXPECT_EQ(versions["S1"]->metadata()->starRating(), 3);
+    EXPECT_EQ(versions["S1"]->captureDate(), shot);
+    EXPECT_EQ(versions["S1"]->captureDateOffset(), 7200);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
 
