@@ -32,6 +32,7 @@
 #include "kit/model/version_preview.h"
 #include "kit/sidecars/sidecar_adjustment_stacks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -892,7 +893,26 @@ VersionPreview dxoPreview(const std::string& versionUuid, PreviewQuality quality
                         EXIF::EXIFOrientation::TopLeft, std::nullopt);
 }
 
-// The newest export of a processed version, when it lies beside the settings file.
+// An existing file the settings name below their folder. The text comes from the file: an absolute
+// path, one that climbs out with "..", or one through a link (the scan follows none: it could lead
+// anywhere on the disk) names no file of this tree.
+std::optional<std::string> dxoFileInside(const fs::path& folder, const std::string& relative) {
+  if (!core::isUsablePathText(relative) || fs::path(relative).has_root_path()) return std::nullopt;
+  const auto inside = platform::VolumeService::resolveInside(folder.string(), relative);
+  if (!inside) return std::nullopt;
+  fs::path current = folder;
+  for (const auto& part : fs::path(*inside).lexically_relative(folder)) {
+    if (part.empty() || part == "." || part == "..") return std::nullopt;
+    current /= part;
+    std::error_code error;
+    const auto status = fs::symlink_status(current, error);
+    if (error || fs::is_symlink(status) || !fs::exists(status)) return std::nullopt;
+  }
+  if (current == folder) return std::nullopt;
+  return current.string();
+}
+
+// The newest export of a processed version, when it lies beside the settings file or below it.
 std::optional<std::string> dxoFullSizeOutput(const DOPValue& item, const fs::path& folder) {
   const DOPValue* outputs = item.value("OutputItems");
   const DOPValue* status = item.value("ProcessingStatus");
@@ -915,19 +935,10 @@ std::optional<std::string> dxoFullSizeOutput(const DOPValue& item, const fs::pat
   std::stable_sort(records.begin(), records.end(), [](const Output& a, const Output& b) { return a.date > b.date; });
   if (records.empty()) return std::nullopt;
   const Output& newest = records.front();
-  fs::path file;
   // A name is a file beside the settings; one that would leave that folder is not used.
-  if (newest.name && !newest.name->empty() && newest.name->find('/') == std::string::npos && *newest.name != "." &&
-      *newest.name != "..") {
-    file = folder / *newest.name;
-  } else if (newest.path && !newest.path->empty()) {
-    file = folder / *newest.path;
-  } else {
-    return std::nullopt;
-  }
-  std::error_code error;
-  if (!fs::exists(file, error)) return std::nullopt;
-  return file.string();
+  if (newest.name && core::isPlainPathComponent(*newest.name)) return dxoFileInside(folder, *newest.name);
+  if (newest.path && !newest.path->empty()) return dxoFileInside(folder, *newest.path);
+  return std::nullopt;
 }
 
 }  // namespace

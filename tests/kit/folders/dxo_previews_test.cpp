@@ -6,7 +6,9 @@
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/model/version_preview.h"
 #include "kit/sidecars/sidecar_definitions.h"
+#include "support/image_fixtures.h"
 #include "support/kit/dxo_fixture.h"
+#include "support/kit/folder_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -128,6 +130,64 @@ TEST(DxOPreviews, TheReaderGivesEachEditedVersionItsPreviews) {
   EXPECT_EQ(c3.fullSizePreviewPath(), (photos / "IMG_7.jpg").string());
   ASSERT_TRUE(reader->allPreviews(c3));
   EXPECT_TRUE(reader->allPreviews(c3)->empty());
+}
+
+// An export's place comes from the settings file: one that leads out of the tree being read (by
+// "..", an absolute path or a link, which the scan does not follow either) is no rendering of this
+// version, and a file there must not be taken into the conversion as one; one below the settings
+// file's folder is.
+TEST(DxOPreviews, AnExportPathLeadingOutOfTheTreeIsNoPreview) {
+  tests::TemporaryFolder folder;
+  testing::DxOCaches caches(folder.path() / "Caches");
+  const fs::path photos = folder.path() / "Photos";
+  fs::create_directories(photos / "Exports");
+  const fs::path outside = folder.path() / "private.jpg";
+  testing::writeBytes(outside, testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeBytes(photos / "Exports" / "IMG_8_X1.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeBytes(photos / "IMG_8.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  fs::create_symlink(outside, photos / "link.jpg");
+  fs::create_directory_symlink(folder.path(), photos / "linked");
+  const auto settings = [](const std::string& output) {
+    return "Sidecar = { Source = { Items = {\n"
+           "  { Uuid = \"X1\", CreationDate = \"2022-06-01T10:00:00.000Z\", ProcessingStatus = 3,\n"
+           "    Settings = { Overrides = { Contrast = 10 } },\n"
+           "    OutputItems = { { " +
+           output + ", ModificationDate = \"2022-06-04T10:00:00.000Z\" } } },\n} }, Version = \"18.2\" }\n";
+  };
+  const std::pair<std::string, std::optional<fs::path>> cases[] = {
+      {"Path = \"Exports/IMG_8_X1.jpg\"", photos / "Exports" / "IMG_8_X1.jpg"},
+      {"Name = \"../IMG_8_X1.jpg\", Path = \"Exports/IMG_8_X1.jpg\"", photos / "Exports" / "IMG_8_X1.jpg"},
+      {"Path = \"../private.jpg\"", std::nullopt},
+      {"Path = \"Exports/../../private.jpg\"", std::nullopt},
+      {"Path = \"" + outside.string() + "\"", std::nullopt},
+      {"Name = \"link.jpg\"", std::nullopt},
+      {"Path = \"linked/private.jpg\"", std::nullopt},
+  };
+  const fs::path dop = photos / "IMG_8.jpg.dop";
+  for (const auto& [output, expected] : cases) {
+    SCOPED_TRACE(output);
+    testing::writeText(dop, settings(output));
+    auto previews = byQuality(readDxOPreviews(dop.string(), "X1"));
+    if (expected) {
+      EXPECT_EQ(previews[PreviewQuality::fullSize].first, expected->string());
+    } else {
+      EXPECT_FALSE(previews.count(PreviewQuality::fullSize)) << previews[PreviewQuality::fullSize].first;
+    }
+  }
+  // Through the reader, the version gives no full-size rendering then.
+  testing::writeText(dop, settings("Path = \"../private.jpg\""));
+  fs::remove(photos / "link.jpg");
+  fs::remove(photos / "linked");
+  fs::remove_all(photos / "Exports");
+  auto reader = FinderCatalogHelper::make(photos.string(), {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  const auto versions = reader->versions(nullptr);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto& version = *versions.front();
+  EXPECT_FALSE(version.fullSizePreviewPath()) << *version.fullSizePreviewPath();
+  const auto preview = reader->fullSizePreview(version);
+  EXPECT_FALSE(preview && preview->path()) << *preview->path();
 }
 
 }  // namespace
