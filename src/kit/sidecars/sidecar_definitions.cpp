@@ -1258,8 +1258,15 @@ std::optional<std::string> sideCarReadFailure(SideCarType type, const std::strin
     } catch (const DOPParseError& failure) {
       return "The DxO sidecar " + path + " does not parse (" + failure.what() + "): it is not read";
     }
-    if (dxoDictionaryItems(root.get()).empty())
+    const auto items = dxoDictionaryItems(root.get());
+    if (items.empty())
       return "The DxO sidecar " + path + " holds no items in a layout this reader knows: it is not read";
+    // Only an item with an identifier is a version; the rating and edits of the others are lost.
+    if (std::none_of(items.begin(), items.end(), [](const DOPValue* item) {
+          const DOPValue* uuid = item->value("Uuid");
+          return uuid && uuid->stringValue();
+        }))
+      return "The DxO sidecar " + path + " holds no item with an identifier: it is not read";
     return std::nullopt;
   }
   const nlohmann::json document = readON1Document(path);

@@ -213,8 +213,8 @@ class On1SideCarDefinition final : public SideCarDefinition {
 };
 
 /// Why an XMP, DxO or ON1 sidecar gives its image nothing: it cannot be opened, its text does not parse,
-/// or it holds none of the versions its kind keeps (a layout this reader does not know). Absent when it
-/// reads, when it is empty, and for the other kinds.
+/// or it holds none of the versions its kind keeps (a layout this reader does not know, DxO items
+/// without an identifier). Absent when it reads, when it is empty, and for the other kinds.
 std::optional<std::string> sideCarReadFailure(SideCarType type, const std::string& path);
 
 /// The reader of a sidecar file by its extension; null for other files or files that do not parse.

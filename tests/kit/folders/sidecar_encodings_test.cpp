@@ -184,6 +184,32 @@ TEST(SideCarEncodings, ASidecarThatDoesNotReadIsNamedWithItsImage) {
   EXPECT_TRUE(reader->readingLosses().empty());
 }
 
+// A DxO file named after the image whose items give no version (none carries an identifier) has
+// the image's rating and edits in it all the same: the image keeps only its own version, so the
+// file is named with it, as one whose items sit in an unknown layout is.
+TEST(SideCarEncodings, ADxOFileWhoseItemsGiveNoVersionIsNamedWithItsImage) {
+  const char* items[] = {
+      "Sidecar = { Source = { Items = { { Rating = 4, CreationDate = \"2021-01-01T10:00:00.000Z\",\n"
+      "  Settings = { Overrides = { Exposure = 0.5 } } } } } }\n",
+      "Sidecar = { Source = { Items = { { Rating = 4 }, { Rating = 2, Settings = { Overrides = { Contrast = 10 } } } } "
+      "} }\n",
+  };
+  for (const char* text : items) {
+    SCOPED_TRACE(text);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
+    testing::writeText(folder.path() / "IMG_1.jpg.dop", text);
+    auto reader = readerOf(folder.path());
+    EXPECT_EQ(versionsOf(*reader, "IMG_1.jpg").size(), 1u);
+    const auto losses = reader->readingLosses();
+    EXPECT_EQ(losses.size(), 1u);
+    if (losses.empty()) continue;
+    EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
+    EXPECT_NE(losses[0].message.find((folder.path() / "IMG_1.jpg.dop").string()), std::string::npos)
+        << losses[0].message;
+  }
+}
+
 // Labels of the user's own set (Lightroom lets one name them) have no colour the model holds: the
 // version converts without one and the run names the label; a label text no reader expects does not
 // stop the read.
