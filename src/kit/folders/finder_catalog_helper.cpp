@@ -350,7 +350,8 @@ void FinderCatalogHelper::processFolder(const std::string& path) {
 }
 
 std::optional<std::string> FinderCatalogHelper::processMediaFile(const std::string& path,
-                                                                 const std::vector<std::string>& sidecars) {
+                                                                 const std::vector<std::string>& found) {
+  const std::vector<std::string> sidecars = sideCarsToRead(found);
   const MediaKind kind = mediaKind(path);
   auto record = integrityRecord(path, FinderFile::FileType::file);
   if (!record) {
@@ -910,6 +911,7 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     std::string path;
   };
   const std::string masterPath = *master.masterPath();
+  if (!keepsVersionsOf(master)) return {};
   std::vector<Found> found;
   for (const auto& sidecar : master.sideCars()) {
     const auto type = sideCarTypeFromExtension(lowerExtension(sidecar));

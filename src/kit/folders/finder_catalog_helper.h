@@ -243,8 +243,14 @@ class FinderCatalogHelper final : public FSCatalogHelper,
   std::uint64_t sizeOnDiskLocked() const;
   void scan();
   void processFolder(const std::string& path);
-  /// The uuid of the master or video made of the file; none when it cannot be recorded.
+  /// The uuid of the master or video made of the file; none when it cannot be recorded. Of the
+  /// sidecars, the kinds read are filed with it.
   std::optional<std::string> processMediaFile(const std::string& path, const std::vector<std::string>& sidecars);
+  /// The sidecars of the kinds the last finderFilterOnSideCar option lists; all without one.
+  std::vector<std::string> sideCarsToRead(const std::vector<std::string>& sidecars) const;
+  /// Whether the sidecar options leave the master versions: asked for application sidecars, one
+  /// without sidecars or with one XMP file alone has none; asked for some kinds, one with none of them.
+  bool keepsVersionsOf(const FinderMasterDefinition& master) const;
   /// Pairs each Live Photo's motion among a folder's files with its still (uuids by path).
   void pairLivePhotos(const std::map<std::string, std::string>& uuidsByPath);
   std::optional<FinderFile> integrityRecord(const std::string& path, FinderFile::FileType type);

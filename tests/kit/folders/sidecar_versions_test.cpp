@@ -533,6 +533,45 @@ TEST(SideCarVersions, AMetadataXMPBesideDxOOrON1SettingsIsTheirFirstVersion) {
   }
 }
 
+// Asked for the versions of DxO and ON1 alone, or for images with a sidecar of the kinds listed, an
+// image whose only sidecar is an XMP file has none, as an image without any sidecar has none; beside
+// a DxO file its XMP does not stop it.
+TEST(SideCarVersions, TheSidecarKindOptionsLeaveOutAnImageWithAnXMPAlone) {
+  const char* xmp =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/" x:xmptk="t"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:xmp="http://ns.adobe.com/xap/1.0/" xmp:Rating="2"/></rdf:RDF></x:xmpmeta>)";
+  tests::TemporaryFolder folder;
+  testing::writeBytes(folder.path() / "tagged.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(folder.path() / "tagged.xmp", xmp);
+  testing::writeBytes(folder.path() / "edited.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  testing::writeText(folder.path() / "edited.xmp", xmp);
+  testing::writeText(folder.path() / "edited.jpg.dop",
+                     "Sidecar = { Source = { Items = { { Uuid = \"E1\", Rating = 4 } } } }\n");
+  const std::pair<const char*, Option> options[] = {
+      {"application sidecars only", Option(Option::Case::finderExcludeVersionWithoutAppSpecificSideCar)},
+      {"DxO sidecars only", Option::finderFilterOnSideCar({SideCarType::dxo})},
+  };
+  for (const auto& [name, option] : options) {
+    SCOPED_TRACE(name);
+    auto reader = readerOf(folder.path(), {option});
+    EXPECT_TRUE(versionsOf(*reader, "tagged.jpg").empty());
+    const auto edited = versionsOf(*reader, "edited.jpg");
+    EXPECT_EQ(edited.size(), 1u);
+    EXPECT_TRUE(edited.count("E1"));
+  }
+  // An empty list of kinds reads no sidecar and leaves no image out: each is its own version, and
+  // the XMP's rating is not read.
+  auto reader = readerOf(folder.path(), {Option::finderFilterOnSideCar({})});
+  for (const char* name : {"tagged.jpg", "edited.jpg"}) {
+    SCOPED_TRACE(name);
+    const auto versions = versionsOf(*reader, name);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_FALSE(versions.count("E1"));
+    const auto metadata = versions.begin()->second->metadata();
+    EXPECT_FALSE(metadata && metadata->starRating());
+  }
+}
+
 // PhotoLab's shot date (a time the user set right) stands once PhotoLab's XMP is beside the
 // settings. The scan pairs that XMP with the image whatever the case of its name, as the Windows
 // and Mac disks the trees come from do; the date must not hang on the spelling.
