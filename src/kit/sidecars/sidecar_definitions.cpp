@@ -206,6 +206,49 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
   return grain && *grain != 0;
 }
 
+// darktable lists in its history the modules it sets up for every raw and the presets it applies
+// by itself, so entries alone do not tell an edited photo; it keeps hashes of the history as set up,
+// after those presets and as it stands, and counts a photo as altered when the last is neither of
+// the others. Without the hashes (files older than them) nothing tells, so nothing is named; a
+// history rolled back before its first entry holds no edit either.
+bool holdsDarktableEdits(const pugi::xml_document& merged) {
+  const auto description = merged.document_element().child("rdf:RDF").child("rdf:Description");
+  std::string prefix;
+  for (auto node = description; node && prefix.empty(); node = node.parent()) {
+    for (const auto& attribute : node.attributes()) {
+      const std::string_view name = attribute.name();
+      if (name.rfind("xmlns:", 0) == 0 && std::string_view(attribute.value()) == "http://darktable.sf.net/") {
+        prefix = std::string(name.substr(6)) + ":";
+        break;
+      }
+    }
+  }
+  if (prefix.empty()) return false;
+  const auto property = [&prefix](const pugi::xml_node& node, const char* key) -> std::optional<std::string> {
+    const std::string name = prefix + key;
+    if (const auto attribute = node.attribute(name.c_str())) return std::string(attribute.value());
+    if (const auto element = node.child(name.c_str())) return std::string(element.text().get());
+    return std::nullopt;
+  };
+  const auto current = property(description, "history_current_hash");
+  if (!current || current->empty() || current == property(description, "history_basic_hash") ||
+      current == property(description, "history_auto_hash"))
+    return false;
+  const auto end = property(description, "history_end");
+  int applied = 0;
+  if (!end || std::from_chars(end->data(), end->data() + end->size(), applied).ec != std::errc() || applied <= 0)
+    return false;
+  const auto history = description.child((prefix + "history").c_str()).child("rdf:Seq");
+  for (const auto& entry : history.children("rdf:li")) {
+    const auto num = property(entry, "num");
+    int number = 0;
+    if (num && std::from_chars(num->data(), num->data() + num->size(), number).ec == std::errc() && number >= 0 &&
+        number < applied)
+      return true;
+  }
+  return false;
+}
+
 // The crop Camera Raw keeps as fractions of the unturned image, top-left based; the neutral crop
 // counts from the bottom.
 std::optional<CropAdjustment> crsCrop(const XMPFile& xmp) {
@@ -382,7 +425,7 @@ std::shared_ptr<const ImageAdjustmentStack> XmpSideCarDefinition::getImageAdjust
   }
   wb.isEnabled = wb.whiteBalance != WhiteBalance::asShot;
   readCrsVignettes(xmp, develop);
-  const bool untranslated = holdsCrsToolsWithoutNeutralValues(document, xmp);
+  const bool untranslated = holdsCrsToolsWithoutNeutralValues(document, xmp) || holdsDarktableEdits(document);
   auto crop = crsCrop(xmp);
   auto straighten = crsStraighten(xmp);
   const bool anyValue =

@@ -105,5 +105,51 @@ TEST(SidecarDevelopTools, ToolsWithoutNeutralValuesAreNamedUntranslated) {
   }
 }
 
+// darktable keeps its edits in its own history in the XMP file: the neutral model has none of its
+// values, so an edited photo says it holds tools no destination is given rather than arriving
+// unedited without a word. darktable also lists there what it sets up and applies by itself for any
+// raw; its hashes of the history tell the photos the user edited, so no other one is named.
+TEST(SidecarDevelopTools, ADarktableHistoryIsNamedUntranslated) {
+  const auto darktable = [](const char* historyEnd, const std::string& hashes) {
+    return std::string(
+               "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+               " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+               "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+               "    xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" xmlns:darktable=\"http://darktable.sf.net/\"\n"
+               "    xmp:Rating=\"3\" xmpMM:DerivedFrom=\"IMG_1.CR2\" darktable:xmp_version=\"5\"\n"
+               "    darktable:auto_presets_applied=\"1\" ") +
+           hashes + " darktable:history_end=\"" + historyEnd +
+           "\">\n"
+           "   <darktable:history><rdf:Seq>\n"
+           "    <rdf:li darktable:num=\"0\" darktable:operation=\"exposure\" darktable:enabled=\"1\"\n"
+           "     darktable:modversion=\"6\" darktable:params=\"00000000cdcccc3e\" darktable:multi_name=\"\"/>\n"
+           "    <rdf:li darktable:num=\"1\" darktable:operation=\"crop\" darktable:enabled=\"1\"\n"
+           "     darktable:modversion=\"1\" darktable:params=\"cdcccc3d\" darktable:multi_name=\"\"/>\n"
+           "   </rdf:Seq></darktable:history>\n"
+           "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  };
+  const auto hashes = [](const char* current) {
+    return std::string("darktable:history_basic_hash=\"5d1c8e0f7a2b4c6d\" ") +
+           "darktable:history_auto_hash=\"9e3f0a1b2c4d6e8f\" darktable:history_current_hash=\"" + current + "\"";
+  };
+  const struct {
+    const char* name;
+    const char* historyEnd;
+    std::string hashes;
+    bool named;
+  } cases[] = {
+      {"edited", "2", hashes("0b7e2d4c6a8f1e3d"), true},
+      {"edited, then rolled back to the start", "0", hashes("0b7e2d4c6a8f1e3d"), false},
+      {"only what darktable applied by itself", "2", hashes("9e3f0a1b2c4d6e8f"), false},
+      {"only the modules darktable sets up", "2", hashes("5d1c8e0f7a2b4c6d"), false},
+      {"a history without darktable's hashes", "2", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = stackOf(darktable(c.historyEnd, c.hashes));
+    EXPECT_EQ(stack && stack->hasNonSupportedAdjustments(), c.named);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
