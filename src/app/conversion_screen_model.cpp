@@ -309,7 +309,8 @@ std::vector<OptionSetting> settingsFor(const Destination& destination, const Con
   const auto defaults = destination.makeOptions();
   std::vector<OptionSetting> settings;
   for (const auto& row : paneRows(destination, options, source)) {
-    if (!row.visible) continue;
+    // A value the pane greys out for this source (kept from the previous one) is not the user's choice.
+    if (!row.visible || !row.holdsChoosableValue()) continue;
     const auto value = row.option->read(options);
     if (value == row.option->read(defaults)) continue;
     settings.push_back({row.option, value});

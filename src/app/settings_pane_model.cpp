@@ -1,5 +1,6 @@
 #include "app/settings_pane_model.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "app/conversion_screen_model.h"
@@ -23,6 +24,7 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
     if (option->id == "preview-suffix-in-version-name" && options.previewFileNameSuffix.empty()) row.visible = false;
     if (destination.sourceRefusal && destination.sourceRefusal(option->id, source)) {
       // Shown, but nothing to choose: the source's own edits come as they are (Luminar into Luminar).
+      row.refused = true;
     } else if (option->kind == OptionKind::toggle) {
       row.enabledValues = {"yes", "no"};
     } else if (option->id == "layout") {
@@ -38,6 +40,12 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
     rows.push_back(std::move(row));
   }
   return rows;
+}
+
+bool PaneRow::holdsChoosableValue() const {
+  if (refused) return false;
+  if (option->kind == OptionKind::text) return true;
+  return std::find(enabledValues.begin(), enabledValues.end(), option->canonical(value)) != enabledValues.end();
 }
 
 PhotosLibraryPane photosLibraryPane(const ConversionOptions& options) {

@@ -18,6 +18,11 @@ struct PaneRow {
   std::vector<std::string> enabledValues;
   /// The current value as text.
   std::string value;
+  /// The source leaves the option without effect, so it has nothing to choose.
+  bool refused = false;
+
+  /// Whether the current value is one the row lets the user choose now (any text the source takes).
+  bool holdsChoosableValue() const;
 };
 
 /// The pane of `destination` for the options and the source kind (none before a catalog is chosen:

@@ -208,6 +208,19 @@ TEST(ConversionScreenModel, ARunGetsExactlyTheOptionsThePaneShows) {
   applied = applySettings(folders, settings, kit::CatalogType::lightroom());
   EXPECT_EQ(applied.previewFileNameSuffix, "_pv");
   EXPECT_EQ(applied.previewImportType, kit::PreviewImportType::Always);
+  // A value the pane greys out for the source (kept from the catalog before) does not reach the run either.
+  const auto& captureOne = *DestinationTable::shared().find("captureone");
+  auto kept = captureOne.makeOptions();
+  ASSERT_TRUE(setPaneValue(kept, "copy", "yes"));  // the layout orders copies only
+  ASSERT_TRUE(setPaneValue(kept, "layout", "project"));
+  EXPECT_EQ(settingsFor(captureOne, kept, kit::CatalogType::fileSystem()).size(), 2u);
+  EXPECT_EQ(settingsFor(captureOne, kept, kit::CatalogType::lightroom()).size(), 1u);
+  const auto& luminar = *DestinationTable::shared().find("luminarai");
+  auto previews = luminar.makeOptions();
+  ASSERT_TRUE(setPaneValue(previews, "previews", "always"));
+  ASSERT_TRUE(setPaneValue(previews, "preview-suffix", "_pv"));
+  EXPECT_EQ(settingsFor(luminar, previews, kit::CatalogType::lightroom()).size(), 2u);
+  EXPECT_TRUE(settingsFor(luminar, previews, kit::CatalogType::luminar4()).empty());
 }
 
 TEST(ConversionScreenModel, ThePercentageMovesOnlyForChangesAboveAHundredth) {

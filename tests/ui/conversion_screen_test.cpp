@@ -27,6 +27,7 @@
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/luminar/luminar_full_catalog.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/result_cell.h"
@@ -81,6 +82,26 @@ fs::path photoFolder(const fs::path& root) {
     out.write(reinterpret_cast<const char*>(jpeg.data()), std::streamsize(jpeg.size()));
   }
   return folder;
+}
+
+// Converts the open catalog into a new folder through the buttons, going on at every question,
+// until the run ends; false when it did not end.
+bool convertIntoANewFolder(Program& program, TestServices& services) {
+  const auto out = services.home() / "out";
+  fs::create_directories(out);
+  services.chosenFolder = QString::fromStdString(out.string());
+  if (!clickOn(button(program.screen, "convertButton")) || !clickOn(button(program.screen, "browseDestinationButton")))
+    return false;
+  QSignalSpy ended(program.screen, &Screen::conversionEnded);
+  if (!clickOn(button(program.screen, "convertButton"))) return false;
+  QElapsedTimer waited;
+  waited.start();
+  while (!(ended.count() > 0 || ended.wait(200))) {
+    auto* sheet = program.screen->findChild<QWidget*>("alertSheet");
+    if (sheet != nullptr && sheet->isVisible() && !answerToGoOn(sheet)) return false;
+    if (waited.elapsed() > 60000) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -401,6 +422,61 @@ class ConversionScreenTest : public QObject {
     QVERIFY(model);
     QVERIFY(!model->item(layout->findData("project"))->isEnabled());
     QVERIFY(model->item(layout->findData("year-month-day"))->isEnabled());
+  }
+
+  void aProjectLayoutChosenForTheLastSourceDoesNotStopTheNextOne() {
+    // A layout by projects, chosen while a folder tree was open, means nothing to a Lightroom catalog:
+    // the pane greys it out, so the next run must not be refused for it.
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(photoFolder(services.home())));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_captureone")));
+    auto* layout = qobject_cast<QComboBox*>(program.screen->settingsPane("captureone")->control("layout"));
+    QVERIFY(layout);
+    // The layout orders the copies: Capture One references the masters unless told to copy them.
+    auto* copy = qobject_cast<QCheckBox*>(program.screen->settingsPane("captureone")->control("copy"));
+    QVERIFY(copy);
+    QVERIFY(scrollIntoView(copy));
+    QVERIFY(clickOn(copy));
+    QVERIFY(copy->isChecked());
+    QVERIFY(pickInPopUp(layout, "project"));
+
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "Lightroom", 1)));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_captureone")));
+    auto* model = qobject_cast<QStandardItemModel*>(layout->model());
+    QVERIFY(model);
+    const bool shownChoosable = model->item(layout->currentIndex())->isEnabled();
+    const QString shownLayout = layout->currentData().toString();
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_layout_kept_from_last_source");
+
+    QVERIFY(convertIntoANewFolder(program, services));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_after_layout_kept_from_last_source");
+    QVERIFY2(program.screen->idleState() == Screen::ConversionState::finished,
+             qPrintable(named<QLabel>(program.screen, "mainProgressLabel")->text() + ": " +
+                        named<QLabel>(program.screen, "errorDetail")->text()));
+    QVERIFY2(shownChoosable, qPrintable("the pane shows the greyed-out layout " + shownLayout));
+  }
+
+  void aPreviewChoiceMadeForTheLastSourceDoesNotStopALuminarOne() {
+    // Previews chosen for a Lightroom catalog into LuminarAI mean nothing to a Luminar 4 catalog,
+    // whose edits come as they are: the next run must not be refused for them.
+    TestServices services;
+    Program program(services);
+    QVERIFY(program.open(tests::smallLightroomCatalog(services.home() / "Lightroom", 1)));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_luminarai")));
+    auto* previews = qobject_cast<QComboBox*>(program.screen->settingsPane("luminarai")->control("previews"));
+    QVERIFY(previews);
+    QVERIFY(pickInPopUp(previews, "always"));
+
+    QVERIFY(
+        program.open(tests::buildFullLuminarCatalog(services.home() / "Luminar", kit::LuminarAppVersion::luminar4)));
+    QCOMPARE(program.screen->sourceCatalogType(), std::optional(kit::CatalogType::luminar4()));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_luminarai")));
+    QVERIFY(convertIntoANewFolder(program, services));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_after_previews_kept_from_last_source");
+    QVERIFY2(program.screen->idleState() == Screen::ConversionState::finished,
+             qPrintable(named<QLabel>(program.screen, "mainProgressLabel")->text() + ": " +
+                        named<QLabel>(program.screen, "errorDetail")->text()));
   }
 
   void aRealQuestionWaitsAndACancelStopsTheRunAndCleansUp() {

@@ -166,6 +166,7 @@ void SettingsViewController::refresh() {
     const QSignalBlocker blocker(control);
     if (auto* box = qobject_cast<QCheckBox*>(control)) {
       box->setChecked(row.value == "yes");
+      box->setEnabled(!row.enabledValues.empty());
     } else if (auto* combo = qobject_cast<QComboBox*>(control)) {
       auto* model = qobject_cast<QStandardItemModel*>(combo->model());
       for (int i = 0; i < combo->count(); ++i) {
@@ -190,8 +191,8 @@ void SettingsViewController::refresh() {
 void SettingsViewController::showPhotosLibrary() {
   // Embedding and copying exclude each other, and a Big Sur library always holds its photos.
   const auto library = app::photosLibraryPane(options_);
-  if (auto* embed = control("embed")) embed->setEnabled(library.embedMediaEnabled);
-  if (auto* copy = control("copy")) copy->setEnabled(library.copyReferencedMastersEnabled);
+  if (auto* embed = control("embed")) embed->setEnabled(embed->isEnabled() && library.embedMediaEnabled);
+  if (auto* copy = control("copy")) copy->setEnabled(copy->isEnabled() && library.copyReferencedMastersEnabled);
   if (auto* layout = control("layout")) layout->setEnabled(layout->isEnabled() && library.layoutEnabled);
   if (explanation_) explanation_->setText(QString::fromStdString(library.explanation));
   if (bigSurWarning_) {
@@ -202,7 +203,21 @@ void SettingsViewController::showPhotosLibrary() {
 
 void SettingsViewController::setSourceCatalogType(std::optional<kit::CatalogType> source) {
   source_ = std::move(source);
+  // A choice the new source cannot take (a project layout, previews of its own edits) goes back to the
+  // destination's default, so the pane never keeps a greyed-out value the run would refuse.
+  bool changed = false;
+  if (source_) {
+    const auto defaults = destination_.makeOptions();
+    for (const auto& row : app::paneRows(destination_, options_, source_)) {
+      if (row.holdsChoosableValue()) continue;
+      const auto fallback = row.option->read(defaults);
+      if (fallback == row.value) continue;
+      row.option->write(options_, fallback);
+      changed = true;
+    }
+  }
   refresh();
+  if (changed) Q_EMIT optionsChanged();
 }
 
 bool SettingsViewController::setValue(const std::string& optionId, const std::string& value) {
