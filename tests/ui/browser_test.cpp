@@ -503,7 +503,9 @@ class BrowserTest : public QObject {
     cell = program.browser->cell(str(catalog));
     QVERIFY(cell);
     QVERIFY(cell->isConverted());
-    QVERIFY(named<QLabel>(cell, "conversionDateLabel")->text().contains("Converted into"));
+    // This catalog holds what a folder tree cannot keep, so its row says the run left items out.
+    QCOMPARE(event->outcome, std::optional<std::string>("incomplete"));
+    QVERIFY(named<QLabel>(cell, "conversionDateLabel")->text().startsWith("Partly converted into File System on "));
     auto* accordion = named<ButtonBarAccordion>(cell, "convertedCatalogsAccordion");
     QVERIFY(!accordion->button(7)->isHidden());
     QVERIFY(accordion->button(9)->isHidden());
@@ -588,6 +590,40 @@ class BrowserTest : public QObject {
       QVERIFY(program.screen->catalogTypeDestination());
       QCOMPARE(program.screen->catalogTypeDestination()->kind, kit::CatalogType::newApplePhotos());
     }
+  }
+
+  // The history keeps how each run ended; the row under the catalog's counts must not call a run that
+  // left photos out, or wrote none of them, a conversion like one that carried everything.
+  void aConvertedRowTellsARunThatLeftItemsOutApart() {
+    TestServices services;
+    const auto disk = services.home() / "mnt" / "PhotoDisk";
+    FakeVolumes volumes(services.home(), {disk});
+    const auto catalog = fs::path(kit::testing::buildFullLightroomCatalog(disk / "Library"));
+    const auto source = app::locationFor(catalog.string(), kit::CatalogType::lightroom());
+    const auto folders = services.home() / "Converted" / "Full";
+    fs::create_directories(folders);
+    const auto into = app::locationFor(folders.string(), kit::CatalogType::fileSystem());
+    Program program(services, *volumes.service);
+    QVERIFY(QTest::qWaitForWindowExposed(program.window.get()));
+    QVERIFY(program.choose(disk));
+    // As the screen records each ending (status, outcome).
+    const std::pair<app::ConversionStatus, const char*> endings[] = {
+        {app::ConversionStatus::ok, "complete"},
+        {app::ConversionStatus::failed, "incomplete"},
+        {app::ConversionStatus::failed, "nothing-written"}};
+    const double when = app::ConversionHistory::now();
+    QStringList lines;
+    for (const auto& [status, outcome] : endings) {
+      services.history->record(source, into, status, when, std::string(outcome));
+      program.browser->refreshTable();
+      auto* cell = program.browser->cell(str(catalog));
+      QVERIFY(cell && cell->isConverted());
+      lines << named<QLabel>(cell, "conversionDateLabel")->text();
+      TREMOLINE_CHECK_SCREEN(program.window.get(), QString("browser_converted_row_") + outcome);
+    }
+    QVERIFY2(lines[1] != lines[0] && lines[2] != lines[0],
+             qPrintable("complete: \"" + lines[0] + "\", incomplete: \"" + lines[1] + "\", nothing written: \"" +
+                        lines[2] + "\""));
   }
 
   // The drop zone lies over the whole browser, yet clicks, hover and the wheel reach the list and

@@ -51,6 +51,27 @@ namespace {
 
 QString text(const std::string& value) { return QString::fromStdString(value); }
 
+// The line under a converted catalog's counts, worded by how its run ended as the history words it: a
+// run that left items out or wrote nothing is not called converted.
+std::string convertedIntoKey(const app::ConversionHistoryEvent& event) {
+  const std::string key = "VolumeBrowser.BrowserCell.ConvertedInto";
+  if (event.outcome) {
+    if (*event.outcome == "complete") return key;
+    if (*event.outcome == "incomplete") return key + ".Incomplete";
+    if (*event.outcome == "nothing-written") return key + ".NothingWritten";
+    return key + ".Failed";
+  }
+  switch (event.conversionStatus) {
+    case app::ConversionStatus::ok:
+      return key;
+    case app::ConversionStatus::aborted:
+      return key + ".Cancelled";
+    case app::ConversionStatus::failed:
+      return key + ".Failed";
+  }
+  return key + ".Failed";
+}
+
 QLabel* makeLabel(const QString& value, FontRole role, qreal size, const QString& name, QWidget* parent) {
   auto* label = new QLabel(value, parent);
   label->setObjectName(name);
@@ -369,9 +390,9 @@ void CatalogBrowserCellView::showConversion(const app::ConversionHistoryEvent& e
   const auto& last = event.to.back();
   // Seconds since 2001-01-01T00:00:00Z.
   const auto when = QDateTime::fromSecsSinceEpoch(qint64(event.conversionDate) + 978307200, Qt::UTC);
-  conversionInfo_->setText(uiFormat("VolumeBrowser.BrowserCell.ConvertedInto",
-                                    {kindTitle(last.type().name()).toStdString(),
-                                     QLocale().toString(when.toLocalTime(), QLocale::ShortFormat).toStdString()}));
+  conversionInfo_->setText(
+      uiFormat(convertedIntoKey(event), {kindTitle(last.type().name()).toStdString(),
+                                         QLocale().toString(when.toLocalTime(), QLocale::ShortFormat).toStdString()}));
   conversionInfo_->setToolTip(text(last.url().value_or("")));
   // A reused row never keeps a group open for another catalog.
   accordion_->collapseAll(false);
