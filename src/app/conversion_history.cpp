@@ -36,6 +36,7 @@ Json encode(const ConversionHistoryEvent& event) {
                  {"conversionDate", event.conversionDate},
                  {"conversionStatus", static_cast<int>(event.conversionStatus)}};
   if (event.outcome) object["outcome"] = *event.outcome;
+  if (!event.issueLogs.empty()) object["issueLogs"] = event.issueLogs;
   return object;
 }
 
@@ -55,6 +56,12 @@ ConversionHistoryEvent decode(const Json& value) {
   for (const auto& location : to) event.to.push_back(kit::CatalogLocation::decodeJSON(location.dump()));
   if (const auto outcome = value.find("outcome"); outcome != value.end() && outcome->is_string()) {
     event.outcome = outcome->get<std::string>();
+  }
+  // Optional, like the outcome: a log path that is not a text is left out, not the event.
+  if (const auto logs = value.find("issueLogs"); logs != value.end() && logs->is_object()) {
+    for (const auto& [key, path] : logs->items()) {
+      if (path.is_string()) event.issueLogs[key] = path.get<std::string>();
+    }
   }
   return event;
 }
@@ -83,6 +90,13 @@ std::optional<std::string> historyKey(const kit::CatalogLocation& location) {
   std::string path = *location.url();
   if (path.rfind("file://", 0) == 0) path = path.substr(7);
   return kit::standardizedPath(path);
+}
+
+std::optional<std::string> ConversionHistoryEvent::issueLog(const kit::CatalogLocation& destination) const {
+  const auto key = historyKey(destination);
+  if (!key) return std::nullopt;
+  const auto found = issueLogs.find(*key);
+  return found == issueLogs.end() ? std::nullopt : std::optional(found->second);
 }
 
 double ConversionHistory::now() {
@@ -185,7 +199,8 @@ std::vector<ConversionHistoryEvent> ConversionHistory::events() const {
 }
 
 void ConversionHistory::record(const kit::CatalogLocation& source, const kit::CatalogLocation& destination,
-                               ConversionStatus status, double date, std::optional<std::string> outcome) {
+                               ConversionStatus status, double date, std::optional<std::string> outcome,
+                               std::optional<std::string> issueLog) {
   auto existing = event(source);
   ConversionHistoryEvent updated = existing.value_or(ConversionHistoryEvent{source, {}, date, status});
   updated.conversionStatus = status;
@@ -193,6 +208,18 @@ void ConversionHistory::record(const kit::CatalogLocation& source, const kit::Ca
   updated.from = source;
   std::erase_if(updated.to, [&](const kit::CatalogLocation& l) { return l.type() == destination.type(); });
   updated.to.push_back(destination);
+  // The log of a replaced destination goes with it; a run that names no log leaves none behind.
+  std::erase_if(updated.issueLogs, [&](const auto& log) {
+    return std::none_of(updated.to.begin(), updated.to.end(),
+                        [&](const kit::CatalogLocation& l) { return historyKey(l) == log.first; });
+  });
+  if (const auto key = historyKey(destination)) {
+    if (issueLog && !issueLog->empty()) {
+      updated.issueLogs[*key] = *issueLog;
+    } else {
+      updated.issueLogs.erase(*key);
+    }
+  }
   add(updated);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,6 +26,13 @@ struct ConversionHistoryEvent {
   /// status alone cannot tell a run with items left out from one that failed. Kept as its own member
   /// so that readers of the three statuses read the file as before.
   std::optional<std::string> outcome = std::nullopt;
+  /// The issue log each destination's run wrote, by the destination's key (its standardised path):
+  /// a writer that keeps its catalog in a folder of its own puts the log one folder further up.
+  /// Events recorded before it was kept have none.
+  std::map<std::string, std::string> issueLogs = {};
+
+  /// The issue log recorded for `destination`; none when none was.
+  std::optional<std::string> issueLog(const kit::CatalogLocation& destination) const;
 };
 
 /// The conversion history, "history.json": one event per source, keyed by its standardised path.
@@ -52,8 +60,10 @@ class ConversionHistory {
   std::vector<ConversionHistoryEvent> events() const;
   /// Records a finished conversion: the source's event gets `destination` in place of an earlier
   /// location of the same kind; a new event takes `date` and `status`, an existing one keeps its date.
+  /// `issueLog` is the log the run wrote, kept for that destination alone.
   void record(const kit::CatalogLocation& source, const kit::CatalogLocation& destination, ConversionStatus status,
-              double date, std::optional<std::string> outcome = std::nullopt);
+              double date, std::optional<std::string> outcome = std::nullopt,
+              std::optional<std::string> issueLog = std::nullopt);
   /// Writes the file; throws std::runtime_error naming it when it cannot be written.
   void save();
 

@@ -401,7 +401,7 @@ std::optional<std::string> recordConversion(const SessionReport& report, Convers
   try {
     history.record(locationFor(report.sourcePath, *report.sourceKind),
                    locationFor(*report.writtenPath, report.destination->kind), *verdict.historyStatus,
-                   ConversionHistory::now(), name(verdict.historyOutcome));
+                   ConversionHistory::now(), name(verdict.historyOutcome), report.logFiles.issueLog);
     history.save();
   } catch (const std::exception& e) {
     return std::string("the conversion is not recorded in the history: ") + e.what();

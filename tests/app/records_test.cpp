@@ -70,6 +70,37 @@ TEST(ConversionHistory, RecordsRoundTripAndKeepOneLocationPerDestinationKind) {
   EXPECT_EQ(files, 1u);
 }
 
+// A writer may keep its catalog in a folder of its own, so the history keeps the log each run wrote
+// instead of guessing it from the catalog's place; events without logs read and write as before.
+TEST(ConversionHistory, EachDestinationKeepsTheIssueLogOfItsRun) {
+  tests::TemporaryFolder folder;
+  const auto file = folder.path() / "history.json";
+  const auto source = location("/Photos/Wedding.lrcat", kit::CatalogType::lightroom());
+  {
+    ConversionHistory history(file);
+    history.record(source, location("/out/Tree", kit::CatalogType::fileSystem()), ConversionStatus::ok, 1);
+    history.save();
+    EXPECT_EQ(readAll(file).find("issueLogs"), std::string::npos);
+    history.record(source, location("/out/Tree", kit::CatalogType::fileSystem()), ConversionStatus::ok, 1, "complete",
+                   "/out/conversion.log.csv");
+    history.record(source, location("/export/Cat/Cat.lrcat", kit::CatalogType::lightroom()), ConversionStatus::failed,
+                   2, "incomplete", "/export/conversion-1.log.csv");
+    history.save();
+  }
+  ConversionHistory again(file);
+  auto event = again.event(source);
+  ASSERT_TRUE(event);
+  ASSERT_EQ(event->to.size(), 2u);
+  EXPECT_EQ(event->issueLog(event->to[0]), std::optional<std::string>("/out/conversion.log.csv"));
+  EXPECT_EQ(event->issueLog(event->to[1]), std::optional<std::string>("/export/conversion-1.log.csv"));
+  // A newer folder tree that names no log takes the old tree's log away with it.
+  again.record(source, location("/out/Other", kit::CatalogType::fileSystem()), ConversionStatus::ok, 3);
+  event = again.event(source);
+  ASSERT_TRUE(event);
+  EXPECT_EQ(event->issueLogs.size(), 1u);
+  EXPECT_EQ(event->issueLog(event->to[1]), std::nullopt);
+}
+
 TEST(ConversionHistory, AMalformedFileIsKeptAsideAndOneBadEventDropsOnlyItself) {
   tests::TemporaryFolder folder;
   const auto file = folder.path() / "history.json";

@@ -1094,6 +1094,39 @@ class ConversionStatesTest : public QObject {
     QVERIFY(prepared.wait(20000) || prepared.count() > 0);
     QCOMPARE(named<NumberScrollView>(program.screen, "masterCounterView")->text(), QString("2"));
   }
+
+  // A run into a catalog that lies in a folder of its own (Lightroom's catalog folder) keeps its
+  // logs beside that folder, in the run's export folder: the history opens that log all the same.
+  void theHistoryOpensTheLogOfARunIntoALightroomCatalog() {
+    TestServices services;
+    Program program(services);
+    const auto source = services.home() / "Holiday";
+    tremoline::testing::buildSampleFolderTree(source);
+    QVERIFY(program.open(source));
+    QSignalSpy ended(program.screen, &Screen::conversionEnded);
+    startRun(program, services, "lightroom", services.home() / "out");
+    while (!(ended.count() > 0 || ended.wait(200))) {
+      auto* sheet = program.screen->findChild<QWidget*>("alertSheet");
+      if (sheet != nullptr && sheet->isVisible()) QVERIFY(answerToGoOn(sheet));
+    }
+    QCOMPARE(program.screen->idleState(), Screen::ConversionState::finished);
+    const auto& report = *program.screen->lastReport();
+    QVERIFY(report.writtenPath);
+    const auto log = QString::fromStdString(report.logFiles.issueLog);
+    QVERIFY2(QFileInfo(log).isFile(), qPrintable(log));
+
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("history"));
+    auto* history = program.window->findChild<HistoryViewController*>("historyScreen");
+    auto* row = history->findChild<QWidget*>("historyRow_0");
+    QVERIFY(row);
+    auto* openLog = row->findChild<QPushButton*>("historyOpenLog");
+    TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history_lightroom_log"));
+    QVERIFY2(openLog->isEnabled(), qPrintable("\"Open log\" is greyed out: " + openLog->toolTip()));
+    history->findChild<QScrollArea*>("historyList")->ensureWidgetVisible(openLog);
+    program.click(openLog);
+    QCOMPARE(services.opened.value(0), log);
+  }
 };
 
 TREMOLINE_UI_SUITE(ConversionStatesTest);

@@ -290,13 +290,15 @@ QWidget* HistoryViewController::makeRow(int index, const app::ConversionHistoryE
     connect(reveal, &QPushButton::clicked, this, [this, written] {
       if (services_.reveal) services_.reveal(written);
     });
-    const QString log = issueLogBeside(written);
+    // The log the run recorded; an event recorded before logs were kept looks beside what it wrote.
+    const auto recorded = event.issueLog(to);
+    const QString log = recorded ? QString::fromStdString(*recorded) : issueLogBeside(written);
+    const bool logHere = recorded ? QFileInfo(log).isFile() : !log.isEmpty();
     auto* openLog = makeButton(line, "historyOpenLog", uiText("ConversionHistory.Action.OpenLog"), "action-log");
-    openLog->setEnabled(!log.isEmpty());
-    if (log.isEmpty() && !written.isEmpty()) {
-      openLog->setToolTip(uiFormat(
-          "ConversionHistory.Missing",
-          {QDir::toNativeSeparators(QFileInfo(written).absoluteDir().filePath("conversion.log.csv")).toStdString()}));
+    openLog->setEnabled(logHere);
+    if (!logHere && (recorded || !written.isEmpty())) {
+      const QString missing = recorded ? log : QFileInfo(written).absoluteDir().filePath("conversion.log.csv");
+      openLog->setToolTip(uiFormat("ConversionHistory.Missing", {QDir::toNativeSeparators(missing).toStdString()}));
     }
     connect(openLog, &QPushButton::clicked, this, [this, log] {
       if (!QFileInfo::exists(log)) {
