@@ -10,6 +10,7 @@
 
 #include "app/catalog_discovery.h"
 #include "app/conversion_history.h"
+#include "core/util/text_encoding.h"
 #include "kit/conversion/conversion_destinations.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_app.h"
@@ -21,10 +22,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string lowered(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-  return text;
-}
+// Names are matched in lower case by Unicode's rules and composed, so that a name a Mac disk stores
+// decomposed is found by the same name typed on the keyboard.
+std::string lowered(const std::string& text) { return core::composedText(core::unicodeLowercased(text)); }
 
 std::string withoutExtension(const std::string& name) {
   const auto dot = name.rfind('.');

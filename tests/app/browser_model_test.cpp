@@ -126,6 +126,39 @@ TEST(BrowserModel, FilterAndNoCatalogState) {
   EXPECT_EQ(stripHeight(BrowserViewState::welcome), 198);
 }
 
+// The search by name ignores case for every letter, not only the English ones, and takes a name as a
+// Mac disk writes it (decomposed, "E" then its accent) for the same name typed on the keyboard.
+TEST(BrowserModel, TheSearchByNameFindsAccentedAndDecomposedNames) {
+  tests::TemporaryFolder folder;
+  ConversionHistory history(folder.path() / "history.json");
+  struct Case {
+    const char* name;
+    const char* typed;
+  };
+  const Case cases[] = {
+      {"Wedding", "WEDD"},                                        // the English letters, as before
+      {"\xC3\x89t\xC3\xA9 \xC3\xA0 Kyoto", "\xC3\xA9t\xC3\xA9"},  // "Été à Kyoto", typed "été"
+      {"Mariage Zo\xC3\xAB", "ZO\xC3\x8B"},                       // "Mariage Zoë", typed "ZOË"
+      {"E\xCC\x81te\xCC\x81 2019", "\xC3\xA9t\xC3\xA9"},          // "Été 2019" decomposed, typed "été"
+      {"Sommer in Gru\xCC\x88n", "gr\xC3\xBCn"},                  // "Grün" decomposed, typed "grün"
+  };
+  for (const auto& c : cases) {
+    VolumeBrowserModel model;
+    model.setVolumes({mount("/media/x", "X", "X")});
+    model.choose("X");
+    model.beginSearch(true);
+    model.addCatalogs("X",
+                      {catalogAt("/media/x/" + std::string(c.name) + ".lrcat"), catalogAt("/media/x/Other.lrcat")});
+    model.endSearch();
+    model.nameFilter = c.typed;
+    const auto shown = model.shownCatalogs(history);
+    EXPECT_EQ(shown.size(), 1u) << c.name << " searched as " << c.typed;
+    if (shown.size() == 1) {
+      EXPECT_EQ(shown[0].name(), std::string(c.name) + ".lrcat");
+    }
+  }
+}
+
 // A catalog that cannot be read says why and offers no upgrade; only an old version does.
 TEST(BrowserModel, RowStates) {
   const auto location = catalogAt("/media/x/Family.2019.lrcat");

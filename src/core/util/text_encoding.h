@@ -29,6 +29,10 @@ std::optional<std::string> decodedText(std::string_view bytes, std::string_view 
 /// UTF-8 text in lower case by Unicode's rules for no language in particular ("ZOË" → "zoë").
 std::string unicodeLowercased(std::string_view text);
 
+/// UTF-8 text in Unicode's composed form (NFC): "E" followed by a combining acute, as a Mac disk
+/// stores names, becomes "É". Text that is no UTF-8 comes back as it is.
+std::string composedText(std::string_view text);
+
 /// Text read from a file or a catalog, as UTF-8 for the model. Valid UTF-8 is kept as it is;
 /// anything else is read in `charset` (an ICU converter name), Windows Latin-1 unless told, which is
 /// what exiftool and most cameras write when they write no Unicode. An unknown charset reads as

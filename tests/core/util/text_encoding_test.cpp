@@ -86,6 +86,13 @@ TEST(TextEncoding, ReadsTextThatIsNoUTF8AsLatin1) {
   EXPECT_EQ(utf8Text("Gar\xE7on"), "Gar\xC3\xA7on");
 }
 
+TEST(TextEncoding, ComposesDecomposedTextAndKeepsWhatIsNoUTF8) {
+  EXPECT_EQ(composedText("E\xCC\x81te\xCC\x81"), "\xC3\x89t\xC3\xA9");  // "Été" as a Mac disk stores it
+  EXPECT_EQ(composedText("\xC3\x89t\xC3\xA9"), "\xC3\x89t\xC3\xA9");    // already composed
+  EXPECT_EQ(composedText("Caf\xE9"), "Caf\xE9");                        // no UTF-8: as it is
+  EXPECT_EQ(composedText(unicodeLowercased("GRU\xCC\x88N")), "gr\xC3\xBCn");
+}
+
 TEST(TextEncoding, KnowsTheCodedCharacterSetsOfIPTC) {
   struct Case {
     std::string escape;
