@@ -92,9 +92,10 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   // "geoDataExif" is the place the camera recorded; a place set by hand in Google Photos, on a photo
   // without one, is only in "geoData".
   const GooglePhotoModels::Geo* place = nullptr;
+  const bool fileHasPlace = metadata.exif && metadata.exif->gps.latitude() && metadata.exif->gps.longitude();
   if (takeout.geoDataExif && isPosition(*takeout.geoDataExif))
     place = &*takeout.geoDataExif;
-  else if (takeout.geoData && isPosition(*takeout.geoData))
+  else if (takeout.geoData && isPosition(*takeout.geoData) && !fileHasPlace)
     place = &*takeout.geoData;
   const bool hasPosition = place != nullptr;
   // Google knows no height for a place set on its map and writes 0 for it, as it writes 0/0 for no

@@ -140,7 +140,9 @@ TEST_F(TakeoutDefinitions, ThePlaceOfTheExifElseTheOneSetInGooglePhotos) {
   auto plain = this->master(std::nullopt);
   plain->readIOProperties(false);
   ASSERT_TRUE(plain->fsMetadata()->exif->gps.latitude()) << "the file holds a place";
-  auto master = this->master(R"({"title":"IMG_0001.jpg","geoData":)" + tokyo + R"(,"geoDataExif":)" + none + "}");
+  auto master = this->master(R"({"title":"IMG_0001.jpg","description":"","photoTakenTime":{"timestamp":"1600000000"},)"
+                             R"("geoData":)" +
+                             tokyo + R"(,"geoDataExif":)" + none + "}");
   master->readIOProperties(false);
   const auto latitude = master->fsMetadata()->exif->gps.latitude();
   ASSERT_TRUE(latitude);
