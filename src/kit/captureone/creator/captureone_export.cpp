@@ -780,11 +780,22 @@ struct ExportRun {
                       CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName()));
       return;
     }
+    // An image is in one stack only: a pair's other file follows the one the source stacks, just
+    // after it, where it is in no stack of its own.
+    std::map<std::string, std::string> partnerOf;
+    for (const auto& [raw, second] : pairsToStack) {
+      partnerOf.emplace(raw, second);
+      partnerOf.emplace(second, raw);
+    }
     for (const auto& stack : list) {
       if (!stack) continue;
       std::vector<std::string> masters;
       for (const auto& uuid : stack->versionUuids()) {
-        if (auto master = masterUuidOf(uuid)) masters.push_back(std::move(*master));
+        auto master = masterUuidOf(uuid);
+        if (!master) continue;
+        const auto partner = partnerOf.find(*master);
+        masters.push_back(std::move(*master));
+        if (partner != partnerOf.end() && !stacked.count(partner->second)) masters.push_back(partner->second);
       }
       if (masters.size() > 1)
         core(std::make_shared<CaptureOneStackCreationTask>(stack->uuid(), masters, stack->isExpanded()));

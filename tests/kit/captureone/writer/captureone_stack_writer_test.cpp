@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/reader/catalog_helper_factory.h"
+#include "support/image_fixtures.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
@@ -145,6 +149,68 @@ TEST(CaptureOneStacks, AStackOfOnePhotosVersionsIsNoStackAndIsNamed) {
     core::db::Database db(*outcome.catalogPath);
     EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZSTACK"), 1);
   }
+}
+
+// The JPEG of a RAW+JPEG pair is an image of its own in Capture One, stacked with its raw file; an
+// image is in one stack only, so a pair whose raw file the source stacks with other photos brings its
+// JPEG into that stack, just after the raw file, rather than leaving it out of every stack.
+TEST(CaptureOneStacks, APairsJpegJoinsTheStackOfItsRawFile) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f(folder.path().string(), "Stacked Pair");
+    f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+    const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+    const std::string image(bytes.begin(), bytes.end());
+    const auto photo = [&](const std::string& uuid, const std::string& file, bool raw,
+                           std::optional<std::string> alternate) {
+      tests::ApertureMasterRow master;
+      master.uuid = uuid;
+      master.imagePath = "2013/05/11/20130511-230000/" + file;
+      master.name = file.substr(0, file.find('.'));
+      if (raw) {
+        master.subtype = "RAWST";
+        master.isTrulyRaw = true;
+      }
+      master.alternateMasterUuid = std::move(alternate);
+      if (uuid != "M-JPG") master.originalVersionUuid = "V" + uuid.substr(1);
+      master.fileSize = static_cast<std::int64_t>(image.size());
+      const auto id = f.addMaster(master);
+      f.writeMasterFile(master.imagePath, image);
+      if (uuid == "M-JPG") return;
+      tests::ApertureVersionSpec version;
+      version.uuid = "V" + uuid.substr(1);
+      version.masterId = id;
+      version.masterUuid = uuid;
+      version.name = master.name;
+      f.addVersion(version);
+    };
+    photo("M-RAW", "IMG_0100.CR2", true, "M-JPG");
+    photo("M-JPG", "IMG_0100.JPG", false, "M-RAW");
+    photo("M-ONE", "IMG_0101.JPG", false, std::nullopt);
+    photo("M-TWO", "IMG_0102.JPG", false, std::nullopt);
+    f.addStackMember("STACK-1", "V-ONE", 1);
+    f.addStackMember("STACK-1", "V-RAW", 2);
+    f.addStackMember("STACK-1", "V-TWO", 3);
+    library = f.libraryPath();
+    f.close();
+  }
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  ASSERT_TRUE(db.fetchOne("SELECT 1 FROM ZIMAGE WHERE ZIMAGEUUID = 'M-JPG'"));
+  std::vector<std::string> stacks;
+  for (const auto& stack : db.fetchAll("SELECT Z_PK FROM ZSTACK ORDER BY Z_PK")) {
+    std::string files;
+    for (const auto& row : db.fetchAll("SELECT i.ZIMAGEUUID AS name FROM ZSTACKIMAGELINK l JOIN ZIMAGE i ON i.Z_PK = "
+                                       "l.ZIMAGE WHERE l.ZSTACK = ? ORDER BY l.ZINDEX",
+                                       {*stack.get<std::int64_t>("Z_PK")}))
+      files += (files.empty() ? "" : ",") + row.get<std::string>("name").value_or("?");
+    stacks.push_back(files);
+  }
+  EXPECT_EQ(stacks, std::vector<std::string>{"M-ONE,M-RAW,M-JPG,M-TWO"});
 }
 
 }  // namespace
