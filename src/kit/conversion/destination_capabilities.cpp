@@ -203,17 +203,20 @@ DestinationLoss videoCopiesLoss(std::string reason) {
 
 // A destination that names a photo by its file or its title; `besideTitle`: its writer makes a name
 // of its own the title of a photo without one, and loses only a name beside another title.
-// `videos`: its videos lose such names too.
-DestinationLoss ownNamesLoss(std::string reason, bool besideTitle, bool videos = false) {
-  DestinationLoss loss{
-      Feature::titlesAndCaptions,
-      "Names of photos that are neither their file's nor their title",
-      std::move(reason),
-      {{"versions", "name"}},
-      {},
-      true,
-      {},
-      [besideTitle](const ConversionCoordinator& coordinator) { return ownNameTest(coordinator, besideTitle); }};
+// `videos`: its videos lose such names too. `firstVersionIsThePhoto`: its writer makes the first
+// version of a photo without a master version the photo itself, whose name it loses as well.
+DestinationLoss ownNamesLoss(std::string reason, bool besideTitle, bool videos = false,
+                             bool firstVersionIsThePhoto = false) {
+  DestinationLoss loss{Feature::titlesAndCaptions,
+                       "Names of photos that are neither their file's nor their title",
+                       std::move(reason),
+                       {{"versions", "name"}},
+                       {},
+                       true,
+                       {},
+                       [besideTitle, firstVersionIsThePhoto](const ConversionCoordinator& coordinator) {
+                         return ownNameTest(coordinator, besideTitle, firstVersionIsThePhoto);
+                       }};
   if (videos) loss.itemsOf = ownVideoNameItems;
   if (videos) loss.fields.push_back({"videos", "name"});
   return loss;
@@ -474,7 +477,7 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                {{"versions", "timeZone"}}},
               ownNamesLoss(
                   "Lightroom names a photo or video by its file, and keeps a name of its own for a virtual copy only",
-                  false, true),
+                  false, true, true),
               previewsWithoutFileLoss("Lightroom renders its previews from the files: the source's preview of a "
                                       "photo whose file is offline or missing is not copied"),
               {Feature::tabsInTexts,

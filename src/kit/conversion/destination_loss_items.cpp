@@ -836,9 +836,24 @@ VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator)
 
 // A master version with a name of its own; `besideTitle`: where the destination keeps one name, the
 // title, which loses only a name beside another title (the writers make a name without one the title).
-VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle) {
-  return [&coordinator, besideTitle](const VersionDefinition& version) -> std::optional<std::string> {
+// `firstVersionIsThePhoto`: where a photo has no master version its writer makes the first of its
+// versions the photo itself, which has no name of its own either.
+VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle, bool firstVersionIsThePhoto) {
+  return [&coordinator, besideTitle,
+          firstVersionIsThePhoto](const VersionDefinition& version) -> std::optional<std::string> {
     const auto master = coordinator.master(version.masterUuid());
+    if (!version.isMasterVersion()) {
+      // The master's versions and the title are asked for only where the name would be lost.
+      if (!firstVersionIsThePhoto || !master || !hasNameApartFromFileAndTitle(version, master.get(), std::nullopt))
+        return std::nullopt;
+      const auto versions = coordinator.versions(*master);
+      if (!versions || versions->empty() || !versions->front() || versions->front()->uuid() != version.uuid())
+        return std::nullopt;
+      for (const auto& other : *versions)
+        if (other && other->isMasterVersion()) return std::nullopt;
+      if (!hasNameApartFromFileAndTitle(version, master.get(), writtenTitle(version))) return std::nullopt;
+      return std::string();
+    }
     // The container is built only for the few names that are neither placeholder nor file name.
     if (!hasNameOfItsOwn(version, master.get(), std::nullopt)) return std::nullopt;
     const auto title = writtenTitle(version);

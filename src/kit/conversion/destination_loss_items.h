@@ -82,7 +82,7 @@ bool hasDateCreatedTimeApartFromCapture(const VersionDefinition& version);
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
 /// The title the writers give a version: its catalog's, else its metadata container's.
 std::optional<std::string> writtenTitle(const VersionDefinition& version);
-VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle);
+VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle, bool firstVersionIsThePhoto);
 /// The videos with a name of their own: neither their file's, with or without extension, nor their title.
 std::vector<CatalogObjectProxy> ownVideoNameItems(const ConversionCoordinator& coordinator);
 /// The videos a catalog turns by a quarter or a half.

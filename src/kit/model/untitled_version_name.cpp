@@ -13,7 +13,11 @@ bool isUntitledVersionName(std::string_view name) {
 
 bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master,
                      const std::optional<std::string>& title) {
-  if (!version.isMasterVersion()) return false;
+  return version.isMasterVersion() && hasNameApartFromFileAndTitle(version, master, title);
+}
+
+bool hasNameApartFromFileAndTitle(const VersionDefinition& version, const MasterDefinition* master,
+                                  const std::optional<std::string>& title) {
   const auto name = version.versionName();
   if (!name || name->empty() || isUntitledVersionName(*name)) return false;
   if (title && *title == *name) return false;

@@ -20,6 +20,10 @@ bool isUntitledVersionName(std::string_view name);
 bool hasNameOfItsOwn(const VersionDefinition& version, const MasterDefinition* master,
                      const std::optional<std::string>& title);
 
+/// The same test for any version, the master version or not.
+bool hasNameApartFromFileAndTitle(const VersionDefinition& version, const MasterDefinition* master,
+                                  const std::optional<std::string>& title);
+
 /// Whether a photo's master version has a name of its own beside a `title` that is another.
 bool hasNameOfItsOwnBesideTitle(const VersionDefinition& version, const MasterDefinition* master,
                                 const std::optional<std::string>& title);
