@@ -538,6 +538,20 @@ std::vector<std::string> removeAddedBelow(const fs::path& folder, const std::set
   return left;
 }
 
+// Whether anything lies below `folder` that it did not hold, besides the entries of `besides` (with
+// all below them); a folder that cannot be listed whole may hold some.
+bool addedBelow(const fs::path& folder, const std::set<std::string>& held, const std::vector<std::string>& besides) {
+  const std::set<std::string> skipped(besides.begin(), besides.end());
+  std::error_code walk;
+  for (fs::recursive_directory_iterator it(folder, walk), end; !walk && it != end; it.increment(walk)) {
+    const auto path = it->path().string();
+    if (held.count(path)) continue;
+    if (!skipped.count(path)) return true;
+    it.disable_recursion_pending();
+  }
+  return static_cast<bool>(walk);
+}
+
 // A folder tree without one photo or video is most often the folder of a catalog given instead of
 // the catalog: converting it would write an empty catalog and call that a success.
 std::optional<std::string> emptyFolderTreeMessage(const kit::CatalogHelperPtr& reader, const std::string& folder) {
@@ -1202,9 +1216,12 @@ SessionReport ConversionSession::convert() {
   if (report.outcome == SessionOutcome::cancelled) {
     for (const auto& entry : report.created) kit::removeEmptyFolders({entry});
     collectCreated();
+    // A merge writes its copies into folders that were there: its logs alone at the top say nothing
+    // of what it added below them.
     const bool nothing = !report.result ||
                          (report.result->masterCount().actual == 0 && report.result->videoCount().actual == 0) ||
-                         onlyLogsIn(report.created, report.logFiles, madeFolder ? output : fs::path());
+                         (onlyLogsIn(report.created, report.logFiles, madeFolder ? output : fs::path()) &&
+                          !(heldBelow && addedBelow(output, *heldBelow, report.created)));
     if (nothing) {
       takenAway = true;
       std::vector<std::string> left;

@@ -433,3 +433,50 @@ TEST(ExportFolder, ADestinationDatabaseThatFillsUpStopsTheRunNamesTheCauseAndLea
 
 }  // namespace
 }  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+// A merge writes its copies into folders of an earlier run's tree: cancelled once some of them are
+// there, it has written something, and its report and logs stay to say what.
+TEST(ExportFolder, AMergeCancelledOnceItAddedCopiesKeepsItsLogsAndSaysItPartlyWrote) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto out = folder.path() / "out";
+  const auto first = convert(request(tests::smallLightroomCatalog(folder.path() / "first", 2), "folders", out));
+  ASSERT_EQ(first.outcome, SessionOutcome::completed) << first.message;
+  const auto held = everythingBelow(out);
+  // The same two photos and three more: the identical two are kept, the new ones are copied.
+  const auto second = tests::smallLightroomCatalog(folder.path() / "second", 5);
+  std::atomic<ConversionSession*> running{nullptr};
+  std::atomic<int> copies{0};
+  CopyFault cancelAtFirstCopy([&](const std::string&) {
+    ++copies;
+    if (auto* session = running.load()) session->cancel();
+    return 0;
+  });
+  const auto report =
+      convert(request(second, "folders", out, {"--merge"}), [&](ConversionSession& s, SessionState state) {
+        if (state == SessionState::running) running = &s;
+      });
+  ASSERT_GE(copies.load(), 1);
+  EXPECT_EQ(report.outcome, SessionOutcome::cancelled) << report.message;
+  std::vector<std::string> added;
+  for (const auto& entry : everythingBelow(out)) {
+    if (!held.count(entry) && fs::is_regular_file(out / entry)) added.push_back(entry);
+  }
+  std::vector<std::string> addedCopies;
+  for (const auto& entry : added) {
+    if (entry.rfind("Catalog/", 0) == 0) addedCopies.push_back(entry);
+  }
+  ASSERT_FALSE(addedCopies.empty()) << testing::treeListing(out).size();
+  // The copies it added are told: the run's logs are there, and the verdict does not say nothing was written.
+  EXPECT_TRUE(fs::exists(out / "conversion-1.log.csv"));
+  EXPECT_TRUE(fs::exists(out / "Tremoline-1.log"));
+  const auto verdict = runVerdict(report);
+  EXPECT_EQ(verdict.heading.find("before anything was converted"), std::string::npos) << verdict.heading;
+  EXPECT_FALSE(verdict.written.empty()) << verdict.heading;
+}
+
+}  // namespace
+}  // namespace tremoline::app
