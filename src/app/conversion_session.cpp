@@ -450,13 +450,14 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
         // Beside what the folder holds: the run gets a new export folder of a free name in it, as every
         // run of the desktop program does.
         exportFolder = freeFolderIn(output, exportFolderName());
-        for (const auto& partial : kit::partialCatalogsIn(output.string(), 3)) {
-          report.warnings.push_back("--out " + output.string() + " holds the unfinished catalog " + partial +
-                                    " of an interrupted run; this run writes beside it into " + exportFolder.string());
-        }
       } else {
         // A merge goes into the tree of the same name; its logs never replace an earlier run's.
         logSuffix = freeLogSuffix(output);
+      }
+      // A merge, too, copies anew what an unfinished catalog holds: it never takes that catalog up.
+      for (const auto& partial : kit::partialCatalogsIn(output.string(), 3)) {
+        report.warnings.push_back("--out " + output.string() + " holds the unfinished catalog " + partial +
+                                  " of an interrupted run; this run writes beside it into " + exportFolder.string());
       }
     }
     report.logFiles = logFilesIn(exportFolder, logSuffix);

@@ -259,6 +259,27 @@ TEST(ExportFolder, ForceBesideAnUnfinishedCatalogSaysSo) {
   EXPECT_TRUE(convert(request(catalog, "captureone", clean, {"--force"})).warnings.empty());
 }
 
+// A merge after a run that was killed before its tree took its name copies everything again beside
+// the hidden unfinished tree: it says so, as a run written beside it does.
+TEST(ExportFolder, AMergeBesideAnUnfinishedTreeSaysSo) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  const auto out = folder.path() / "out";
+  const auto unfinished = out / ".Catalog.partial-Ab12Cd";
+  testing::writeText(unfinished / "2019" / "IMG_1000.jpg", "half a copy");
+  testing::writeText(out / "Tremoline.log", "the first run's header");
+  const auto report = convert(request(catalog, "folders", out, {"--merge"}));
+  ASSERT_EQ(report.outcome, SessionOutcome::completed) << report.message;
+  ASSERT_EQ(report.warnings.size(), 1u);
+  EXPECT_NE(report.warnings.front().find(unfinished.string()), std::string::npos) << report.warnings.front();
+  EXPECT_TRUE(fs::exists(unfinished / "2019" / "IMG_1000.jpg"));
+  // A merge into a finished tree alone gets no warning.
+  const auto clean = folder.path() / "clean";
+  ASSERT_EQ(convert(request(catalog, "folders", clean)).outcome, SessionOutcome::completed);
+  EXPECT_TRUE(convert(request(catalog, "folders", clean, {"--merge"})).warnings.empty());
+}
+
 TEST(ExportFolder, NoEmptyMediaFoldersAndNoVideosInsideVideos) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
