@@ -322,6 +322,14 @@ SessionReport ConversionSession::finish(SessionReport report, SessionState state
 }
 
 bool ConversionSession::lockOutputFolder(SessionReport& report, const fs::path& output) {
+  // The run holding a folder above takes everything new in it for its own, this run's too.
+  if (const auto above = heldFolderAbove(output.string())) {
+    report.outcome = SessionOutcome::refused;
+    report.message = "--out " + output.string() + " lies inside " + above->folder() + ", in use by another conversion" +
+                     (above->holder() ? " (process " + std::to_string(*above->holder()) + ")" : std::string()) +
+                     "; wait for it to end or choose another folder";
+    return false;
+  }
   std::error_code ec;
   if (!fs::exists(output, ec)) {
     fs::create_directories(output, ec);

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -60,6 +61,28 @@ ExportFolderLock::ExportFolderLock(const std::string& folder) : folder_(folder) 
   descriptor_ = -1;
   if (error != EWOULDBLOCK) throw std::system_error(error, std::generic_category(), "cannot lock " + folder);
   throw Busy(folder, holder);
+}
+
+std::optional<ExportFolderLock::Busy> heldFolderAbove(const std::string& folder) {
+  const std::filesystem::path path(folder);
+  for (auto above = path.parent_path(); !above.empty(); above = above.parent_path()) {
+    // A shared lock is refused while a run holds the folder; taken, it is let go at once.
+    const int descriptor = ::open(above.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor >= 0) {
+      if (::flock(descriptor, LOCK_SH | LOCK_NB) == 0) {
+        ::flock(descriptor, LOCK_UN);
+      } else if (errno == EWOULDBLOCK) {
+        std::optional<long> holder;
+        struct stat status {};
+        if (::fstat(descriptor, &status) == 0) holder = flockHolder(status.st_dev, status.st_ino);
+        ::close(descriptor);
+        return ExportFolderLock::Busy(above.string(), holder);
+      }
+      ::close(descriptor);
+    }
+    if (above == above.parent_path()) break;
+  }
+  return std::nullopt;
 }
 
 ExportFolderLock::~ExportFolderLock() {

@@ -39,6 +39,10 @@ class ExportFolderLock {
   int descriptor_ = -1;
 };
 
+/// The nearest folder above `folder` that another run holds, as the Busy its lock would throw: a run
+/// inside it would be taken by that run for an entry of its own, and go with its clean-up.
+std::optional<ExportFolderLock::Busy> heldFolderAbove(const std::string& folder);
+
 /// The process holding a flock on the file or folder with this device and inode, from /proc/locks.
 std::optional<long> flockHolder(unsigned long long device, unsigned long long inode);
 

@@ -501,3 +501,39 @@ TEST(ExportFolder, AMergeCancelledOnceItAddedCopiesKeepsItsLogsAndSaysItPartlyWr
 
 }  // namespace
 }  // namespace tremoline::app
+
+namespace tremoline::app {
+namespace {
+
+// A run into a folder inside another run's export folder would be taken by that run for an entry of
+// its own: the outer run's clean-up after a cancel removed the inner conversion it had reported
+// whole. It is refused while the outer run holds its folder, and taken once that run has ended.
+TEST(ExportFolder, ARunIntoAFolderInsideAnotherRunsFolderIsRefusedWhileThatRunHoldsIt) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 2);
+  const auto out = folder.path() / "out";
+  const auto inner = out / "inner";
+  std::optional<SessionReport> second;
+  // The outer run is cancelled once it writes, before anything arrived; meanwhile the inner one runs.
+  const auto first = convert(request(catalog, "luminar4", out), [&](ConversionSession& s, SessionState state) {
+    if (state != SessionState::running || second) return;
+    second = convert(request(catalog, "folders", inner));
+    s.cancel();
+  });
+  ASSERT_TRUE(second);
+  EXPECT_EQ(first.outcome, SessionOutcome::cancelled) << first.message;
+  EXPECT_EQ(second->outcome, SessionOutcome::refused) << second->message;
+  EXPECT_NE(second->message.find(out.string() + ", in use by another conversion (process " +
+                                 std::to_string(::getpid()) + ")"),
+            std::string::npos)
+      << second->message;
+  EXPECT_FALSE(fs::exists(inner));
+  const auto later = convert(request(catalog, "folders", inner));
+  ASSERT_EQ(later.outcome, SessionOutcome::completed) << later.message;
+  ASSERT_TRUE(later.writtenPath);
+  EXPECT_TRUE(fs::exists(*later.writtenPath));
+}
+
+}  // namespace
+}  // namespace tremoline::app
