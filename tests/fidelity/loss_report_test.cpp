@@ -1278,6 +1278,31 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndCreditLines) {
   }
 }
 
+// Lightroom colours five labels: a cyan or brown label arrives as a label of that name, which
+// Lightroom shows without a colour, and is named with its photo or video; red and blue are kept.
+TEST_F(LossReport, LightroomNamesTheLabelsItShowsWithoutAColour) {
+  namespace fx = tremoline::testing::iview;
+  const auto catalog = folder.path() / "iview/Photos.ivc";
+  fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  fx::writeMediaFiles(folder.path() / "media");
+  catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media/Macintosh HD").string());
+  catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media/Photos").string());
+  LightroomCatalogCreatorOptions options("IView", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(catalog.string(), {}), options);
+  catalogVolumeService().setVolumeMap({});
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  ASSERT_TRUE(outcome.catalogPath);
+  EXPECT_EQ(reported(*outcome.result, CatalogType::lightroom(), Feature::colorLabels),
+            (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown", "scan.png: brown"}));
+  // What Lightroom holds: its own colours, and the other labels by their names.
+  core::db::Database db(*outcome.catalogPath);
+  std::set<std::string> labels;
+  db.forEachRow("SELECT DISTINCT colorLabels FROM Adobe_images", {},
+                [&](const core::db::Row& row) { labels.insert(row.get<std::string>(0).value_or("")); });
+  EXPECT_EQ(labels, (std::set<std::string>{"", "Red", "Blue", "Cyan", "Brown"}));
+}
+
 // The iView video's brown label, title and keywords: a tree with sidecars keeps them in the
 // video's sidecar, one without reports the video with the photos whose values it cannot hold.
 TEST_F(LossReport, AFolderTreeReportsTheVideosValuesItCannotHold) {

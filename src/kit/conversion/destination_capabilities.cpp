@@ -441,6 +441,14 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                "knows): the rest of the edit is carried",
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
+              {Feature::colorLabels,
+               "Orange, grey, pink, cyan and brown colour labels",
+               "Lightroom's label colours are red, yellow, green, blue and purple: another label is kept by its "
+               "name, which Lightroom shows without a colour",
+               {{"versions", "label"}, {"videos", "label"}},
+               {},
+               true,
+               lightroomLabelItems},
               faceScoresLoss("Lightroom keeps a face region without its detection score"),
               videoRegionsLoss("Lightroom keeps people's regions on photos only: a video keeps the people it shows "
                                "as its keywords"),

@@ -1,4 +1,5 @@
-// Which items of a run lose their labels and times in Capture One, for the report.
+// Which items of a run lose their labels and times in Capture One, and their labels' colours in
+// Lightroom, for the report.
 
 #include <cstdint>
 #include <optional>
@@ -24,22 +25,43 @@ std::optional<std::string> labelWithoutPlace(PhotoColorTag tag) {
       return std::nullopt;
   }
 }
-}  // namespace
 
-std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+// Lightroom colours red, yellow, green, blue and purple.
+std::optional<std::string> labelWithoutLightroomColour(PhotoColorTag tag) {
+  switch (tag) {
+    case PhotoColorTag::orange:
+      return "orange";
+    case PhotoColorTag::pink:
+      return "pink";
+    default:
+      return labelWithoutPlace(tag);
+  }
+}
+
+// The versions and videos whose label `lost` names ("cyan").
+std::vector<CatalogObjectProxy> labelItems(const ConversionCoordinator& coordinator,
+                                           std::optional<std::string> (*lost)(PhotoColorTag)) {
   std::vector<CatalogObjectProxy> items;
   // The registry knows each version's label: only the labelled versions are looked up. One whose
   // master was never registered is not written.
   const auto& photos = coordinator.photoRegistry();
   for (std::uint32_t v = 0; v < photos.versionCount(); ++v)
-    if (const auto label = labelWithoutPlace(photos.colorTag(v)); label && photos.isRegistered(photos.masterOf(v)))
+    if (const auto label = lost(photos.colorTag(v)); label && photos.isRegistered(photos.masterOf(v)))
       items.push_back(
           CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(v, coordinator) + ": " + *label));
   for (const auto& [uuid, video] : coordinator.versionVideoUuids())
     if (video)
-      if (const auto label = labelWithoutPlace(video->colorTag()))
-        items.push_back(videoLossItem(*video, uuid, coordinator, *label));
+      if (const auto label = lost(video->colorTag())) items.push_back(videoLossItem(*video, uuid, coordinator, *label));
   return items;
+}
+}  // namespace
+
+std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator) {
+  return labelItems(coordinator, labelWithoutPlace);
+}
+
+std::vector<CatalogObjectProxy> lightroomLabelItems(const ConversionCoordinator& coordinator) {
+  return labelItems(coordinator, labelWithoutLightroomColour);
 }
 
 VersionLossTest captureOneOffsetTest(const ConversionCoordinator& /*coordinator*/) {

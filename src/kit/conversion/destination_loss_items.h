@@ -98,6 +98,9 @@ VersionLossTest photosDevelopTest(const ConversionCoordinator& coordinator);
 /// `colorGrading` false for the generations with split toning only.
 std::function<VersionLossTest(const ConversionCoordinator&)> lightroomDevelopTest(bool colorGrading);
 std::vector<CatalogObjectProxy> captureOneLabelItems(const ConversionCoordinator& coordinator);
+/// The versions and videos labelled in a colour Lightroom does not show (orange, grey, pink, cyan,
+/// brown), each with its label.
+std::vector<CatalogObjectProxy> lightroomLabelItems(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneOffsetTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoordinator& coordinator);
 /// The versions of videos beyond each video's own.
