@@ -25,6 +25,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
@@ -194,6 +195,82 @@ TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
                  [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
                    expectArrivedOrNamed(source, read, run, result, kMarks);
                  });
+}
+
+// Aperture keeps a clip's stars, flag and label with its version, as a photo's: they arrive with the
+// clip, or the run names it.
+TEST(VideoMarks, AnApertureClipsMarksArriveOrAreALossTheRunNames) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f((folder.path() / "source").string(), "Clips");
+    library = f.libraryPath();
+    const std::string path = "2013/05/11/IMG_0002.MOV";
+    const auto bytes = std::vector<char>{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0};
+    f.writeMasterFile(path, std::string(bytes.begin(), bytes.end()));
+    tests::ApertureMasterRow movie{"M-MOV", path};
+    movie.type = "VIDT";
+    movie.subtype = "VIDST";
+    movie.duration = 4;
+    tests::ApertureVersionSpec clip;
+    clip.uuid = "V-MOV";
+    clip.masterId = f.addMaster(movie);
+    clip.masterUuid = "M-MOV";
+    clip.mainRating = 4;
+    clip.isFlagged = true;
+    clip.colorLabelIndex = 1;
+    f.addVersion(clip);
+  }
+  const auto source = videosOf(library);
+  const auto* clip = clipIn(source, "IMG_0002.MOV");
+  ASSERT_TRUE(clip) << "IMG_0002.MOV is not among the source's videos";
+  expectFields(*clip, {{"flag", "pick"}, {"label", "red"}, {"rating", "4"}});
+  forEachWritten(videoDestinations([library] { return CatalogHelperFactory::getCatalogHelper(library, {}); }),
+                 folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, {"flag", "label", "rating"});
+                 });
+}
+
+// Each version of a clip keeps its own stars: an unrated copy stays unrated where its clip's own
+// version has stars.
+TEST(VideoMarks, AnApertureClipsCopyKeepsItsOwnStars) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    tests::ApertureFixture f((folder.path() / "source").string(), "Clips");
+    library = f.libraryPath();
+    const std::string path = "2013/05/11/IMG_0002.MOV";
+    const auto bytes = std::vector<char>{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0};
+    f.writeMasterFile(path, std::string(bytes.begin(), bytes.end()));
+    tests::ApertureMasterRow movie{"M-MOV", path};
+    movie.type = "VIDT";
+    movie.subtype = "VIDST";
+    movie.duration = 4;
+    tests::ApertureVersionSpec clip;
+    clip.uuid = "V-MOV";
+    clip.masterId = f.addMaster(movie);
+    clip.masterUuid = "M-MOV";
+    clip.mainRating = 4;
+    f.addVersion(clip);
+    tests::ApertureVersionSpec copy = clip;
+    copy.uuid = "V-MOV-2";
+    copy.name = "Copy";
+    copy.versionNumber = 2;
+    copy.isOriginal = false;
+    copy.mainRating = 0;
+    f.addVersion(copy);
+  }
+  CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  std::multiset<std::int64_t> ratings;
+  db.forEachRow(
+      "SELECT DISTINCT l.ZVARIANT, m.ZBASIC_RATING FROM ZVARIANTMETADATA m JOIN ZVARIANTLAYER l ON l.Z_PK = m.ZLAYER",
+      {}, [&](const core::db::Row& row) { ratings.insert(row.get<std::int64_t>(1).value_or(0)); });
+  EXPECT_EQ(ratings, (std::multiset<std::int64_t>{0, 4}));
 }
 
 // A clip Lightroom shows turned (its image's orientation, a phone's portrait clip) is shown so in

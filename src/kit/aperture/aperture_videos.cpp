@@ -50,8 +50,8 @@ constexpr const char* kVideoVersionsQuery =
 // The version a video master's properties are kept with: its recorded original, else its
 // original version, else its first.
 constexpr const char* kVideoOwnVersionQuery =
-    "SELECT modelId FROM RKVersion WHERE masterId = ? ORDER BY uuid IS ? DESC, isOriginal DESC, versionNumber, "
-    "modelId LIMIT 1";
+    "SELECT modelId, mainRating FROM RKVersion WHERE masterId = ? ORDER BY uuid IS ? DESC, isOriginal DESC, "
+    "versionNumber, modelId LIMIT 1";
 constexpr const char* kVersionKeywordsQuery =
     "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
 
@@ -160,11 +160,16 @@ void ApertureCatalogHelper::buildVideos() {
         const auto original = textOf(row, "originalVersionUuid");
         const auto own = db.fetchOne(kVideoOwnVersionQuery,
                                      {DatabaseValue(*modelId), original ? DatabaseValue(*original) : DatabaseValue()});
-        const auto ownId = own ? integerOf(*own, "modelId") : std::nullopt;
-        auto metadata = ownId ? metadataOf(*ownId, std::nullopt, video->captureDate_, placeOf(db, *ownId),
-                                           *video->name_)
-                              : std::make_shared<const ApertureMetadata>(AperturePropertyMaps{}, video->captureDate_,
-                                                                         std::nullopt, std::nullopt);
+        std::shared_ptr<const ApertureMetadata> metadata;
+        if (const auto ownId = own ? integerOf(*own, "modelId") : std::nullopt) {
+          // Its stars too, as its version's: a writer that describes the clip by its master keeps them.
+          const auto rating = integerOf(*own, "mainRating").value_or(0);
+          const auto stars = rating > 0 && rating <= 5 ? std::optional<int>(static_cast<int>(rating)) : std::nullopt;
+          metadata = metadataOf(*ownId, stars, video->captureDate_, placeOf(db, *ownId), *video->name_);
+        } else {
+          metadata = std::make_shared<const ApertureMetadata>(AperturePropertyMaps{}, video->captureDate_, std::nullopt,
+                                                              std::nullopt);
+        }
         const auto captured = metadata->captureTime();
         video->captureDate_ = captured.date;
         video->captureDateOffset_ = captured.offset;

@@ -1399,6 +1399,9 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
     auto metadata = metadataRowAhead(version, run.metaContainer(video), version.versionName(),
                                      ownVersionName(version.versionName(), video, video.originalFileName()),
                                      version.colorTag(), false);
+    // The clip's container holds its own version's stars: a copy keeps its own, also none.
+    if (const auto own = version.metadata(); own && !version.isMasterVersion())
+      metadata.ZBASIC_RATING = own->starRating();
     try {
       run.context.noteWrittenKind(ZVARIANTMETADATA::tableName, metadata.Z_ENT);
       insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
