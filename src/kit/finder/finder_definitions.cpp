@@ -269,6 +269,7 @@ void FinderVersionDefinition::takeRejectFromRating() {
   const int rating = *fsMetadata_->starRating();
   if (rating >= 0 && rating <= 5) return;
   auto metadata = std::make_shared<FinderFileMetadata>(*fsMetadata_);
+  metadata->heldRating = rating;
   if (rating == -1) {
     metadata->rating_.reset();
     if (flag_ == PhotoStatusFlag::none) flag_ = PhotoStatusFlag::rejected;
@@ -527,6 +528,7 @@ void FinderVideoMasterDefinition::readIOProperties() {
   ratingBeyondScale_.reset();
   ratingFraction_ = metadata->ratingFraction_;
   if (const auto rating = metadata->starRating(); rating && (*rating < 0 || *rating > 5)) {
+    metadata->heldRating = *rating;
     if (*rating == -1)
       rejectedByRating_ = true;
     else

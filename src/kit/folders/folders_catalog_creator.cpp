@@ -264,7 +264,7 @@ std::shared_ptr<MetaContainer> folderTreeContainer(const PhotoDefinition& defini
     container->_load();
   }
   if (values.title()) container->title = values.title();
-  if (values.starRating()) container->rating = *values.starRating();
+  if (const auto stars = values.starRating() ? values.starRating() : values.heldRating) container->rating = *stars;
   if (values.colorTag) container->colorTag = values.colorTag;
   if (!container->iptc) container->iptc = IPTC{};
   if (values.caption()) {

@@ -303,7 +303,11 @@ void FinderFileMetadata::layOver(MetaContainer& container) const {
   if (rights_) container.rights = rights_;
   if (creator_) container.creator = creator_;
   if (usageTerms_) container.usageTerms = usageTerms_;
-  if (rating_) container.rating = *rating_;
+  if (rating_) {
+    container.rating = *rating_;
+  } else if (heldRating) {
+    container.rating.reset();
+  }
   if (favorite_) container.favorite = true;
   if (colorTag) container.colorTag = colorTag;
   if (iptc) container.iptc = iptc;

@@ -68,6 +68,9 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<int> rating_;
   /// The rating as written when it is a fraction, held in `rating_` as the nearest whole stars.
   std::optional<std::string> ratingFraction_;
+  /// The rating given when it is a reject or beyond the scale, held in `rating_` as the nearest
+  /// stars or none, which stand also over the stars the file itself records.
+  std::optional<int> heldRating;
   bool favorite_ = false;
   std::optional<EXIF::EXIFOrientation> orientation;
   std::optional<std::vector<std::string>> keywords;

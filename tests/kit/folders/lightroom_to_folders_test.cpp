@@ -711,5 +711,56 @@ TEST(LightroomToFolders, AVideoHoldingOnlyAPlaceIsNamedWhereATreeHasNoSidecars) 
   EXPECT_EQ(named, std::vector<std::string>{"tram.mov"});
 }
 
+// A sidecar's -1 is Bridge's reject, which stands for the stars the file itself still records: the
+// photo arrives rejected and without those stars, in Lightroom and in another tree.
+TEST(LightroomToFolders, ASidecarsRejectStandsForTheFilesOwnStars) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const auto packet = [](const std::string& rating) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000 1.000000\">\n"
+           " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+           "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+           "   xmp:Rating=\"" +
+           rating + "\"/>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  };
+  testing::writeBytes(photos / "IMG_1.jpg",
+                      testing::withXmp(testing::datedJpeg("2022:08:14 09:30:00", std::nullopt), packet("3")));
+  testing::writeText(photos / "IMG_1.xmp", packet("-1"));
+  tests::TemporaryFolder store;
+  const auto tree = [&](const fs::path& root) {
+    auto reader = FinderCatalogHelper::make(root.string(), {});
+    reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+    return reader;
+  };
+  const auto marksOf = [&](const fs::path& root) {
+    auto reader = tree(root);
+    EXPECT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto masters = reader->masters(nullptr);
+    EXPECT_EQ(masters.size(), 1u);
+    if (masters.size() != 1) return std::pair<std::optional<int>, PhotoStatusFlag>();
+    const auto version = reader->masterVersion(*masters.front());
+    const auto metadata = version ? version->metadata() : nullptr;
+    return std::pair(metadata ? metadata->starRating() : std::nullopt,
+                     version ? version->flagStatus() : PhotoStatusFlag::none);
+  };
+  const auto rejected = std::pair<std::optional<int>, PhotoStatusFlag>(std::nullopt, PhotoStatusFlag::rejected);
+  ASSERT_EQ(marksOf(photos), rejected);
+
+  LightroomCatalogCreatorOptions options("Lightroom", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto lightroom = convertIntoLightroom(tree(photos), options);
+  ASSERT_FALSE(lightroom.error);
+  ASSERT_TRUE(lightroom.catalogPath);
+  {
+    core::db::Database db(*lightroom.catalogPath);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT rating FROM Adobe_images"), std::nullopt);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT pick FROM Adobe_images"), -1);
+  }
+  FoldersCatalogCreatorOptions back("Back", (folder.path() / "back").string(), FolderLayoutType::Flat);
+  back.copyReferencedMasterFiles_ = true;
+  back.exportSidecarXMP_ = true;
+  ASSERT_FALSE(convertIntoFolders(tree(photos), back).error);
+  EXPECT_EQ(marksOf(folder.path() / "back" / "Back"), rejected);
+}
+
 }  // namespace
 }  // namespace tremoline::kit
