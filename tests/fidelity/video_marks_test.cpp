@@ -69,6 +69,34 @@ std::string fieldText(const ListingRow& row, const std::string& field) {
 }
 
 // The source's clip carries what a test compares, or the test compares nothing.
+using VersionEdit = std::function<void(tests::ApertureVersionSpec&)>;
+
+// An Aperture library of the 4-second clip IMG_0002.MOV, its version of four stars changed by
+// `clip`, and with `copy` a second version made from it.
+std::string apertureClipLibrary(const fs::path& folder, const VersionEdit& clip, const VersionEdit& copy = {}) {
+  tests::ApertureFixture f(folder.string(), "Clips");
+  const std::string path = "2013/05/11/IMG_0002.MOV";
+  const auto bytes = std::vector<char>{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0};
+  f.writeMasterFile(path, std::string(bytes.begin(), bytes.end()));
+  tests::ApertureMasterRow movie{"M-MOV", path};
+  movie.type = "VIDT";
+  movie.subtype = "VIDST";
+  movie.duration = 4;
+  tests::ApertureVersionSpec version;
+  version.uuid = "V-MOV";
+  version.masterId = f.addMaster(movie);
+  version.masterUuid = "M-MOV";
+  version.mainRating = 4;
+  if (clip) clip(version);
+  f.addVersion(version);
+  if (copy) {
+    auto second = version;
+    copy(second);
+    f.addVersion(second);
+  }
+  return f.libraryPath();
+}
+
 void expectFields(const ListingRow& clip, const std::vector<std::pair<std::string, std::string>>& fields) {
   for (const auto& [field, text] : fields) EXPECT_EQ(fieldText(clip, field), text) << clip.matchKey << ": " << field;
 }
@@ -201,26 +229,10 @@ TEST(VideoMarks, AVideosMarksArriveOrAreALossTheRunNames) {
 // clip, or the run names it.
 TEST(VideoMarks, AnApertureClipsMarksArriveOrAreALossTheRunNames) {
   tests::TemporaryFolder folder;
-  std::string library;
-  {
-    tests::ApertureFixture f((folder.path() / "source").string(), "Clips");
-    library = f.libraryPath();
-    const std::string path = "2013/05/11/IMG_0002.MOV";
-    const auto bytes = std::vector<char>{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0};
-    f.writeMasterFile(path, std::string(bytes.begin(), bytes.end()));
-    tests::ApertureMasterRow movie{"M-MOV", path};
-    movie.type = "VIDT";
-    movie.subtype = "VIDST";
-    movie.duration = 4;
-    tests::ApertureVersionSpec clip;
-    clip.uuid = "V-MOV";
-    clip.masterId = f.addMaster(movie);
-    clip.masterUuid = "M-MOV";
-    clip.mainRating = 4;
+  const auto library = apertureClipLibrary(folder.path() / "source", [](tests::ApertureVersionSpec& clip) {
     clip.isFlagged = true;
     clip.colorLabelIndex = 1;
-    f.addVersion(clip);
-  }
+  });
   const auto source = videosOf(library);
   const auto* clip = clipIn(source, "IMG_0002.MOV");
   ASSERT_TRUE(clip) << "IMG_0002.MOV is not among the source's videos";
@@ -236,31 +248,13 @@ TEST(VideoMarks, AnApertureClipsMarksArriveOrAreALossTheRunNames) {
 // version has stars.
 TEST(VideoMarks, AnApertureClipsCopyKeepsItsOwnStars) {
   tests::TemporaryFolder folder;
-  std::string library;
-  {
-    tests::ApertureFixture f((folder.path() / "source").string(), "Clips");
-    library = f.libraryPath();
-    const std::string path = "2013/05/11/IMG_0002.MOV";
-    const auto bytes = std::vector<char>{0, 0, 0, 20, 'f', 't', 'y', 'p', 'q', 't', ' ', ' ', 0, 0, 0, 0};
-    f.writeMasterFile(path, std::string(bytes.begin(), bytes.end()));
-    tests::ApertureMasterRow movie{"M-MOV", path};
-    movie.type = "VIDT";
-    movie.subtype = "VIDST";
-    movie.duration = 4;
-    tests::ApertureVersionSpec clip;
-    clip.uuid = "V-MOV";
-    clip.masterId = f.addMaster(movie);
-    clip.masterUuid = "M-MOV";
-    clip.mainRating = 4;
-    f.addVersion(clip);
-    tests::ApertureVersionSpec copy = clip;
+  const auto library = apertureClipLibrary(folder.path() / "source", {}, [](tests::ApertureVersionSpec& copy) {
     copy.uuid = "V-MOV-2";
     copy.name = "Copy";
     copy.versionNumber = 2;
     copy.isOriginal = false;
     copy.mainRating = 0;
-    f.addVersion(copy);
-  }
+  });
   CaptureOneCatalogCreatorOptions options("Out", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
   const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
   ASSERT_FALSE(outcome.error);
