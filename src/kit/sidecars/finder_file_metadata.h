@@ -79,6 +79,8 @@ class FinderFileMetadata final : public FinderPhotoMetadata {
   std::optional<IPTC> iptc;
   /// The named faces of the file's or its XMP sidecar's regions (the sidecar's, when it has any).
   std::vector<XMPFaceRegion> faceRegions;
+  /// A takeout's place set in Google Photos, which the file's own camera place stood over.
+  bool placeSetAside = false;
   /// The orientation the regions are measured on, MWG's image as shown: the sidecar's that gave them
   /// when it records one; absent for the file's own.
   std::optional<EXIF::EXIFOrientation> faceRegionsOrientation;

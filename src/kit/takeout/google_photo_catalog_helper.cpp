@@ -212,6 +212,12 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
     losses.push_back({Loss::Kind::valueLost, object, name,
                       unknownLabelText(*label, name, "it")});
   };
+  // A camera place the file holds, where the takeout names none, stands too.
+  for (const auto& [key, master] : masters_)
+    if (const auto& metadata = master->fsMetadata(); metadata && metadata->placeSetAside)
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, master->fileName().value_or(key),
+                        "Not carried: a place set in Google Photos that differs from the one the camera recorded "
+                        "\xE2\x80\x94 the camera's is kept"});
   // The reader keeps a takeout's people as keywords, without the places of their faces.
   for (const auto& [key, master] : masters_)
     if (const auto& metadata = master->fsMetadata(); metadata && !metadata->faceRegions.empty()) {

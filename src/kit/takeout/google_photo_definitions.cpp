@@ -97,6 +97,11 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
     place = &*takeout.geoDataExif;
   else if (takeout.geoData && isPosition(*takeout.geoData) && !fileHasPlace)
     place = &*takeout.geoData;
+  else if (takeout.geoData && isPosition(*takeout.geoData)) {
+    const auto latitude = metadata.exif->gps.signedLatitude(), longitude = metadata.exif->gps.signedLongitude();
+    metadata.placeSetAside = !latitude || !longitude || std::fabs(*latitude - *takeout.geoData->latitude) >= 1e-5 ||
+                             std::fabs(*longitude - *takeout.geoData->longitude) >= 1e-5;
+  }
   const bool hasPosition = place != nullptr;
   // Google knows no height for a place set on its map and writes 0 for it, as it writes 0/0 for no
   // place: that is no altitude. The camera's altitude stays as recorded.

@@ -147,6 +147,7 @@ TEST_F(TakeoutDefinitions, ThePlaceOfTheExifElseTheOneSetInGooglePhotos) {
   const auto latitude = master->fsMetadata()->exif->gps.latitude();
   ASSERT_TRUE(latitude);
   EXPECT_NEAR(*latitude, 48.1375, 1e-4);
+  EXPECT_TRUE(master->fsMetadata()->placeSetAside) << "the run names the place it does not carry";
 }
 
 // A place set by hand in Google Photos is a point on its map: Google knows no height for it and
