@@ -238,6 +238,10 @@ std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() con
     for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
   }
   {
+    std::lock_guard lock(outsideSessionMutex_);
+    for (const auto& [uuid, loss] : outsideSession_) losses.push_back(loss);
+  }
+  {
     std::lock_guard lock(ratingLossesMutex_);
     for (const auto& [uuid, loss] : ratingLosses_) losses.push_back(loss);
   }

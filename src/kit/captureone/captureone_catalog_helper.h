@@ -480,6 +480,11 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::map<std::string, Loss> skippedTimes_;
   void noteSkippedCaptureTime(const core::db::Row& row, const std::string& uuid, CatalogObjectProxy::Case object,
                               const std::string& name);
+  // A session's photos and videos in folders outside it, which are not read, by uuid.
+  mutable std::mutex outsideSessionMutex_;
+  std::map<std::string, Loss> outsideSession_;
+  void noteOutsideSession(const captureone_detail::ZPATHLOCATION& location, const std::optional<std::string>& fileName,
+                          const std::string& key, CatalogObjectProxy::Case object);
   // The variants whose stored rating is beyond 0 to 5 stars, by uuid (variants may be read again).
   mutable std::mutex ratingLossesMutex_;
   std::map<std::string, Loss> ratingLosses_;

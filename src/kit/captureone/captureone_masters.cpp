@@ -81,6 +81,20 @@ void CaptureOneCatalogHelper::noteSkippedCaptureTime(const Row& row, const std::
   skippedTimes_.insert_or_assign(uuid, skippedCaptureTimeLoss(object, name, *recorded));
 }
 
+// A session reads only the files inside its folder; one it refers to elsewhere is left out, and named.
+void CaptureOneCatalogHelper::noteOutsideSession(const ZPATHLOCATION& location,
+                                                 const std::optional<std::string>& fileName, const std::string& key,
+                                                 CatalogObjectProxy::Case object) {
+  const auto folder = CaptureOneCatalogMetadataValuesHelper::fullMacPath(location);
+  std::string message = std::string(object == CatalogObjectProxy::Case::master ? "Photo" : "Video") +
+                        " left out of the conversion: it lies outside the Capture One session '" + catalogFileName() +
+                        "'";
+  if (folder) message += ", in '" + *folder + "'";
+  std::lock_guard lock(outsideSessionMutex_);
+  outsideSession_.insert_or_assign(
+      key, Loss{Loss::Kind::leftOut, object, fileName && !fileName->empty() ? *fileName : key, std::move(message)});
+}
+
 std::optional<CaptureOneCatalogHelper::MasterFile> CaptureOneCatalogHelper::masterFile(
     const ZPATHLOCATION& location, const std::optional<std::string>& fileName, const std::string& key) {
   if (!location.ZRELATIVEPATH || !fileName || fileName->empty()) {
@@ -200,15 +214,20 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
-        if (location && isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        if (location && isSession() && *locationPK == 4) return;
+        const bool outsideSession = location && isSession() && location->ZISRELATIVE && !*location->ZISRELATIVE;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (!modelId || !ent) {
-          TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping an image row without key or entity");
+          if (!outsideSession) TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping an image row without key or entity");
           return;
         }
         const auto key = uuidFor(*modelId, *ent, catalogUUID_);
         if (filter && !filter->count(key)) return;
+        if (outsideSession) {
+          noteOutsideSession(*location, field<std::string>(row, "imagePath"), key, CatalogObjectProxy::Case::master);
+          return;
+        }
         // An image whose location row is gone has no path: counted among the masters, so named
         // among the losses.
         if (!location) {
@@ -527,11 +546,16 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
-        if (location && isSession() && ((location->ZISRELATIVE && !*location->ZISRELATIVE) || *locationPK == 4)) return;
+        if (location && isSession() && *locationPK == 4) return;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (!modelId || !ent) return;
         const auto key = uuidFor(*modelId, *ent, catalogUUID_);
+        if (location && isSession() && location->ZISRELATIVE && !*location->ZISRELATIVE) {
+          noteOutsideSession(*location, field<std::string>(row, "imagePath"), key,
+                             CatalogObjectProxy::Case::videoMaster);
+          return;
+        }
         if (!location) {
           if (!isSession())
             addIssue(CatalogObjectType::master, key, "No path was defined for CaptureOne master with uuid: " + key);

@@ -1519,6 +1519,26 @@ TEST_F(CaptureOneReaderTest, SessionReadsOnlyItsOwnFolders) {
   EXPECT_EQ(reader->getInfo()->url, (session / "Shoot.cosessiondb").string());
 }
 
+// A session's photo kept where it was imported from, outside the session folder, is not read: it
+// was left out of the conversion with nothing in the report to say so.
+TEST_F(CaptureOneReaderTest, ASessionNamesItsPhotosOutsideItsFoldersAsLeftOut) {
+  const auto session = testing::writeGoldenCaptureOneSession(folder_.path());
+  auto reader = CaptureOneSessionHelper::make(session.string(), {});
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  ASSERT_EQ(reader->masters(nullptr).size(), 2u);
+  std::vector<std::string> lost;
+  for (const auto& loss : reader->readingLosses()) {
+    EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::leftOut) << loss.message;
+    EXPECT_EQ(loss.object, CatalogObjectProxy::Case::master) << loss.message;
+    lost.push_back(loss.objectId + ": " + loss.message);
+  }
+  // The photo in the session's Trash is thrown away, not lost.
+  EXPECT_EQ(lost, std::vector<std::string>{
+                      "OLD.JPG: Photo left out of the conversion: it lies outside the Capture One session "
+                      "'Shoot', in '/Volumes/Archive/Old'"});
+}
+
 // A session whose database cannot be opened was read as a plain folder tree of its image files, and
 // the run ended as a success without a single edit, album or keyword of the session.
 TEST_F(CaptureOneReaderTest, ASessionWhoseDatabaseIsAFolderIsAnErrorNamingIt) {
