@@ -100,8 +100,10 @@ std::string CaptureOneSessionHelper::thumbnailPath(const CaptureOneVersionDefini
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   const auto masterPath = version.masterPath();
   const auto name = (masterPath ? fs::path(*masterPath).filename().string() : std::string()) + ".[" + lower + "].cot";
-  return (fs::path(getCatalogURL()) / version.masterPathLocation().value_or("") / "CaptureOne" / "Cache" /
-          "Thumbnails" / name)
+  // The folder is the session's own, as its master's is, also when it is recorded with a leading "/".
+  auto folder = version.masterPathLocation().value_or("");
+  while (!folder.empty() && folder.front() == '/') folder.erase(0, 1);
+  return (fs::path(getCatalogURL()) / folder / "CaptureOne" / "Cache" / "Thumbnails" / name)
       .lexically_normal()
       .string();
 }

@@ -1539,6 +1539,30 @@ TEST_F(CaptureOneReaderTest, ASessionNamesItsPhotosOutsideItsFoldersAsLeftOut) {
                       "'Shoot', in '/Volumes/Archive/Old'"});
 }
 
+// A folder recorded with a leading "/" is still the session's own: its photo was read from
+// there, but its thumbnail was looked for at the root of the disk, and the preview was lost.
+TEST_F(CaptureOneReaderTest, ASessionThumbnailIsInsideTheSessionWhateverTheFolderSpelling) {
+  CaptureOneFixture f(folder_.path(), "Slash", 1600, true, "5E55104E-0000-4000-8000-00000000AB02");
+  C1Image image;
+  image.fileName = "SLASH_001.JPG";
+  image.location = f.addLocation("/Users/anna/Shoots/Slash", "/Capture", true, std::nullopt);
+  f.addVariant(f.addImage(image), C1Variant{"5A000009-0000-4000-8000-000000000001"});
+  f.close();
+  testing::writeBytes(f.documentPath() / "Capture" / "SLASH_001.JPG",
+                      testing::datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  auto reader = CaptureOneSessionHelper::make(f.documentPath().string(), {});
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto version =
+      std::dynamic_pointer_cast<CaptureOneVersionDefinition>(reader->version("5A000009-0000-4000-8000-000000000001"));
+  ASSERT_TRUE(version);
+  EXPECT_EQ(*version->masterPath(), (f.documentPath() / "Capture" / "SLASH_001.JPG").string());
+  EXPECT_EQ(version->thumbnailPath(),
+            (f.documentPath() /
+             "Capture/CaptureOne/Cache/Thumbnails/SLASH_001.JPG.[5a000009-0000-4000-8000-000000000001].cot")
+                .string());
+}
+
 // A session whose database cannot be opened was read as a plain folder tree of its image files, and
 // the run ended as a success without a single edit, album or keyword of the session.
 TEST_F(CaptureOneReaderTest, ASessionWhoseDatabaseIsAFolderIsAnErrorNamingIt) {
