@@ -360,7 +360,8 @@ LRCropConversion lightroomCropEntries(const std::optional<CropAdjustment>& crop,
       W = *masterFileWidth, H = *masterFileHeight;
     }
     entries.push_back("CropConstrainAspectRatio = true");
-    if (straighten) {
+    // A straighten turned off in the source leaves the crop upright, as every other writer reads it.
+    if (straighten && straighten->isEnabled) {
       const double theta = straighten->rotation * std::numbers::pi / 180;
       const double s = std::sin(theta), c = std::cos(theta);
       // Move the origin into the bounding box of the turned image, then turn it. The reader moves it

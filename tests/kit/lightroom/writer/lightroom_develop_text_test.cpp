@@ -780,6 +780,15 @@ TEST_F(LightroomDevelopTextTest, CropCases) {
        "",
        false},
       {"both disabled", disabledCrop, disabledStraighten, {}, {"Crop"}, std::nullopt, "uncropped", false},
+      // A straighten turned off (Aperture keeps one beside its crop) leaves the crop upright.
+      {"crop with a disabled straighten",
+       crop,
+       disabledStraighten,
+       {"CropTop =  0.250000", "CropBottom =  0.750000", "CropRight =  0.750000", "CropLeft =  0.250000"},
+       {"CropAngle"},
+       core::CGSize{2000, 1500},
+       "2000.0",
+       true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
