@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/util/number_date_helpers.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/develop_settings_xmp.h"
 #include "kit/captureone/creator/captureone_ml_models.h"
 #include "kit/captureone/creator/captureone_task_context.h"
@@ -42,7 +43,8 @@ std::string presetStyleKey(const std::string& collection, const std::string& nam
 }
 
 fs::path CaptureOneStyleDocument::filePath() const {
-  return fs::path(destinationFolder) / (sanitizedPathComponent(name) + ".costyle");
+  // The name gives up whole characters for the extension: a long preset name still names a file.
+  return fs::path(destinationFolder) / core::joinedWithinLongestName(sanitizedPathComponent(name), ".costyle");
 }
 
 void CaptureOneStyleDocument::save() const {

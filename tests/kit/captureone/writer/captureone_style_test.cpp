@@ -123,6 +123,29 @@ TEST(CaptureOneStyles, NamesFromTheCatalogStayInsideTheStylesFolder) {
   EXPECT_NE(presetStyleKey("A", "Vivid"), presetStyleKey("B", "Vivid"));
 }
 
+// A preset name near the longest a file system takes still names a style file: the name gives up
+// whole characters for the extension, and the style is found again under it.
+TEST(CaptureOneStyles, ALongPresetNameStillGivesAStyleFile) {
+  tests::TemporaryFolder folder;
+  const CaptureOneStyleCreator creator((folder.path() / "Styles").string());
+  std::string longName;
+  for (int i = 0; i < 84; ++i) longName += "\xE5\x86\x99";  // 252 bytes of one CJK letter
+  for (const std::string& name : {longName, std::string(250, 'a'), longName + "ab"}) {
+    SCOPED_TRACE(name.size());
+    auto preset = writePreset(folder.path() / "presets", "p", "c" + std::to_string(name.size()));
+    preset.name = name;
+    const auto style = creator.makeStyle(preset, "U-" + std::to_string(name.size()));
+    const auto file = style.filePath().filename().string();
+    EXPECT_LE(file.size(), 255u);
+    EXPECT_EQ(file.substr(file.size() - 8), ".costyle");
+    const std::string stem = file.substr(0, file.size() - 8);
+    EXPECT_EQ(name.rfind(stem, 0), 0u);
+    EXPECT_NE(static_cast<unsigned char>(name[stem.size()]) & 0xC0, 0x80u) << "cut inside a letter";
+    ASSERT_NO_THROW(style.save());
+    EXPECT_EQ(creator.existingStyleUUID(name, preset.collection), "U-" + std::to_string(name.size()));
+  }
+}
+
 // A style is kept once there, so one cut short by a full disk or a killed run would stay broken for
 // good: nothing is under the style's name until it is whole, and the next run writes it.
 TEST(CaptureOneStyles, AStyleCutShortLeavesNothingUnderItsName) {
