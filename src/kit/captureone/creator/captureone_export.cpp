@@ -110,11 +110,14 @@ std::string previewCopyName(const MasterDefinition& preview, const std::string& 
   std::string stem = base;
   if (isImageFileExtension(extensionOf(base))) stem = fs::path(base).stem().string();
   const std::string tail = core::trimmingTrailingWhitespace(suffix);
+  std::string end;
   if (!tail.empty() && (stem.size() < tail.size() || stem.compare(stem.size() - tail.size(), tail.size(), tail) != 0))
-    stem += tail;
+    end = tail;
   std::string extension = extensionOf(file);
   if (extension.empty() && isImageFileExtension(extensionOf(base))) extension = extensionOf(base);
-  return sanitizedPathComponent(extension.empty() ? stem : stem + "." + extension);
+  if (!extension.empty()) end += "." + extension;
+  // The suffix tells the preview from its master: within the longest name the stem gives way for it.
+  return sanitizedPathComponent(core::joinedWithinLongestName(stem, end));
 }
 
 // Where the bar stands while the masters are planned and written a part at a time: planning and

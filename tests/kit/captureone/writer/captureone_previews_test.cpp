@@ -351,5 +351,26 @@ TEST(CaptureOnePreviews, HostileNamesAndSuffixesStayOneNameInsideThePreviewsFold
   EXPECT_EQ(violations(*outcome.catalogPath, folder.path()), "");
 }
 
+// A master's name near the longest a file system takes: its preview's name gives up whole letters of
+// the stem, never the suffix the user asked for that tells it from its master.
+TEST(CaptureOnePreviews, ALongMasterNameKeepsThePreviewsSuffixWhole) {
+  tests::TemporaryFolder folder;
+  const auto jpeg = tests::LightroomPreviewsFixture::jpeg(12, 8);
+  std::string longName;
+  for (int i = 0; i < 83; ++i) longName += "\xE5\xA4\x9C";  // 249 bytes: "<name>.jpg" still fits
+  const auto source = lightroomSource(folder.path(), {{"LONG", longName, "Sharpness = 90", {jpeg, jpeg}}});
+  CaptureOneCatalogCreatorOptions options("Long", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._previewImportType = PreviewImportType::Always;
+  options._previewImportQuality = PreviewImportQuality::AnySize;
+  options._previewFileNameSuffix = "-preview";
+  const auto outcome = convert(folder.path(), source, options);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->previewsCount(), 1);
+  // 243 bytes of whole letters leave room for "-preview.jpg".
+  EXPECT_EQ(filesIn(folder.path() / "out" / options.PREVIEW_FOLDER_NAME),
+            std::vector<std::string>{longName.substr(0, 243) + "-preview.jpg"});
+  EXPECT_EQ(violations(*outcome.catalogPath, folder.path()), "");
+}
+
 }  // namespace
 }  // namespace tremoline::kit
