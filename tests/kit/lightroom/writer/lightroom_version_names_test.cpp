@@ -36,16 +36,16 @@ TEST(LightroomVersionNames, TheNameOfAVersionWrittenAsItsPhotosOwnRowIsReportedL
     const auto id = f.addMaster(master);
     f.writeMasterFile(master.imagePath, std::string(bytes.begin(), bytes.end()));
     const auto version = [&](const char* uuid, const char* name, std::int64_t number, bool original, bool trashed) {
-      tests::ApertureVersionSpec spec;
-      spec.uuid = uuid;
-      spec.masterId = id;
-      spec.masterUuid = "M-1";
-      spec.name = std::string(name);
-      spec.versionNumber = number;
-      spec.isOriginal = original;
-      spec.isInTrash = trashed;
-      spec.showInLibrary = !trashed;
-      f.addVersion(spec);
+      tests::ApertureVersionSpec row;
+      row.uuid = uuid;
+      row.masterId = id;
+      row.masterUuid = "M-1";
+      row.name = std::string(name);
+      row.versionNumber = number;
+      row.isOriginal = original;
+      row.isInTrash = trashed;
+      row.showInLibrary = !trashed;
+      f.addVersion(row);
     };
     version("V-1", "IMG_0300", 1, true, true);
     version("V-2", "Harbour at dusk", 2, false, false);
