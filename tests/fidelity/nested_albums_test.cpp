@@ -158,30 +158,44 @@ std::set<std::string> namesReportedUnderAnyLoss(const CatalogCreatorResult& resu
   return names;
 }
 
+// Each destination in turn: the source `make` builds in a folder of its own, written there, and
+// `check` given the source, the written catalog, the destination's row and every name the run
+// reports under one of its losses.
+using Check = std::function<void(const std::string& source, const std::string& written,
+                                 const DestinationCapabilities& row, const std::set<std::string>& reported)>;
+void forEachDestination(const fs::path& folder, const std::function<std::string(const fs::path&)>& make,
+                        const Check& check) {
+  for (std::size_t i = 0; i < destinations().size(); ++i) {
+    const auto& d = destinations()[i];
+    SCOPED_TRACE(d.name);
+    const auto here = folder / std::to_string(i);
+    fs::create_directories(here / "source");
+    const auto source = make(here / "source");
+    const auto written = d.write(source, here / "out");
+    ASSERT_TRUE(written.result);
+    ASSERT_FALSE(written.path.empty());
+    const auto* row = DestinationCapabilities::of(d.type, d.generation);
+    ASSERT_TRUE(row);
+    check(source, written.path, *row, namesReportedUnderAnyLoss(*written.result, *row));
+  }
+}
+
 TEST(NestedAlbums, AnAlbumInAnAlbumReadsBackInItsPlaceOrIsReported) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   // The source's albums: Trips, 日本 in it and 東京 in that.
   const std::vector<std::pair<std::string, std::string>> albums{
       {"Trips", "album:Trips"}, {"日本", "album:Trips/日本"}, {"東京", "album:Trips/日本/東京"}};
-  for (std::size_t i = 0; i < destinations().size(); ++i) {
-    const auto& d = destinations()[i];
-    SCOPED_TRACE(d.name);
-    const auto here = folder.path() / std::to_string(i);
-    fs::create_directories(here / "source");
-    const auto source = tests::nestedAlbumsLuminarCatalog(here / "source");
-    const auto written = d.write(source, here / "out");
-    ASSERT_TRUE(written.result);
-    ASSERT_FALSE(written.path.empty());
-    const auto* row = DestinationCapabilities::of(d.type, d.generation);
-    ASSERT_TRUE(row);
-    const auto reported = namesReportedUnderAnyLoss(*written.result, *row);
-    const auto back = albumsOf(written.path);
-    for (const auto& [name, key] : albums)
-      EXPECT_TRUE(back.count(key) || reported.count(name))
-          << key << " reads back as one of " << ::testing::PrintToString(back) << " and the report names "
-          << ::testing::PrintToString(reported);
-  }
+  forEachDestination(
+      folder.path(), [](const fs::path& at) { return tests::nestedAlbumsLuminarCatalog(at); },
+      [&](const std::string&, const std::string& written, const DestinationCapabilities&,
+          const std::set<std::string>& reported) {
+        const auto back = albumsOf(written);
+        for (const auto& [name, key] : albums)
+          EXPECT_TRUE(back.count(key) || reported.count(name))
+              << key << " reads back as one of " << ::testing::PrintToString(back) << " and the report names "
+              << ::testing::PrintToString(reported);
+      });
 }
 
 // Albums side by side whose names are alike (one name twice, in other case, composed and
@@ -190,29 +204,21 @@ TEST(NestedAlbums, SiblingAlbumsOfLikeNamesArriveApartWithTheirPhotos) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   const auto& names = tests::namesakeAlbumNames();
-  for (std::size_t i = 0; i < destinations().size(); ++i) {
-    const auto& d = destinations()[i];
-    SCOPED_TRACE(d.name);
-    const auto here = folder.path() / std::to_string(i);
-    fs::create_directories(here / "source");
-    const auto source = tests::namesakeAlbumsLuminarCatalog(here / "source");
-    const auto before = albumsOf(source);
-    ASSERT_EQ(before.size(), names.size()) << ::testing::PrintToString(before);
-    const auto written = d.write(source, here / "out");
-    ASSERT_TRUE(written.result);
-    ASSERT_FALSE(written.path.empty());
-    const auto* row = DestinationCapabilities::of(d.type, d.generation);
-    ASSERT_TRUE(row);
-    const auto reported = namesReportedUnderAnyLoss(*written.result, *row);
-    const auto back = albumsOf(written.path);
-    for (const auto& [key, members] : before) {
-      const auto name = key.substr(std::string("album:").size());
-      if (reported.count(name)) continue;
-      EXPECT_EQ(back.count(key), before.count(key)) << key << " in " << ::testing::PrintToString(back);
-      const auto [from, to] = back.equal_range(key);
-      for (auto it = from; it != to; ++it) EXPECT_EQ(it->second, members) << key;
-    }
-  }
+  forEachDestination(folder.path(), tests::namesakeAlbumsLuminarCatalog,
+                     [&](const std::string& source, const std::string& written, const DestinationCapabilities&,
+                         const std::set<std::string>& reported) {
+                       const auto before = albumsOf(source);
+                       ASSERT_EQ(before.size(), names.size()) << ::testing::PrintToString(before);
+                       const auto back = albumsOf(written);
+                       for (const auto& [key, members] : before) {
+                         const auto name = key.substr(std::string("album:").size());
+                         if (reported.count(name)) continue;
+                         EXPECT_EQ(back.count(key), before.count(key))
+                             << key << " in " << ::testing::PrintToString(back);
+                         const auto [from, to] = back.equal_range(key);
+                         for (auto it = from; it != to; ++it) EXPECT_EQ(it->second, members) << key;
+                       }
+                     });
 }
 
 // A chain of albums deeper than any photographer keeps by hand still arrives whole: every level
@@ -221,34 +227,26 @@ TEST(NestedAlbums, ADeepChainOfAlbumsArrivesWholeOrIsReported) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
   constexpr int kDepth = 66;
-  for (std::size_t i = 0; i < destinations().size(); ++i) {
-    const auto& d = destinations()[i];
-    SCOPED_TRACE(d.name);
-    const auto here = folder.path() / std::to_string(i);
-    fs::create_directories(here / "source");
-    const auto source = tests::deepAlbumsLuminarCatalog(here / "source", kDepth);
-    const auto before = albumsOf(source);
-    ASSERT_EQ(before.size(), std::size_t(kDepth));
-    const auto written = d.write(source, here / "out");
-    ASSERT_TRUE(written.result);
-    ASSERT_FALSE(written.path.empty());
-    const auto* row = DestinationCapabilities::of(d.type, d.generation);
-    ASSERT_TRUE(row);
-    const auto reported = namesReportedUnderAnyLoss(*written.result, *row);
-    const auto back = albumsOf(written.path);
-    std::string key = "album:";
-    for (int level = 1; level <= kDepth; ++level) {
-      const std::string name = "Level " + std::to_string(level);
-      key += (level > 1 ? "/" : "") + name;
-      ASSERT_TRUE(before.count(key)) << key;
-      if (reported.count(name)) continue;
-      const auto found = back.find(key);
-      EXPECT_TRUE(found != back.end()) << key;
-      if (found != back.end()) {
-        EXPECT_EQ(found->second, before.find(key)->second) << key;
-      }
-    }
-  }
+  forEachDestination(
+      folder.path(), [](const fs::path& at) { return tests::deepAlbumsLuminarCatalog(at, kDepth); },
+      [&](const std::string& source, const std::string& written, const DestinationCapabilities&,
+          const std::set<std::string>& reported) {
+        const auto before = albumsOf(source);
+        ASSERT_EQ(before.size(), std::size_t(kDepth));
+        const auto back = albumsOf(written);
+        std::string key = "album:";
+        for (int level = 1; level <= kDepth; ++level) {
+          const std::string name = "Level " + std::to_string(level);
+          key += (level > 1 ? "/" : "") + name;
+          ASSERT_TRUE(before.count(key)) << key;
+          if (reported.count(name)) continue;
+          const auto found = back.find(key);
+          EXPECT_TRUE(found != back.end()) << key;
+          if (found != back.end()) {
+            EXPECT_EQ(found->second, before.find(key)->second) << key;
+          }
+        }
+      });
 }
 
 // A collection tree of sets and collections that share names, empty ones, names holding path
@@ -257,49 +255,42 @@ TEST(NestedAlbums, ADeepChainOfAlbumsArrivesWholeOrIsReported) {
 TEST(NestedAlbums, ALightroomCollectionTreeArrivesWithItsNamesPlacesAndMembers) {
   tests::ScopedTimeZone zone("UTC");
   tests::TemporaryFolder folder;
-  for (std::size_t i = 0; i < destinations().size(); ++i) {
-    const auto& d = destinations()[i];
-    SCOPED_TRACE(d.name);
-    const auto here = folder.path() / std::to_string(i);
-    fs::create_directories(here / "source");
-    const auto source = testing::buildAlbumTreeLightroomCatalog(here / "source");
-    const auto before = treeOf(source);
-    ASSERT_EQ(before.albums.size(), 6u) << ::testing::PrintToString(before.albums);
-    const auto written = d.write(source, here / "out");
-    ASSERT_TRUE(written.result);
-    ASSERT_FALSE(written.path.empty());
-    const auto* row = DestinationCapabilities::of(d.type, d.generation);
-    ASSERT_TRUE(row);
-    const auto reported = namesReportedUnderAnyLoss(*written.result, *row);
-    const bool keepsOrder = row->keeps(DestinationFeature::albumOrder);
-    const auto back = treeOf(written.path);
-    const auto nameOf = [](const std::string& key) {
-      const auto slash = key.rfind('/');
-      return key.substr(slash == std::string::npos ? key.find(':') + 1 : slash + 1);
-    };
-    for (auto it = before.albums.begin(); it != before.albums.end(); it = before.albums.upper_bound(it->first)) {
-      const auto& key = it->first;
-      if (reported.count(nameOf(key))) continue;
-      ASSERT_EQ(back.albums.count(key), before.albums.count(key)) << key << " in " << ::testing::PrintToString(back.albums);
-      const auto membersOf = [&](const Tree& tree) {
-        std::vector<std::vector<std::string>> all;
-        const auto [from, to] = tree.albums.equal_range(key);
-        for (auto member = from; member != to; ++member) {
-          auto list = member->second;
-          if (!keepsOrder) std::sort(list.begin(), list.end());
-          all.push_back(std::move(list));
+  forEachDestination(
+      folder.path(), testing::buildAlbumTreeLightroomCatalog,
+      [&](const std::string& source, const std::string& written, const DestinationCapabilities& row,
+          const std::set<std::string>& reported) {
+        const auto before = treeOf(source);
+        ASSERT_EQ(before.albums.size(), 6u) << ::testing::PrintToString(before.albums);
+        const bool keepsOrder = row.keeps(DestinationFeature::albumOrder);
+        const auto back = treeOf(written);
+        const auto nameOf = [](const std::string& key) {
+          const auto slash = key.rfind('/');
+          return key.substr(slash == std::string::npos ? key.find(':') + 1 : slash + 1);
+        };
+        for (auto it = before.albums.begin(); it != before.albums.end(); it = before.albums.upper_bound(it->first)) {
+          const auto& key = it->first;
+          if (reported.count(nameOf(key))) continue;
+          ASSERT_EQ(back.albums.count(key), before.albums.count(key))
+              << key << " in " << ::testing::PrintToString(back.albums);
+          const auto membersOf = [&](const Tree& tree) {
+            std::vector<std::vector<std::string>> all;
+            const auto [from, to] = tree.albums.equal_range(key);
+            for (auto member = from; member != to; ++member) {
+              auto list = member->second;
+              if (!keepsOrder) std::sort(list.begin(), list.end());
+              all.push_back(std::move(list));
+            }
+            std::sort(all.begin(), all.end());
+            return all;
+          };
+          EXPECT_EQ(membersOf(back), membersOf(before)) << key;
         }
-        std::sort(all.begin(), all.end());
-        return all;
-      };
-      EXPECT_EQ(membersOf(back), membersOf(before)) << key;
-    }
-    for (const auto& key : before.folders) {
-      if (!reported.count(nameOf(key)) && !reported.count(key)) {
-        EXPECT_TRUE(back.folders.count(key)) << key << " in " << ::testing::PrintToString(back.folders);
-      }
-    }
-  }
+        for (const auto& key : before.folders) {
+          if (!reported.count(nameOf(key)) && !reported.count(key)) {
+            EXPECT_TRUE(back.folders.count(key)) << key << " in " << ::testing::PrintToString(back.folders);
+          }
+        }
+      });
 }
 
 // The names of a catalog's albums in the order the catalog lists them side by side (its order
