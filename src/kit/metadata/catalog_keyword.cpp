@@ -1,34 +1,16 @@
 #include "kit/metadata/catalog_keyword.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <functional>
 
+#include "core/util/text_encoding.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 
-namespace {
-
-std::string normalized(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status) || nfc == nullptr) return text;
-  icu::UnicodeString source = icu::UnicodeString::fromUTF8(text);
-  icu::UnicodeString result = nfc->normalize(source, status);
-  if (U_FAILURE(status)) return text;
-  std::string out;
-  result.toUTF8String(out);
-  return out;
-}
-
-}  // namespace
-
 int compareNormalizedText(const std::string& a, const std::string& b) {
   if (a == b) return 0;
   // UTF-8 byte order is scalar-value order.
-  int c = normalized(a).compare(normalized(b));
+  int c = core::composedText(a).compare(core::composedText(b));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
@@ -65,7 +47,7 @@ bool CatalogKeyword::operator<(const CatalogKeyword& other) const {
 }
 
 std::size_t CatalogKeywordHash::operator()(const CatalogKeyword& keyword) const noexcept {
-  return std::hash<std::string>()(normalized(keyword._uuid));
+  return std::hash<std::string>()(core::composedText(keyword._uuid));
 }
 
 }  // namespace tremoline::kit

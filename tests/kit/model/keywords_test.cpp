@@ -204,6 +204,11 @@ TEST(CatalogKeyword, TextFormsAndOrder) {
   EXPECT_TRUE(kw(1, "Zebra") < kw(2, "apple"));  // upper case before lower case
   // Composed and decomposed accents are the same text.
   EXPECT_EQ(kw(1, "x", std::nullopt, false, "caf\u00e9"), kw(2, "y", std::nullopt, false, "cafe\u0301"));
+  // Bytes that are no UTF-8 (a Latin-1 name read undecoded) are told apart by their bytes, not all
+  // read as one replacement character.
+  EXPECT_FALSE(kw(1, "x", std::nullopt, false, "caf\xE9") == kw(2, "y", std::nullopt, false, "caf\xE8"));
+  EXPECT_NE(CatalogKeywordHash()(kw(1, "x", std::nullopt, false, "caf\xE9")),
+            CatalogKeywordHash()(kw(2, "y", std::nullopt, false, "caf\xE8")));
   EXPECT_EQ(catalogKeywordTypeFromRawValue(4), CatalogKeywordType::folder);
   EXPECT_FALSE(catalogKeywordTypeFromRawValue(5));
   EXPECT_FALSE(catalogKeywordTypeFromRawValue(-1));

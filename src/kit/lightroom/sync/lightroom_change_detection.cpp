@@ -1,12 +1,10 @@
 #include "kit/lightroom/sync/lightroom_change_detection.h"
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
+#include "core/util/text_encoding.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 
@@ -84,21 +82,11 @@ std::string md5Hex(const std::string& text) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
 }
 
-std::string normalized(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  if (U_FAILURE(status)) return text;
-  auto result = nfc->normalize(icu::UnicodeString::fromUTF8(text), status);
-  if (U_FAILURE(status)) return text;
-  std::string out;
-  return result.toUTF8String(out);
-}
-
 // Sorted by canonically normalised form (UTF-8 byte order is code point order), joined with "|".
 std::string digestOfList(std::vector<std::string> texts) {
   std::vector<std::pair<std::string, std::string>> keyed;
   keyed.reserve(texts.size());
-  for (auto& text : texts) keyed.emplace_back(normalized(text), std::move(text));
+  for (auto& text : texts) keyed.emplace_back(core::composedText(text), std::move(text));
   std::sort(keyed.begin(), keyed.end());
   std::string joined;
   for (std::size_t i = 0; i < keyed.size(); ++i) {
