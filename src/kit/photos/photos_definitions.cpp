@@ -128,7 +128,8 @@ PhotosEditedIPTCAttributes PhotosEditedIPTCAttributes::fromRow(const Row& row) {
 
 // ---- Metadata ------------------------------------------------------------------------------
 
-NewApplePhotosAssetMetadata::NewApplePhotosAssetMetadata(Values values) : values_(std::move(values)) {
+NewApplePhotosAssetMetadata::NewApplePhotosAssetMetadata(Values values)
+    : values_(std::move(values)), rowHoldsPlace_(values_.latitude && values_.longitude) {
   const bool located = values_.latitude && values_.longitude && *values_.latitude > -180.0 &&
                        *values_.longitude > -180.0 && std::isfinite(*values_.latitude) &&
                        std::isfinite(*values_.longitude);
@@ -238,7 +239,7 @@ EXIF NewApplePhotosAssetMetadata::exif() const {
   record.exposure.ISO = a.iso;
   record.video.duration = a.duration;
   record.video.fps = a.fps;
-  if (a.latitude && a.longitude && *a.latitude > -180.0 && *a.longitude > -180.0) {
+  if (!rowHoldsPlace_ && a.latitude && a.longitude && *a.latitude > -180.0 && *a.longitude > -180.0) {
     record.gps.setLatitude(a.latitude);
     record.gps.setLongitude(a.longitude);
   }

@@ -84,6 +84,9 @@ class NewApplePhotosAssetMetadata final : public NewApplePhotosMetadata {
 
  private:
   Values values_;
+  // The row holds a place, "no location" included: one the user set or removed in Photos stands
+  // over the file's camera place the extended attributes keep.
+  bool rowHoldsPlace_ = false;
 };
 
 /// What a master and its version share, as read from the asset's row.

@@ -971,5 +971,34 @@ TEST(PhotosReaderLivePhotos, ALivePhotoWithoutItsMotionIsNamed) {
   EXPECT_FALSE(named.empty()) << "nothing says the Live Photo IMG_1012.heic arrives without its motion";
 }
 
+// Photos keeps the file's camera place in the extended attributes and the place the user sees in
+// the asset's row: a place moved or removed in Photos stands; the camera's fills only a row without one.
+TEST(PhotosAssetMetadata, ThePlaceOfTheAssetsRowStandsOverTheCamerasPlace) {
+  using Place = std::optional<std::pair<double, double>>;
+  struct Case {
+    const char* name;
+    std::optional<double> rowLatitude, rowLongitude;
+    Place expected;
+  };
+  const Case cases[] = {
+      {"moved in Photos", 48.8584, 2.2945, std::pair(48.8584, 2.2945)},
+      {"removed in Photos", -180.0, -180.0, std::nullopt},
+      {"a row without a place", std::nullopt, std::nullopt, std::pair(35.6586, 139.7454)},
+  };
+  auto camera = std::make_shared<PhotosExtendedAttributes>();
+  camera->latitude = 35.6586;
+  camera->longitude = 139.7454;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewApplePhotosAssetMetadata::Values values;
+    values.latitude = c.rowLatitude;
+    values.longitude = c.rowLongitude;
+    values.extendedAttributes = camera;
+    const auto gps = NewApplePhotosAssetMetadata(std::move(values)).exif().gps;
+    const auto latitude = gps.signedLatitude(), longitude = gps.signedLongitude();
+    EXPECT_EQ(latitude && longitude ? Place(std::pair(*latitude, *longitude)) : std::nullopt, c.expected);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
