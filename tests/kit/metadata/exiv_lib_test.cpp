@@ -52,6 +52,51 @@ TEST(ExivBridge, UserCommentReadsInEveryCharacterSet) {
   }
 }
 
+// A "UNICODE" comment as the bytes of the file: UTF-16 in the file's byte order, with surrogate
+// pairs, a byte-order mark, or written in the other order by a tool that ignored the file's.
+TEST(ExivBridge, UnicodeUserCommentReadsAsUTF16) {
+  test::MetadataTempFolder folder;
+  using namespace std::string_literals;
+  const std::string unicode = "UNICODE\0"s;
+  struct Case {
+    const char* name;
+    Exiv2::ByteOrder fileOrder;
+    std::string body;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"emoji", Exiv2::littleEndian, "G\0i\0p\0f\0e\0l\0 \0\x3C\xD8\xD4\xDF"s, "Gipfel 🏔"},
+      {"emoji, big-endian file", Exiv2::bigEndian, "\0G\0i\0 \xD8\x3C\xDF\xD4"s, "Gi 🏔"},
+      {"byte-order mark", Exiv2::bigEndian, "\xFF\xFEO\0k\0"s, "Ok"},
+      {"little-endian text in a big-endian file", Exiv2::bigEndian, "K\0\xF6\0l\0n\0"s, "Köln"},
+      {"big-endian text in a little-endian file", Exiv2::littleEndian, "\0K\0\xF6\0l\0n"s, "Köln"},
+      {"CJK in the file's order", Exiv2::bigEndian, "\x67\x71\x4E\xAC"s, "東京"},
+      {"trailing NUL and blanks", Exiv2::littleEndian, "A\0 \0\0\0"s, "A"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = folder.file("unicode" + std::to_string(n++) + ".jpg");
+    test::writeTestImage(path, 32, 24);
+    auto image = Exiv2::ImageFactory::open(path);
+    image->readMetadata();
+    // The EXIF the image came with is dropped first: Exiv2 keeps the byte order of one it rewrites.
+    image->clearExifData();
+    image->writeMetadata();
+    const std::string bytes = unicode + c.body;
+    Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()),
+                           Exiv2::invalidByteOrder, Exiv2::undefined);
+    Exiv2::ExifData data;
+    data.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &value);
+    image->setExifData(data);
+    image->setByteOrder(c.fileOrder);
+    image->writeMetadata();
+    const auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container && container->exif);
+    EXPECT_EQ(container->exif->photo.userComment, c.expected);
+  }
+}
+
 TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {
   test::MetadataTempFolder folder;
   auto south = taggedJPEG(folder, "south.jpg", [](Exiv2::ExifData& data) {

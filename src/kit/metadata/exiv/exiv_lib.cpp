@@ -78,6 +78,42 @@ std::optional<std::string> textOf(const Exiv2::ExifData& data, const char* key) 
   return core::utf8Text(text);
 }
 
+// The text of a user comment's "UNICODE" body, UTF-16 whose units follow the file's byte order.
+// Exiv2 reads it as UCS-2, which holds no surrogate pair: a comment with an emoji came through as
+// its raw bytes. A byte-order mark decides where there is one; some writers put little-endian text
+// in a big-endian file or the other way, which their zero bytes give away when the text is Latin.
+std::string unicodeCommentText(std::string_view body, Exiv2::ByteOrder order) {
+  if (body.starts_with("\xFF\xFE")) return core::decodedText(body.substr(2), "UTF-16LE").value_or("");
+  if (body.starts_with("\xFE\xFF")) return core::decodedText(body.substr(2), "UTF-16BE").value_or("");
+  std::size_t evenZeros = 0, oddZeros = 0;
+  for (std::size_t i = 0; i + 1 < body.size(); i += 2) {
+    evenZeros += body[i] == '\0' && body[i + 1] != '\0';
+    oddZeros += body[i + 1] == '\0' && body[i] != '\0';
+  }
+  bool bigEndian = order == Exiv2::bigEndian;
+  if (evenZeros > 0 && oddZeros == 0) bigEndian = true;
+  if (oddZeros > 0 && evenZeros == 0) bigEndian = false;
+  return core::decodedText(body, bigEndian ? "UTF-16BE" : "UTF-16LE").value_or("");
+}
+
+// A user comment: an 8-byte character-set header, then the text in that set.
+std::optional<std::string> userCommentText(const std::vector<Exiv2::byte>& bytes, Exiv2::ByteOrder order) {
+  if (bytes.size() < 8) return std::nullopt;
+  const std::string_view all(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const std::string_view header = all.substr(0, 8), body = all.substr(8);
+  std::string text;
+  if (header == std::string_view("UNICODE\0", 8)) {
+    text = unicodeCommentText(body, order);
+  } else {
+    Exiv2::CommentValue comment;
+    if (comment.read(bytes.data(), static_cast<long>(bytes.size()), order) != 0) return std::nullopt;
+    text = core::utf8Text(comment.comment());
+  }
+  while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
 // A value of an EXIF or IPTC entry as the image reader gives it: numbers (rationals as reals),
 // texts, and lists for several components.
 std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool forceList = false,
@@ -121,12 +157,8 @@ std::optional<PropertyValue> propertyValue(const Exiv2::Metadatum& datum, bool f
   if (type == Exiv2::undefined && datum.tag() == 0x9286 && datum.groupName() == "Photo") {
     std::vector<Exiv2::byte> bytes(static_cast<std::size_t>(datum.size()));
     datum.copy(bytes.data(), order);
-    Exiv2::CommentValue comment;
-    if (comment.read(bytes.data(), static_cast<long>(bytes.size()), order) != 0) return std::nullopt;
-    std::string text = comment.comment();
-    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
-    if (text.empty()) return std::nullopt;
-    return PropertyValue(core::utf8Text(text));
+    if (auto text = userCommentText(bytes, order)) return PropertyValue(std::move(*text));
+    return std::nullopt;
   }
   if (type == Exiv2::undefined && count > 8) return std::nullopt;
   if (count == 1 && !forceList) return component(0);
