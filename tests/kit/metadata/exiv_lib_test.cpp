@@ -97,6 +97,30 @@ TEST(ExivBridge, UnicodeUserCommentReadsAsUTF16) {
   }
 }
 
+// A "JIS" comment: JIS X 0208 between ISO 2022 escapes, or Shift JIS as Japanese tools write it.
+TEST(ExivBridge, JISUserCommentReadsAsJapanese) {
+  test::MetadataTempFolder folder;
+  using namespace std::string_literals;
+  const std::pair<std::string, const char*> cases[] = {
+      {"\x1B$B\x46\x7C\x4B\x5C\x1B(B 2024"s, "日本 2024"},
+      {"\x93\xFA\x96\x7B 2024"s, "日本 2024"},
+      {"Tokyo 2024"s, "Tokyo 2024"},
+  };
+  int n = 0;
+  for (const auto& [body, expected] : cases) {
+    SCOPED_TRACE(expected);
+    const std::string bytes = "JIS\0\0\0\0\0"s + body;
+    const auto path = taggedJPEG(folder, "jis" + std::to_string(n++) + ".jpg", [&](Exiv2::ExifData& data) {
+      Exiv2::DataValue value(reinterpret_cast<const Exiv2::byte*>(bytes.data()), static_cast<long>(bytes.size()),
+                             Exiv2::invalidByteOrder, Exiv2::undefined);
+      data.add(Exiv2::ExifKey("Exif.Photo.UserComment"), &value);
+    });
+    const auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container && container->exif);
+    EXPECT_EQ(container->exif->photo.userComment, expected);
+  }
+}
+
 TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {
   test::MetadataTempFolder folder;
   auto south = taggedJPEG(folder, "south.jpg", [](Exiv2::ExifData& data) {

@@ -104,6 +104,13 @@ std::optional<std::string> userCommentText(const std::vector<Exiv2::byte>& bytes
   std::string text;
   if (header == std::string_view("UNICODE\0", 8)) {
     text = unicodeCommentText(body, order);
+  } else if (header == std::string_view("JIS\0\0\0\0\0", 8)) {
+    // JIS X 0208 comes between ISO 2022 escapes from some cameras, as Shift JIS from Japanese
+    // tools; Exiv2 hands either on as bytes, which read as Latin-1 were nonsense.
+    const bool escaped = body.find('\x1B') != std::string_view::npos;
+    text = escaped || !core::isValidUTF8(body)
+               ? core::decodedText(body, escaped ? "ISO-2022-JP" : "Shift_JIS").value_or(core::utf8Text(body))
+               : std::string(body);
   } else {
     Exiv2::CommentValue comment;
     if (comment.read(bytes.data(), static_cast<long>(bytes.size()), order) != 0) return std::nullopt;
