@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/crypto/digest.h"
+
 namespace tremoline::testing {
 
 std::vector<uint8_t> distinctPixels(size_t width, size_t height) {
@@ -149,7 +151,8 @@ std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string
   return out;
 }
 
-std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets) {
+std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets,
+                              IptcDigest digest) {
   if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");
   std::vector<uint8_t> iim;
   for (const auto& d : datasets) {
@@ -164,6 +167,14 @@ std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vecto
   put32be(app13, static_cast<uint32_t>(iim.size()));
   app13.insert(app13.end(), iim.begin(), iim.end());
   if (iim.size() % 2 != 0) app13.push_back(0);
+  if (digest != IptcDigest::none) {
+    std::vector<uint8_t> digested = iim;
+    if (digest == IptcDigest::stale) digested.push_back('!');
+    app13.insert(app13.end(), {'8', 'B', 'I', 'M', 0x04, 0x25, 0, 0});
+    put32be(app13, 16);
+    const auto md5 = platform::Digest::of(platform::DigestAlgorithm::md5, std::span<const uint8_t>(digested));
+    app13.insert(app13.end(), md5.begin(), md5.end());
+  }
   const size_t length = app13.size() + 2;
   if (length > 0xFFFF) throw std::invalid_argument("IPTC block too large");
   std::vector<uint8_t> out = {

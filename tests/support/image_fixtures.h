@@ -43,9 +43,14 @@ struct IptcDataset {
   uint8_t dataset;
   std::string value;
 };
+/// Whether the APP13 block holds the MD5 digest of its IPTC (resource 0x0425), as Photoshop,
+/// Lightroom and exiftool keep it when they bring XMP and IPTC in line: none, the record's own, or
+/// the digest of an earlier record (IPTC changed by a tool that knows nothing of XMP).
+enum class IptcDigest { none, matching, stale };
 /// A JPEG with a Photoshop APP13 block holding the datasets as IPTC (inserted after SOI), as
 /// exiftool and Photoshop write it.
-std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets);
+std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets,
+                              IptcDigest digest = IptcDigest::none);
 /// A JPEG with an APP1 XMP segment holding `packet` right after SOI, where Lightroom and exiftool put it.
 std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string& packet);
 /// A small JPEG whose IPTC caption, object name, city and keywords are written in Latin-1 with no

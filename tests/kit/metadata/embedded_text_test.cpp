@@ -194,6 +194,60 @@ TEST(EmbeddedText, IPTCCopiesCutOrInAnUndeclaredCodePageGiveWayToTheXMPBeside) {
   }
 }
 
+// A tool that writes only XMP leaves the IPTC beside it, and its digest, as they were: while the
+// record still matches its digest, the XMP holds the later texts. A record that no longer matches
+// was changed by a tool that knows only IPTC, and a record without a digest cannot tell: the IPTC
+// holds then, as before.
+TEST(EmbeddedText, XMPChangedAfterTheLastSyncHoldsWhileTheIPTCMatchesItsDigest) {
+  testing::ImagingTempDir folder;
+  const std::vector<testing::IptcDataset> datasets = {{1, 90, "\x1B%G"},
+                                                      {2, 5, "Porto am Abend"},
+                                                      {2, 25, "Porto"},
+                                                      {2, 80, "A. Silva"},
+                                                      {2, 120, "Der Hafen am Abend"}};
+  const auto packet = xmpPacket(
+      "<dc:title><rdf:Alt><rdf:li xml:lang=\"x-default\">Hafen von Porto</rdf:li></rdf:Alt></dc:title>\n"
+      "<dc:description><rdf:Alt><rdf:li xml:lang=\"x-default\">Der Hafen im Winter</rdf:li></rdf:Alt>"
+      "</dc:description>\n<dc:subject><rdf:Bag><rdf:li>Porto</rdf:li><rdf:li>Douro</rdf:li></rdf:Bag></dc:subject>\n"
+      "<dc:creator><rdf:Seq><rdf:li>Ana Silva</rdf:li></rdf:Seq></dc:creator>\n");
+  struct Case {
+    const char* what;
+    testing::IptcDigest digest;
+    bool large;  // more than the reader reads into memory at once
+    bool xmpHolds;
+  };
+  const Case cases[] = {
+      {"digest matching", testing::IptcDigest::matching, false, true},
+      {"digest matching, large file", testing::IptcDigest::matching, true, true},
+      {"digest stale", testing::IptcDigest::stale, false, false},
+      {"digest stale, large file", testing::IptcDigest::stale, true, false},
+      {"no digest", testing::IptcDigest::none, false, false},
+  };
+  const auto small = *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9);
+  // The small image behind 20 application segments of 64 KiB.
+  auto large = small;
+  for (int i = 0; i < 20; ++i) {
+    std::vector<uint8_t> segment = {0xFF, 0xEF, 0xFF, 0xFF};
+    segment.resize(2 + 0xFFFF, 'x');
+    large.insert(large.begin() + 2, segment.begin(), segment.end());
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.file(std::string(c.what) + ".jpg");
+    testing::writeBytes(path, testing::withXmp(testing::withIptc(c.large ? large : small, datasets, c.digest), packet));
+
+    MetaContainer container(path);
+    container._loadFromFile();
+    ASSERT_TRUE(container.iptc.has_value());
+    EXPECT_EQ(container.title, c.xmpHolds ? "Hafen von Porto" : "Porto am Abend");
+    EXPECT_EQ(container.iptc->content.description, c.xmpHolds ? "Der Hafen im Winter" : "Der Hafen am Abend");
+    const std::vector<std::string> keywords =
+        c.xmpHolds ? std::vector<std::string>{"Porto", "Douro"} : std::vector<std::string>{"Porto"};
+    EXPECT_EQ(container.iptc->content.keywords, keywords);
+    EXPECT_EQ(container.iptc->contact.creator, std::vector<std::string>{c.xmpHolds ? "Ana Silva" : "A. Silva"});
+  }
+}
+
 // Receivers without a fix write the GPS block with 0/0 rationals: that is no position, not a
 // photo taken in the Gulf of Guinea.
 TEST(EmbeddedText, UndefinedGPSRationalsGiveNoPosition) {

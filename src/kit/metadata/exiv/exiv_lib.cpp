@@ -22,6 +22,7 @@
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/support/file_utilities.h"
+#include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
 
@@ -328,9 +329,101 @@ bool cutCopyOf(std::string_view copy, std::string_view text) {
   return !copy.empty() && copy.size() < text.size() && text.substr(0, copy.size()) == copy;
 }
 
+// The bytes of a file from its start, read from memory where it was read whole, else from the file.
+class FileHead {
+ public:
+  FileHead(const std::string& path, const std::vector<Exiv2::byte>& bytes) : bytes_(bytes) {
+    if (bytes_.empty()) descriptor_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  ~FileHead() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+  }
+  FileHead(const FileHead&) = delete;
+  FileHead& operator=(const FileHead&) = delete;
+
+  // Up to `count` bytes at `offset`; fewer at the end of the file.
+  std::string at(std::uint64_t offset, std::size_t count) const {
+    if (descriptor_ < 0) {
+      if (offset >= bytes_.size()) return {};
+      count = static_cast<std::size_t>(std::min<std::uint64_t>(count, bytes_.size() - offset));
+      return std::string(reinterpret_cast<const char*>(bytes_.data()) + offset, count);
+    }
+    std::string out(count, '\0');
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t got = ::pread(descriptor_, out.data() + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    out.resize(done);
+    return out;
+  }
+
+ private:
+  const std::vector<Exiv2::byte>& bytes_;
+  int descriptor_ = -1;
+};
+
+// The Photoshop image resources of a JPEG's APP13 segments, joined where Photoshop split them;
+// empty for another file or one without them.
+std::string jpegPhotoshopResources(const FileHead& file) {
+  static constexpr std::string_view kSignature("Photoshop 3.0\0", 14);
+  if (file.at(0, 2) != "\xFF\xD8") return {};
+  std::string resources;
+  std::uint64_t offset = 2;
+  // The segments before the scan; a damaged file with endless empty ones ends the walk.
+  for (int segment = 0; segment < 4096; ++segment) {
+    const std::string head = file.at(offset, 4);
+    if (head.size() < 2 || head[0] != '\xFF') break;
+    const auto marker = static_cast<unsigned char>(head[1]);
+    if (marker == 0xDA || marker == 0xD9) break;
+    if (marker == 0xFF || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+      offset += marker == 0xFF ? 1 : 2;  // a fill byte, or a marker without a length
+      continue;
+    }
+    if (head.size() < 4) break;
+    const std::size_t length =
+        (static_cast<std::size_t>(static_cast<unsigned char>(head[2])) << 8) | static_cast<unsigned char>(head[3]);
+    if (length < 2) break;
+    if (marker == 0xED) {
+      const std::string payload = file.at(offset + 4, length - 2);
+      if (payload.size() == length - 2 && payload.starts_with(kSignature)) resources.append(payload, kSignature.size());
+    }
+    offset += 2 + length;
+  }
+  return resources;
+}
+
+// Whether the IIM record is still the one its XMP was last brought in line with: the MD5 digest of
+// the record that Photoshop, Lightroom and exiftool keep beside it (image resource 0x0425) holds.
+// A tool that knows only IIM changes the record and leaves the digest behind.
+bool iimMatchesItsDigest(const std::string& resources) {
+  const auto* data = reinterpret_cast<const Exiv2::byte*>(resources.data());
+  const auto size = static_cast<long>(resources.size());
+  const auto block = [&](uint16_t tag) -> std::optional<std::string_view> {
+    const Exiv2::byte* record = nullptr;
+    uint32_t header = 0, length = 0;
+    if (Exiv2::Photoshop::locateIrb(data, size, tag, &record, &header, &length) != 0 || record == nullptr)
+      return std::nullopt;
+    const auto start = static_cast<std::size_t>(record - data) + header;
+    if (start > resources.size() || length > resources.size() - start) return std::nullopt;
+    return std::string_view(resources).substr(start, length);
+  };
+  const auto iim = block(0x0404);
+  const auto digest = block(0x0425);
+  if (!iim || !digest || digest->size() != 16) return false;
+  const auto computed = platform::Digest::of(platform::DigestAlgorithm::md5, *iim);
+  return std::equal(computed.begin(), computed.end(), digest->begin(), digest->end(),
+                    [](std::uint8_t a, char b) { return a == static_cast<unsigned char>(b); });
+}
+
 // The XMP values where IIM has none, or where its copy cannot be trusted: cut to its dataset's
-// length, or in a character set the record does not declare (`guessed`, read by a guess).
-void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std::set<std::string>& guessed) {
+// length, or in a character set the record does not declare (`guessed`, read by a guess). Where the
+// record still matches its digest (`inSync`), the XMP holds the later values: a tool that writes
+// only XMP changed them after the two were last brought in line.
+void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std::set<std::string>& guessed,
+                 bool inSync) {
   auto text = [&](const char* key) -> std::optional<std::string> {
     auto it = xmp.findKey(Exiv2::XmpKey(key));
     if (it == xmp.end()) return std::nullopt;
@@ -354,13 +447,13 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std:
     if (!value) return;
     const auto found = iptc.find(std::string(key));
     const auto* copy = found == iptc.end() ? nullptr : found->second.stringValue();
-    if (found == iptc.end() || guessed.count(std::string(key)) || (copy && cutCopyOf(*copy, *value)))
+    if (inSync || found == iptc.end() || guessed.count(std::string(key)) || (copy && cutCopyOf(*copy, *value)))
       iptc[std::string(key)] = PropertyValue(*value);
   };
   auto putList = [&](std::string_view key, const std::optional<PropertyArray>& value) {
     if (!value) return;
     const auto found = iptc.find(std::string(key));
-    bool replace = found == iptc.end() || guessed.count(std::string(key));
+    bool replace = inSync || found == iptc.end() || guessed.count(std::string(key));
     if (!replace && found->second.arrayValue() && found->second.arrayValue()->size() == value->size()) {
       // Each copy the XMP's item or that item cut, one cut at least.
       bool cut = false, mirror = true;
@@ -460,8 +553,9 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
   try {
     // Exiv2 opens a file three times to recognise and read it; a small file is read once instead.
     std::vector<Exiv2::byte> bytes;
-    auto image = readSmallFile(path, bytes) ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size()))
-                                            : openFile(path);
+    if (!readSmallFile(path, bytes)) bytes.clear();
+    auto image =
+        !bytes.empty() ? Exiv2::ImageFactory::open(bytes.data(), static_cast<long>(bytes.size())) : openFile(path);
     if (image.get() == nullptr) return std::nullopt;
     image->readMetadata();
     PropertyDictionary top, exif, tiff, gps, iptc, aux;
@@ -511,7 +605,9 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
         iptc[key] = PropertyValue(text);
       }
     }
-    fillFromXmp(image->xmpData(), iptc, guessed);
+    const bool inSync = !image->iptcData().empty() && !image->xmpData().empty() &&
+                        iimMatchesItsDigest(jpegPhotoshopResources(FileHead(path, bytes)));
+    fillFromXmp(image->xmpData(), iptc, guessed, inSync);
     // Face regions are structures Exiv2 flattens; they are read from the packet itself.
     if (const std::string& packet = image->xmpPacket(); packet.find("Regions") != std::string::npos) {
       if (const auto document = XMPFile::fromData(packet)) {
