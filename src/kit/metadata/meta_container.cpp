@@ -209,6 +209,14 @@ std::shared_ptr<MetaContainer> MetaContainer::withIView(std::shared_ptr<const IV
 
 namespace {
 
+// A TIFF text that says something. Cameras fill ImageDescription, Artist and Copyright with blanks
+// ("                               "), which hid the caption, creator or copyright IPTC and XMP hold.
+std::optional<std::string> tiffText(const PropertyDictionary* tiff, std::string_view key) {
+  auto text = findText(tiff, key);
+  if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
+  return text;
+}
+
 // One interval identifier for every container load, as the traces group them by name.
 const platform::_OSSignpostID& metadataSignpostID() {
   static const platform::_OSSignpostID id(KespCatalogKitModule::readingSignpostLog());
@@ -493,12 +501,12 @@ void MetaContainer::_completeFromImageFile() {
     auto name = findText(iptcDict, kCGImagePropertyIPTCObjectName);
     if (name && !name->empty()) title = name;
   }
-  if (!description) description = findText(tiff, kCGImagePropertyTIFFImageDescription);
-  if (!rights) rights = findText(tiff, kCGImagePropertyTIFFCopyright);
+  if (!description) description = tiffText(tiff, kCGImagePropertyTIFFImageDescription);
+  if (!rights) rights = tiffText(tiff, kCGImagePropertyTIFFCopyright);
   if (!usageTerms) usageTerms = findText(iptcDict, kCGImagePropertyIPTCRightsUsageTerms);
   if (!rating) rating = findInteger(iptcDict, kCGImagePropertyIPTCStarRating);
   if (!rating && !ratingFraction) ratingFraction = findText(iptcDict, kTremolinePropertyRatingFraction);
-  if (!creator) creator = findText(tiff, kCGImagePropertyTIFFArtist);
+  if (!creator) creator = tiffText(tiff, kCGImagePropertyTIFFArtist);
   if (!creator && iptc) creator = creatorText(iptc->contact);
   if (!exif) return;
   if (!exif->photo.model || exif->photo.model->empty()) exif->photo.model = findText(tiff, kCGImagePropertyTIFFModel);
@@ -580,7 +588,7 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   iptc = iptcFromImageProperties(iptcDict, tiff);
   exif = exifFromImageProperties(exifDict, tiff, aux, gps);
   if (!title) title = findText(iptcDict, kCGImagePropertyIPTCObjectName);
-  if (!description) description = findText(tiff, kCGImagePropertyTIFFImageDescription);
+  if (!description) description = tiffText(tiff, kCGImagePropertyTIFFImageDescription);
   // The caption and copyright most writers record are IPTC's (and XMP's dc:description and
   // dc:rights, read into the same record); the TIFF fields are often left empty.
   if (!description || description->empty()) {
@@ -616,14 +624,14 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
       if (name && x && y && width && height) faceRegions.push_back({*name, *x, *y, *width, *height});
     }
   }
-  if (!rights) rights = findText(tiff, kCGImagePropertyTIFFCopyright);
+  if (!rights) rights = tiffText(tiff, kCGImagePropertyTIFFCopyright);
   if (!rights || rights->empty()) {
     if (iptc->copyright.copyright && !iptc->copyright.copyright->empty()) rights = iptc->copyright.copyright;
   }
   if (!usageTerms) usageTerms = findText(iptcDict, kCGImagePropertyIPTCRightsUsageTerms);
   if (!rating) rating = findInteger(iptcDict, kCGImagePropertyIPTCStarRating);
   if (!rating && !ratingFraction) ratingFraction = findText(iptcDict, kTremolinePropertyRatingFraction);
-  if (!creator) creator = findText(tiff, kCGImagePropertyTIFFArtist);
+  if (!creator) creator = tiffText(tiff, kCGImagePropertyTIFFArtist);
   if (!creator) creator = creatorText(iptc->contact);
 
   auto width = findNumber(&p, kCGImagePropertyPixelWidth);

@@ -248,6 +248,54 @@ TEST(EmbeddedText, XMPChangedAfterTheLastSyncHoldsWhileTheIPTCMatchesItsDigest) 
   }
 }
 
+// Cameras fill the TIFF texts with blanks; those say nothing and must not hide the caption,
+// copyright and creator the IPTC beside them holds. A TIFF text that says something still holds.
+TEST(EmbeddedText, BlankTIFFTextsGiveWayToTheIPTCBeside) {
+  testing::ImagingTempDir folder;
+  struct Case {
+    const char* what;
+    const char* tiffText;
+    bool tiffHolds;
+  };
+  const Case cases[] = {
+      {"blanks", "                               ", false},
+      {"a blank", " ", false},
+      {"blanks and a line feed", "  \n ", false},
+      {"text", "Am Hafen", true},
+  };
+  const auto jpeg = *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = folder.file(std::string(c.what) + ".jpg");
+    testing::writeBytes(path, testing::withIptc(jpeg, {{1, 90, "\x1B%G"},
+                                                       {2, 80, "Ana Silva"},
+                                                       {2, 116, "\xC2\xA9 Ana Silva"},
+                                                       {2, 120, "Der Hafen am Abend"}}));
+    {
+      auto image = Exiv2::ImageFactory::open(path);
+      image->readMetadata();
+      image->exifData()["Exif.Image.ImageDescription"] = c.tiffText;
+      image->exifData()["Exif.Image.Copyright"] = c.tiffText;
+      image->exifData()["Exif.Image.Artist"] = c.tiffText;
+      image->writeMetadata();
+    }
+    for (const bool viaImagePath : {false, true}) {
+      SCOPED_TRACE(viaImagePath ? "image path" : "file");
+      std::shared_ptr<MetaContainer> container;
+      if (viaImagePath) {
+        container = MetaContainer::withImagePath(path);
+        container->_load();
+      } else {
+        container = std::make_shared<MetaContainer>(path);
+        container->_loadFromFile();
+      }
+      EXPECT_EQ(container->description, c.tiffHolds ? c.tiffText : "Der Hafen am Abend");
+      EXPECT_EQ(container->rights, c.tiffHolds ? c.tiffText : "\xC2\xA9 Ana Silva");
+      EXPECT_EQ(container->creator, c.tiffHolds ? c.tiffText : "Ana Silva");
+    }
+  }
+}
+
 // Receivers without a fix write the GPS block with 0/0 rationals: that is no position, not a
 // photo taken in the Gulf of Guinea.
 TEST(EmbeddedText, UndefinedGPSRationalsGiveNoPosition) {
