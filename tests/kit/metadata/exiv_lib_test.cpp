@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/module/kesp_core_module.h"
+#include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
@@ -119,6 +120,60 @@ TEST(ExivBridge, JISUserCommentReadsAsJapanese) {
     ASSERT_TRUE(container && container->exif);
     EXPECT_EQ(container->exif->photo.userComment, expected);
   }
+}
+
+// Windows Explorer of Windows XP kept the title, comment, keywords and authors set in a photo's
+// properties in tags of its own alone, UTF-16LE with a closing NUL whatever the file's byte order.
+// They fill what neither IPTC nor XMP holds, and never replace what those hold.
+TEST(ExivBridge, WindowsExplorerTagsFillWhatIPTCLeavesOpen) {
+  test::MetadataTempFolder folder;
+  const auto utf16 = [](const std::u16string& text) {
+    std::vector<Exiv2::byte> bytes;
+    for (const char16_t unit : text + u'\0') {
+      bytes.push_back(static_cast<Exiv2::byte>(unit & 0xFF));
+      bytes.push_back(static_cast<Exiv2::byte>(unit >> 8));
+    }
+    return bytes;
+  };
+  const auto put = [&](Exiv2::ExifData& data, const char* key, const std::u16string& text) {
+    const auto bytes = utf16(text);
+    Exiv2::DataValue value(bytes.data(), static_cast<long>(bytes.size()), Exiv2::invalidByteOrder, Exiv2::unsignedByte);
+    data.add(Exiv2::ExifKey(key), &value);
+  };
+  const auto fill = [&](Exiv2::ExifData& data) {
+    put(data, "Exif.Image.XPTitle", u"Grüße aus 東京 🏯");
+    put(data, "Exif.Image.XPComment", u"Vom Turm aus\ngesehen");
+    put(data, "Exif.Image.XPKeywords", u"Tokio; Turm;;Nacht");
+    put(data, "Exif.Image.XPAuthor", u"Ana Silva; Bo Chen");
+  };
+  const auto path = taggedJPEG(folder, "explorer.jpg", fill);
+  MetaContainer container(path);
+  container._loadFromFile();
+  ASSERT_TRUE(container.iptc);
+  EXPECT_EQ(container.title, "Grüße aus 東京 🏯");
+  EXPECT_EQ(container.description, "Vom Turm aus\ngesehen");
+  EXPECT_EQ(container.iptc->content.keywords, (std::vector<std::string>{"Tokio", "Turm", "Nacht"}));
+  EXPECT_EQ(container.iptc->contact.creator, (std::vector<std::string>{"Ana Silva", "Bo Chen"}));
+
+  // Where IPTC holds the fields, its texts stay.
+  const auto both = taggedJPEG(folder, "both.jpg", fill);
+  {
+    auto image = Exiv2::ImageFactory::open(both);
+    image->readMetadata();
+    image->iptcData()["Iptc.Envelope.CharacterSet"] = "\x1B%G";
+    image->iptcData()["Iptc.Application2.ObjectName"] = "Tokio bei Nacht";
+    image->iptcData()["Iptc.Application2.Caption"] = "Vom Tokyo Tower";
+    image->iptcData()["Iptc.Application2.Keywords"] = "Japan";
+    image->iptcData()["Iptc.Application2.Byline"] = "A. Silva";
+    image->writeMetadata();
+  }
+  MetaContainer iptcFirst(both);
+  iptcFirst._loadFromFile();
+  ASSERT_TRUE(iptcFirst.iptc);
+  EXPECT_EQ(iptcFirst.title, "Tokio bei Nacht");
+  EXPECT_EQ(iptcFirst.description, "Vom Tokyo Tower");
+  EXPECT_EQ(iptcFirst.iptc->content.keywords, (std::vector<std::string>{"Japan"}));
+  EXPECT_EQ(iptcFirst.iptc->contact.creator, (std::vector<std::string>{"A. Silva"}));
 }
 
 TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {

@@ -507,6 +507,45 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std:
   }
 }
 
+// A text Windows Explorer keeps in a tag of its own (XPTitle and the like): UTF-16LE whatever the
+// file's byte order, ending in a NUL.
+std::optional<std::string> windowsText(const Exiv2::ExifData& data, const char* key) {
+  const auto* datum = findExif(data, key);
+  if (!datum || datum->size() < 2 || datum->size() > (1 << 16)) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(datum->size()), '\0');
+  datum->copy(reinterpret_cast<Exiv2::byte*>(bytes.data()), Exiv2::littleEndian);
+  auto text = core::decodedText(bytes, "UTF-16LE");
+  if (!text) return std::nullopt;
+  text->erase(std::find(text->begin(), text->end(), '\0'), text->end());
+  const auto kept = md::trim(*text);
+  if (kept.empty()) return std::nullopt;
+  return std::string(kept);
+}
+
+// The title, comment, keywords and authors set in Windows Explorer's properties, where neither IPTC
+// nor XMP holds the field: Windows XP kept them in its own tags alone, which nothing read.
+void fillFromWindowsTags(const Exiv2::ExifData& exif, PropertyDictionary& iptc) {
+  const auto put = [&](std::string_view key, const char* tag) {
+    if (iptc.count(std::string(key)) != 0) return;
+    if (auto text = windowsText(exif, tag)) iptc[std::string(key)] = PropertyValue(std::move(*text));
+  };
+  // Several keywords or authors stand apart by semicolons.
+  const auto putList = [&](std::string_view key, const char* tag) {
+    if (iptc.count(std::string(key)) != 0) return;
+    const auto text = windowsText(exif, tag);
+    if (!text) return;
+    PropertyArray items;
+    for (const auto& item : md::split(*text, ';')) {
+      if (const auto kept = md::trim(item); !kept.empty()) items.push_back(PropertyValue(std::string(kept)));
+    }
+    if (!items.empty()) iptc[std::string(key)] = PropertyValue(std::move(items));
+  };
+  put(kCGImagePropertyIPTCObjectName, "Exif.Image.XPTitle");
+  put(kCGImagePropertyIPTCCaptionAbstract, "Exif.Image.XPComment");
+  putList(kCGImagePropertyIPTCKeywords, "Exif.Image.XPKeywords");
+  putList(kCGImagePropertyIPTCByline, "Exif.Image.XPAuthor");
+}
+
 }  // namespace
 
 namespace {
@@ -608,6 +647,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
     const bool inSync = !image->iptcData().empty() && !image->xmpData().empty() &&
                         iimMatchesItsDigest(jpegPhotoshopResources(FileHead(path, bytes)));
     fillFromXmp(image->xmpData(), iptc, guessed, inSync);
+    fillFromWindowsTags(exifData, iptc);
     // Face regions are structures Exiv2 flattens; they are read from the packet itself.
     if (const std::string& packet = image->xmpPacket(); packet.find("Regions") != std::string::npos) {
       if (const auto document = XMPFile::fromData(packet)) {
