@@ -156,7 +156,8 @@ std::string xmpPacket(const std::string& description) {
 
 // Writers that keep both blocks cut the IPTC copy to its 64-byte limits (object name, keyword) and
 // write it in whatever code page the machine used, with no coded character set; the XMP beside it
-// holds the whole text in UTF-8 and must then be the one read.
+// holds the whole text in UTF-8 and must then be the one read; so must it where the record declares
+// UTF-8 and holds a code page's bytes all the same.
 TEST(EmbeddedText, IPTCCopiesCutOrInAnUndeclaredCodePageGiveWayToTheXMPBeside) {
   testing::ImagingTempDir folder;
   const std::string longTitle = "Sunset over the harbour of Porto seen from the Dom Luis I bridge in winter";
@@ -176,6 +177,10 @@ TEST(EmbeddedText, IPTCCopiesCutOrInAnUndeclaredCodePageGiveWayToTheXMPBeside) {
        longTitle,
        longKeyword},
       {"Shift_JIS without a coded character set", {{2, 5, tokyoShiftJIS}, {2, 25, tokyoShiftJIS}}, tokyo, tokyo},
+      {"Latin-1 under a UTF-8 declaration",
+       {{1, 90, "\x1B%G"}, {2, 5, "Caf\xE9 am Hafen"}, {2, 25, "Gar\xE7on"}},
+       "Caf\xC3\xA9 am Hafen",
+       "Gar\xC3\xA7on"},
   };
   const auto jpeg = *testing::solidImage(8, 8, 1, 2, 3).jpegData(0.9);
   for (const auto& c : cases) {

@@ -419,9 +419,9 @@ bool iimMatchesItsDigest(const std::string& resources) {
 }
 
 // The XMP values where IIM has none, or where its copy cannot be trusted: cut to its dataset's
-// length, or in a character set the record does not declare (`guessed`, read by a guess). Where the
-// record still matches its digest (`inSync`), the XMP holds the later values: a tool that writes
-// only XMP changed them after the two were last brought in line.
+// length, or in a character set the record does not declare (`guessed`, read by a guess or with
+// replacement characters). Where the record still matches its digest (`inSync`), the XMP holds the
+// later values: a tool that writes only XMP changed them after the two were last brought in line.
 void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std::set<std::string>& guessed,
                  bool inSync) {
   auto text = [&](const char* key) -> std::optional<std::string> {
@@ -631,7 +631,9 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
       if (name == iptcNames().end()) continue;
       std::string key(name->second.key);
       const std::string bytes = datum.toString();
-      if (!charset && !core::isValidUTF8(bytes)) guessed.insert(key);
+      // A record that declares UTF-8 and holds other bytes (a tool that wrote its code page under the
+      // declaration) reads with U+FFFD in place of each: the XMP's text, where there is one, holds.
+      if ((!charset || *charset == "UTF-8") && !core::isValidUTF8(bytes)) guessed.insert(key);
       std::string text = core::iptcText(bytes, charset);
       if (datum.tagName() == "DateCreated") text = iptcDateDigits(datum).value_or(withoutChar(text, '-'));
       if (datum.tagName() == "TimeCreated") text = withoutChar(text, ':');
