@@ -370,6 +370,10 @@ std::string uncopiedOfflineFileText() {
   return "a copy of its file, which is offline; the catalog refers to the file where it was";
 }
 
+std::string unfoundReferencedFileText() {
+  return "its file, which is not on this machine; the catalog refers to the file where it was, shown as offline";
+}
+
 int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder, const std::string& to) {
   const auto call = [](std::string_view name, const auto& make) {
     if (const int fault = renameFaultFor(name)) {

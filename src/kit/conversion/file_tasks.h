@@ -32,6 +32,9 @@ void requireCopyableFile(const std::string& path);
 /// What a copying run does not carry of a photo or video whose referenced file is offline (its disk
 /// not mounted, or another machine's folder): the photo is converted, referring to the file.
 std::string uncopiedOfflineFileText();
+/// What a referencing run does not carry of a photo or video whose file is not on this machine: the
+/// photo is converted, referring to a file the new catalog shows offline.
+std::string unfoundReferencedFileText();
 /// Whether `name` is the hidden name a copy has until it is whole (".tremoline-copy-" and a UUID):
 /// one that a run leaves is cut short, never a copy.
 bool isUnfinishedCopyName(std::string_view name);

@@ -338,8 +338,13 @@ struct ExportRun {
         TREMOLINE_KIT_LOG(LogLevel::warning, "Skip master at path " + path + " because it is offline");
         return std::nullopt;
       }
-      // Copying was asked for: the report names what stays where it was.
-      if (offline) issue(CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText()), object);
+      if (offline) {
+        // Copying was asked for: the report names what stays where it was.
+        issue(CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText()), object);
+      } else if (isReference && !fs::exists(fs::symlink_status(path, error))) {
+        // A reference to a file that is not here is kept, and named: the catalog shows it offline.
+        issue(CatalogCreatorIssueSubCategory::valueLost(unfoundReferencedFileText()), object);
+      }
       return Placement{folder, fs::path(path).filename().string(), false};
     }
     const std::string name = copiedFileName(displayName, path);

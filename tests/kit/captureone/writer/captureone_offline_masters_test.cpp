@@ -16,7 +16,9 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -135,6 +137,42 @@ TEST(CaptureOneOfflineMasters, CopyingPlacesTheOfflineFilesAsReferencingDoesAndN
   EXPECT_EQ(db.fetchValue<std::string>("SELECT ZMACROOT || ZRELATIVEPATH FROM ZPATHLOCATION p JOIN ZIMAGE i "
                                        "ON i.ZIMAGELOCATION = p.Z_PK WHERE i.ZDISPLAYNAME = 'IMG_2'"),
             "/Volumes/Photos/2021");
+}
+
+// Referencing keeps a master whose file is not on this machine (an unmounted disk, another Mac's home
+// folder, a file gone from a disk that is here) as an offline image, and names each: the photographer
+// learns from the report, not weeks later from the catalog, which images have no file. One whose file
+// is here is not named.
+TEST(CaptureOneOfflineMasters, ReferencingNamesEachMasterWhoseFileIsNotHere) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  testing::writeBytes(photos / "2024" / "IMG_6.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  const std::string catalog = folder.file("Referenced.lrcat");
+  {
+    LightroomFixture f(catalog);
+    f.addMaster("M1", f.addFolder(f.addRootFolder("/Volumes/Photos/", "Photos"), "2021/"), "IMG_2");
+    f.addMaster("H1", f.addFolder(f.addRootFolder("/Users/anna/Pictures/", "Pictures"), "2023/"), "IMG_5");
+    const auto here = f.addFolder(f.addRootFolder(photos.string() + "/", "Photos"), "2024/");
+    f.addMaster("L1", here, "IMG_6");
+    f.addMaster("L2", here, "IMG_7");
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(
+      catalog, CatalogHelperConfiguration{
+                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto& result = *outcome.result;
+  const auto log = result.csvData().value_or("");
+  std::vector<std::string> named;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::valueLost(unfoundReferencedFileText())))
+    named.push_back(object.displayName());
+  EXPECT_EQ(sorted(named), (std::vector<std::string>{"IMG_2", "IMG_5", "IMG_7"})) << log;
+  EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{4, 4}));
+  EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, {}), std::vector<std::string>{});
 }
 
 }  // namespace
