@@ -636,7 +636,7 @@ struct ExportRun {
 
       const std::int64_t masterId = generator.nextLocalId();
       coordinator.registerObject(masterId, master->uuid());
-      if (offline) issue(CatalogCreatorIssueCategory::catalogContent, lightroomUncopiedOfflineFile(), masterObject);
+      lightroomNoteUnfoundFile(result, offline, copied, *masterPath, masterObject);
       // The membership row has an identity of its own: the master id is its image row's.
       if (const auto importUuid = master->importUuid())
         core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), master->uuid(), *importUuid));
@@ -963,7 +963,7 @@ struct ExportRun {
         }
         const std::int64_t imageId = generator.nextLocalId();
         coordinator.registerObject(imageId, video->uuid());
-        if (offline) issue(CatalogCreatorIssueCategory::catalogContent, lightroomUncopiedOfflineFile(), videoObject);
+        lightroomNoteUnfoundFile(result, offline, copied, *path, videoObject);
         if (const auto importUuid = video->importUuid())
           core(lightroom_export_tasks::importSessionReference(generator.nextLocalId(), video->uuid(), *importUuid));
         std::optional<std::string> copyOfVideo;

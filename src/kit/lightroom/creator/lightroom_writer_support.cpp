@@ -36,6 +36,18 @@ CatalogCreatorIssueSubCategory lightroomUncopiedOfflineFile() {
   return CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText());
 }
 
+void lightroomNoteUnfoundFile(CatalogCreatorResult& result, bool offline, bool copied, const std::string& path,
+                              CatalogObjectProxy object) {
+  std::error_code error;
+  if (offline) {
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent, lightroomUncopiedOfflineFile(), std::move(object));
+  } else if (!copied && !std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
+    // Kept as the source has it, and named: Lightroom shows it missing until its disk is attached.
+    result.addIssue(CatalogCreatorIssueCategory::catalogContent,
+                    CatalogCreatorIssueSubCategory::valueLost(unfoundReferencedFileText()), std::move(object));
+  }
+}
+
 namespace {
 
 std::mt19937_64& uuidEngine() {

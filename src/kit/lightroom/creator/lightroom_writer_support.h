@@ -41,6 +41,10 @@ bool lightroomFileMissingOnline(const std::string& path);
 CatalogCreatorIssueSubCategory lightroomMissingInSourceLocation();
 /// The loss of a photo or video kept referenced so, converted without its copy.
 CatalogCreatorIssueSubCategory lightroomUncopiedOfflineFile();
+/// Names a photo or video written as a reference to a file that is not here: `offline`, one a copying
+/// run could not copy; otherwise, when not `copied`, one a referencing run finds missing at `path`.
+void lightroomNoteUnfoundFile(CatalogCreatorResult& result, bool offline, bool copied, const std::string& path,
+                              CatalogObjectProxy object);
 
 /// The main progress while the masters are planned and written a part at a time: the masters
 /// planned, the masters written and the videos planned each have a share that only grows, and the

@@ -315,7 +315,8 @@ TEST_F(LightroomExportTest, ReferencedMastersKeepTheirFoldersBelowTheirRootFolde
 }
 
 // Lightroom references every file, its videos' too: with copying off a video stays where it is, as
-// a photo does, whether its disk is at hand or not.
+// a photo does, whether its disk is at hand or not; the report names each photo and video whose file
+// is not here, which the new catalog shows offline.
 // A photo and a video at hand, the same on a disk that is not mounted, and with `windows` a photo
 // in another machine's folder; converted with copying on or off.
 LightroomConversionOutcome convertWithOfflineFiles(const TemporaryFolder& folder, bool windows, bool copying) {
@@ -364,6 +365,15 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
       EXPECT_FALSE(entry.is_regular_file()) << entry.path() << " was copied";
   }
   EXPECT_EQ(outcome.result->videoCount().actual, 2);
+  std::multiset<std::string> named;
+  for (const auto& row : outcome.result->issueRows())
+    if (row.subCategory == CatalogCreatorIssueSubCategory::valueLost(unfoundReferencedFileText()))
+      named.insert(row.objectType + " " + row.catalogObject);
+  const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, "").localizedTypeName();
+  const auto video = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, "").localizedTypeName();
+  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2", video + " clip.mov"}))
+      << outcome.result->csvData().value_or("");
+  EXPECT_EQ(outcome.result->masterCount(), (CatalogCreatorCount{2, 2}));
 }
 
 // With copying on, a file on a disk that is not mounted, or in another machine's folder, cannot be
