@@ -288,14 +288,12 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
     resolution.eachFileOnItsOwn = catalogVolumeService().hasMapBelow(below);
     found = folderResolution_.emplace(folder, std::move(resolution)).first;
   }
-  // A name beyond ASCII may be spelt on disk in another Unicode form, and a file may be mapped on its own.
-  const bool asciiName =
-      std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  // A name may be spelt on disk in another Unicode form or letter case, and a file may be mapped on its own.
   if (found->second.eachFileOnItsOwn) return locateIVPath(recorded);
   if (!found->second.local) return {recorded, recorded, "offline"};
   const auto& [localFolder, rule] = *found->second.local;
   std::string local = (localFolder == "/" ? std::string() : localFolder) + "/" + name;
-  if (!asciiName) local = platform::VolumeService::resolveInside(localFolder, name).value_or(local);
+  local = platform::VolumeService::resolveInside(localFolder, name).value_or(local);
   return {recorded, std::move(local), rule};
 }
 

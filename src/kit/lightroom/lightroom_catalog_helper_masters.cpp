@@ -662,11 +662,14 @@ std::vector<MasterFilePath> LightroomCatalogHelper::masterFilePaths(Cancellation
   };
   const auto locate = [&](FolderPlace& at, std::string_view fileName) -> MasterFilePath {
     const bool plainName = !at.eachFileOnItsOwn && isPlainName(fileName);
-    // A name beyond ASCII may be spelt on disk in another Unicode form than here: it is looked for itself.
-    const bool asciiName =
-        std::all_of(fileName.begin(), fileName.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (plainName && at.prefix && asciiName) return {*at.prefix + std::string(fileName), at.resolution};
     const std::string name(fileName);
+    if (plainName && at.prefix) {
+      // A name may be spelt on disk in another Unicode form or letter case than here: it is looked for
+      // in the folder found, as its master's is.
+      std::string path = *at.prefix + name;
+      if (at.resolution != "offline") path = platform::VolumeService::resolveInside(*at.prefix, name).value_or(path);
+      return {std::move(path), at.resolution};
+    }
     auto located = locateFile(*at.root, core::filesystemJoined(at.folder->pathFromRoot, name), &roots);
     if (plainName && located.path.ends_with(name)) {
       at.prefix = located.path.substr(0, located.path.size() - name.size());

@@ -526,13 +526,13 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
                          : r.originalFileName
                              ? std::optional<std::string>(fs::path(*r.originalFileName).stem().string())
                              : std::optional<std::string>(stem);
-          // Named after its still: "IMG_1001.HEIC" moves with "IMG_1001.mov".
+          // Named after its still: "IMG_1001.HEIC" moves with "IMG_1001.mov", the extension as the disk spells it.
           if (const auto stillName = m->originalFileName())
-            video->originalFileName_ = replaceExtension(*stillName, extensionOf(name));
+            video->originalFileName_ = replaceExtension(*stillName, extensionOf(motion.path));
           video->importUuid_ = r.importUuid;
           if (const auto size = fs::file_size(motion.path, error); !error) video->fileSize_ = size;
           video->fileIsReference_ = r.isReference;
-          video->videoFormat_ = videoTypeFromFileExtension(extensionOf(name));
+          video->videoFormat_ = videoTypeFromFileExtension(extensionOf(motion.path));
           // The moment Photos shows the Live Photo at, as its version's: a date adjusted in Photos
           // moves the motion with the still, not back to the camera's clock.
           video->captureDate_ = localDate ? localDate : m->captureDate_;

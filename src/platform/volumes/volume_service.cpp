@@ -2,6 +2,7 @@
 
 #include <blkid/blkid.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
@@ -9,8 +10,11 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <sstream>
+#include <unordered_map>
 
 namespace tremoline::platform {
 
@@ -143,33 +147,107 @@ bool existsHere(const std::string& path) {
   return ::lstat(path.c_str(), &info) == 0;
 }
 
-// The entry of `folder` whose name is canonically equivalent to `name` (the same text in another Unicode
-// normalisation form); the first in listing order when several are.
-std::optional<std::string> equivalentEntry(const std::string& folder, const std::string& name) {
-  const auto wanted = composedName(name);
-  if (!wanted) return std::nullopt;
+// A UTF-8 name as a Mac's or Windows' disk compares it: decomposed (NFD), its letter case folded; absent
+// for a text that is no UTF-8.
+std::optional<std::string> caselessName(std::string_view name) {
+  if (isAscii(name)) {
+    std::string lower(name);
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+  }
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  if (U_FAILURE(status) || nfd == nullptr) return std::nullopt;
+  const auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(name.data(), static_cast<int32_t>(name.size())));
+  if (text.indexOf(static_cast<char16_t>(0xFFFD)) >= 0 && name.find("\xEF\xBF\xBD") == std::string_view::npos) {
+    return std::nullopt;
+  }
+  icu::UnicodeString folded = nfd->normalize(text, status);
+  folded.foldCase();
+  folded = nfd->normalize(folded, status);
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string result;
+  folded.toUTF8String(result);
+  return result;
+}
+
+// The entries of a folder by the forms its names compare in, as last listed: a pass over many files of
+// one folder that are not spelt as the catalog records them lists it once. Kept while the folder's
+// modification time and identity stay (an entry added, removed or renamed changes the time), and only
+// when listed well after that time: a change within the same tick of a coarse clock would not show.
+struct FolderNames {
+  struct timespec modified {};
+  ino_t inode = 0;
+  dev_t device = 0;
+  bool settled = false;
+  // Composed name to the first entry of that form in listing order; folded name to its entries.
+  std::unordered_map<std::string, std::string> composed;
+  std::unordered_map<std::string, std::vector<std::string>> caseless;
+};
+
+std::shared_ptr<const FolderNames> folderNames(const std::string& folder) {
+  static std::mutex mutex;
+  static std::unordered_map<std::string, std::shared_ptr<const FolderNames>> listed;
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  {
+    std::lock_guard lock(mutex);
+    if (const auto known = listed.find(folder); known != listed.end()) {
+      const auto& names = *known->second;
+      if (names.settled && names.inode == info.st_ino && names.device == info.st_dev &&
+          names.modified.tv_sec == info.st_mtim.tv_sec && names.modified.tv_nsec == info.st_mtim.tv_nsec)
+        return known->second;
+    }
+  }
+  auto names = std::make_shared<FolderNames>();
+  names->modified = info.st_mtim;
+  names->inode = info.st_ino;
+  names->device = info.st_dev;
+  struct timespec now {};
+  names->settled = ::clock_gettime(CLOCK_REALTIME, &now) == 0 && now.tv_sec - info.st_mtim.tv_sec > 2;
   std::error_code error;
-  for (fs::directory_iterator it(folder.empty() ? "/" : folder, error), end; !error && it != end; it.increment(error)) {
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
-    if (isAscii(entry) && isAscii(name)) continue;
-    if (composedName(entry) == wanted) return entry;
+    if (const auto form = composedName(entry)) names->composed.emplace(*form, entry);
+    if (const auto form = caselessName(entry)) names->caseless[*form].push_back(entry);
+  }
+  std::lock_guard lock(mutex);
+  if (listed.size() > 1024) listed.clear();
+  listed.insert_or_assign(folder, names);
+  return names;
+}
+
+// The entry of `folder` whose name is canonically equivalent to `name` (the same text in another Unicode
+// normalisation form), the first in listing order when several are; else the one entry whose name
+// differs from it in letter case too, as the disks of a Mac or a Windows machine compare names. Of two
+// or more such entries none is taken: which one the catalog meant cannot be told.
+std::optional<std::string> equivalentEntry(const std::string& folder, const std::string& name) {
+  const auto names = folderNames(folder.empty() ? "/" : folder);
+  if (!names) return std::nullopt;
+  if (const auto wanted = composedName(name)) {
+    if (const auto found = names->composed.find(*wanted); found != names->composed.end()) return found->second;
+  }
+  if (const auto wanted = caselessName(name)) {
+    const auto found = names->caseless.find(*wanted);
+    if (found != names->caseless.end() && found->second.size() == 1) return found->second.front();
   }
   return std::nullopt;
 }
 
 // `path` (below the existing folder `base`) itself when it is here, else the path whose every missing
-// component is replaced by an entry of its folder spelling the same text in another Unicode form: a library
-// copied from a Mac keeps decomposed names (NFD) on disk where its catalog records composed ones (NFC), and
-// the other way round. A name of ASCII alone has one form only, so such paths cost nothing more.
+// component is replaced by an entry of its folder spelling the same name in another Unicode form or
+// letter case: a library copied from a Mac keeps decomposed names (NFD) on disk where its catalog records
+// composed ones (NFC), and the other way round; a Mac's or Windows' catalog keeps a name in the case it
+// was first seen in, whatever case the disk has since. A folder is listed only where a name is missing.
 std::string equivalentPath(const std::string& base, const std::string& path) {
-  if (isAscii(path) || existsHere(path) || path.size() <= base.size()) return path;
+  if (existsHere(path) || path.size() <= base.size()) return path;
   const auto parts = pathParts(std::string_view(path).substr(base.size()));
   if (!parts) return path;
   std::string current = base;
   for (std::size_t i = 0; i < parts->size(); ++i) {
     std::string next = joinPath(current, (*parts)[i]);
     if (!existsHere(next)) {
-      const auto entry = isAscii((*parts)[i]) ? std::nullopt : equivalentEntry(current, (*parts)[i]);
+      const auto entry = equivalentEntry(current, (*parts)[i]);
       if (!entry) return path;
       next = joinPath(current, *entry);
     }
@@ -178,11 +256,11 @@ std::string equivalentPath(const std::string& base, const std::string& path) {
   return current;
 }
 
-// A folder named by `path`, also when the disk spells some of its names in another Unicode form.
+// A folder named by `path`, also when the disk spells some of its names in another Unicode form or case.
 std::optional<std::string> equivalentFolder(const std::string& path) {
   std::error_code ec;
   if (fs::is_directory(path, ec)) return path;
-  if (isAscii(path) || path.empty() || path.front() != '/') return std::nullopt;
+  if (path.empty() || path.front() != '/') return std::nullopt;
   const std::string found = equivalentPath("/", path);
   if (found != path && fs::is_directory(found, ec)) return found;
   return std::nullopt;
@@ -587,7 +665,7 @@ std::optional<std::pair<std::string, PathResolutionRule>> VolumeService::localRo
     const std::string name = remainder.substr(0, slash);
     const std::string rest = slash == std::string::npos ? std::string() : remainder.substr(slash + 1);
     if (auto mount = labelledMountPoint(name))
-      return std::pair{joinPath(*mount, rest), PathResolutionRule::volumeLabel};
+      return std::pair{equivalentPath(*mount, joinPath(*mount, rest)), PathResolutionRule::volumeLabel};
   }
 
   // 4. The recorded path itself, when its root folder is on this machine.

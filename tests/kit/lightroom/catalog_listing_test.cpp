@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -375,12 +376,13 @@ TEST_F(CatalogListingTest, MasterFilePathsAreThoseOfTheMasters) {
 
 // Files of one folder are located from the folder, except where their names or a map make each
 // its own: names that are no plain component, a map naming one file, a second root inside the first.
-// Whatever the maps, the paths are the masters' own, a file row that cannot be decoded left out as
-// its master is, and a uuid given twice kept once.
+// Whatever the maps, the paths are the masters' own (a file the disk spells in another case too), a
+// file row that cannot be decoded left out as its master is, and a uuid given twice kept once.
 TEST(MasterFilePaths, FilesOfOneFolderAreWhereTheirMastersAre) {
   tests::TemporaryFolder folder;
   const auto pictures = folder.path() / "Pictures";
   fs::create_directories(pictures / "2020" / "a");
+  std::ofstream(pictures / "2020" / "QUAY.jpg") << "jpeg";
   fs::create_directories(folder.path() / "Elsewhere");
   const auto catalog = folder.file("Odd.lrcat");
   {

@@ -213,6 +213,63 @@ TEST_F(FakeVolumes, NamesInAnotherUnicodeFormFindTheFileOnDisk) {
   EXPECT_EQ(beside->path, (folder_.path() / homeNFD / "Roll 1" / cremeNFD).string());
 }
 
+// A catalog made on a Mac or on Windows, whose disks compare names without letter case, may spell a
+// folder or file in another case than the disk does ("holiday" for "Holiday", ".jpg" for ".JPG"):
+// on this machine's disks, which compare case, each rule still finds the one entry of that name.
+// An entry of the exact spelling wins; two that differ from the recorded name only in case leave
+// the recorded spelling, which is missing, rather than guess.
+TEST_F(FakeVolumes, NamesInAnotherLetterCaseFindTheOneFileOnDisk) {
+  const auto touch = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << "x";
+  };
+  const fs::path pictures = folder_.path() / "pictures";
+  touch(pictures / "2019" / "Holiday" / "IMG_0001.JPG");
+  touch(pictures / "2019" / "Holiday" / "a.jpg");
+  touch(pictures / "2019" / "Holiday" / "A.jpg");
+  touch(pictures / "2019" / "Holiday" / "B.jpg");
+  touch(pictures / "2019" / "Holiday" / "b.JPG");
+  touch(pictures / "Caf\u00c9" / "Cre\u0300me.jpg");
+  touch(archive_ / "Photos" / "Roll 1" / "DSC_1.NEF");
+  ASSERT_TRUE(service_->addPathMappingText("C:/Users/Anna/Pictures=" + pictures.string()));
+  struct Case {
+    std::string root, below;
+    fs::path local;
+  } cases[] = {
+      {"C:/Users/Anna/Pictures/", "2019/holiday/IMG_0001.jpg", pictures / "2019" / "Holiday" / "IMG_0001.JPG"},
+      {"C:/Users/Anna/Pictures/2019/HOLIDAY", "img_0001.jpg", pictures / "2019" / "Holiday" / "IMG_0001.JPG"},
+      // Both spellings on disk: the exact one.
+      {"C:/Users/Anna/Pictures/2019/Holiday", "A.jpg", pictures / "2019" / "Holiday" / "A.jpg"},
+      {"C:/Users/Anna/Pictures/2019/holiday", "a.jpg", pictures / "2019" / "Holiday" / "a.jpg"},
+      // Two entries of that name in other cases: none is taken.
+      {"C:/Users/Anna/Pictures/2019/Holiday", "b.jpg", pictures / "2019" / "Holiday" / "b.jpg"},
+      // Another case and another Unicode form at once.
+      {"C:/Users/Anna/Pictures/", "caf\u00e9/CR\u00c8ME.jpg", pictures / "Caf\u00c9" / "Cre\u0300me.jpg"},
+      // A volume found by its label, and the recorded root itself.
+      {"/Volumes/Archive/photos/roll 1", "dsc_1.nef", archive_ / "Photos" / "Roll 1" / "DSC_1.NEF"},
+      {(pictures / "2019" / "holiday").string(), "img_0001.jpg", pictures / "2019" / "Holiday" / "IMG_0001.JPG"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.root + " " + c.below);
+    platform::RecordedPath recorded{c.root, c.below, std::nullopt, std::nullopt};
+    const auto resolved = service_->resolve(recorded);
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->path, c.local.string());
+    platform::RootResolutions roots;
+    for (int pass = 0; pass < 2; ++pass) EXPECT_EQ(service_->resolve(recorded, roots)->path, c.local.string());
+  }
+  // A managed file inside a package, and the catalog-relative root.
+  EXPECT_EQ(platform::VolumeService::resolveInside(pictures.string(), "2019/HOLIDAY/img_0001.jpg"),
+            (pictures / "2019" / "Holiday" / "IMG_0001.JPG").string());
+  fs::create_directories(folder_.path() / "catalogs");
+  platform::RecordedPath relative{"D:/Elsewhere/", "holiday/img_0001.jpg", (folder_.path() / "catalogs").string(),
+                                  "../Pictures/2019/"};
+  const auto beside = service_->resolve(relative);
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(beside->rule, platform::PathResolutionRule::catalogRelative);
+  EXPECT_EQ(beside->path, (pictures / "2019" / "Holiday" / "IMG_0001.JPG").string());
+}
+
 // A folder whose files may each resolve their own way is one a map names something below; the
 // files of any other folder resolve as its folder does, their names appended.
 TEST_F(FakeVolumes, MapsBelowAFolderAreSeen) {
