@@ -251,7 +251,8 @@ std::unique_ptr<Database> ApertureCatalogHelper::openSideDatabase(const std::str
     configuration.immutable = true;
     return std::make_unique<Database>(path.string(), configuration);
   }
-  // A log may hold what the file does not: the database and its log are read from a private copy.
+  // A log may hold what the file does not, and a journal left by a crash what the file no longer
+  // holds: the database is read from a private copy with them, where SQLite replays or rolls back.
   if (!sideCopyFolder_) {
     std::string pattern = (fs::temp_directory_path() / "Aperture-side-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw CatalogError::cannotLoad("cannot make a private folder in /tmp");
@@ -259,8 +260,9 @@ std::unique_ptr<Database> ApertureCatalogHelper::openSideDatabase(const std::str
   }
   const auto copy = fs::path(*sideCopyFolder_) / fileName;
   fs::copy_file(path, copy, fs::copy_options::overwrite_existing);
-  if (present(path.string() + "-wal")) {
-    fs::copy_file(path.string() + "-wal", copy.string() + "-wal", fs::copy_options::overwrite_existing);
+  for (const char* suffix : {"-wal", "-journal"}) {
+    if (present(path.string() + suffix))
+      fs::copy_file(path.string() + suffix, copy.string() + suffix, fs::copy_options::overwrite_existing);
   }
   configuration.openMode = core::db::OpenMode::readWrite;
   return std::make_unique<Database>(copy.string(), configuration);

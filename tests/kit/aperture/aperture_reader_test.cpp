@@ -12,6 +12,7 @@
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
@@ -22,6 +23,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/database_in_another_process.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -468,6 +470,44 @@ TEST(ApertureReader, HashesDigestTheNewestRowsOfEachTableAndFallBackToTheSummary
       << "a count that cannot be taken adds nothing, without falling back";
   EXPECT_EQ(fallback->masterHash(), CatalogSignature::digest(masters));
   EXPECT_EQ(fallback->versionHash(), CatalogSignature::digest(std::to_string(fallback->versionCount())));
+}
+
+// Aperture that crashed while writing Properties.apdb leaves its journal beside it, the file holding
+// pages of the unfinished transaction: the committed values are read, and the bundle stays as it
+// was, the journal included.
+TEST(ApertureReader, APropertiesJournalLeftByACrashIsRolledBackNotRead) {
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Crashed");
+    library = f.libraryPath();
+    const auto master = f.addMaster({"M-1", "2019/07/14/DSCF0001.JPG"});
+    ApertureVersionSpec version;
+    version.uuid = "V-1";
+    version.masterId = master;
+    version.masterUuid = "M-1";
+    f.addIptc(f.addVersion(version), std::string(imageio::kCGImagePropertyIPTCCity), "Reykjavik");
+    // Pages enough that a transaction spills to the file before its commit.
+    f.properties().execute("CREATE TABLE Filler (b BLOB)");
+    for (int i = 0; i < 64; ++i) f.properties().execute("INSERT INTO Filler VALUES (randomblob(4000))");
+    f.close();
+  }
+  const std::string properties = library + "/Database/apdb/Properties.apdb";
+  tests::DatabaseInAnotherProcess crashed(properties,
+                                          "PRAGMA cache_size = 1; BEGIN; UPDATE RKUniqueString SET stringProperty = "
+                                          "'Torn'; UPDATE Filler SET b = randomblob(4000);",
+                                          tests::DatabaseInAnotherProcess::End::vanish);
+  ASSERT_TRUE(fs::exists(properties + "-journal"));
+  const auto before = snapshot(library);
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto version = reader->version("V-1");
+  ASSERT_TRUE(version);
+  const auto metadata = std::dynamic_pointer_cast<const ApertureMetadata>(version->metadata());
+  ASSERT_TRUE(metadata);
+  EXPECT_EQ(metadata->iptc(std::nullopt, std::nullopt).image.city, std::string("Reykjavik"));
+  reader->unLoad();
+  EXPECT_EQ(snapshot(library), before);
 }
 
 TEST(ApertureReader, RefusesBundlesWithoutTheirDatabases) {
