@@ -449,48 +449,54 @@ TEST(DevelopLossReport, CaptureOneNamesTheShapeOfAVignette) {
   EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
 }
 
+// An Aperture library of JPEGs named as given, each version with its operations; its path.
+std::string apertureLibraryOf(
+    const fs::path& folder,
+    const std::vector<std::pair<std::string, std::vector<tests::ApertureAdjustmentSpec>>>& photos) {
+  tests::ApertureFixture f(folder.string(), "Aperture Library");
+  const std::string library = f.libraryPath();
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
+  const auto jpeg = *tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  for (const auto& [name, adjustments] : photos) {
+    tests::ApertureMasterRow master;
+    master.uuid = "M-" + name;
+    master.imagePath = "2013/05/11/20130511-230000/" + name + ".JPG";
+    master.name = name;
+    const auto masterId = f.addMaster(master);
+    f.writeMasterFile(master.imagePath, std::string(jpeg.begin(), jpeg.end()));
+    tests::ApertureVersionSpec version;
+    version.uuid = "V-" + name;
+    version.masterId = masterId;
+    version.masterUuid = master.uuid;
+    version.masterWidth = 64;
+    version.masterHeight = 48;
+    f.addVersion(version);
+    f.writeVersionFile(master.imagePath, master.uuid, 1, adjustments);
+  }
+  f.close();
+  return library;
+}
+
+// One Aperture operation of a version file, brushed on through a mask where `masked`.
+tests::ApertureAdjustmentSpec apertureOperation(std::string name, platform::PlistDict inputKeys, bool masked = false) {
+  tests::ApertureAdjustmentSpec adjustment;
+  adjustment.uuid = "ADJ-" + name;
+  adjustment.name = std::move(name);
+  adjustment.inputKeys = std::move(inputKeys);
+  adjustment.hasMask = masked;
+  return adjustment;
+}
+
 // Aperture's definition is Capture One's structure, and arrives even though Aperture's reader
 // leaves the structure group as it found it; its midtone contrast has no Capture One setting and
 // is named for the photo that has one.
 TEST(DevelopLossReport, ApertureDefinitionArrivesInCaptureOneAndItsMidtoneContrastIsNamed) {
   tests::TemporaryFolder folder;
-  std::string library;
-  {
-    tests::ApertureFixture f(folder.path().string(), "Aperture Library");
-    library = f.libraryPath();
-    f.addImportGroup("IMPORT-1", "2013-05-11 @ 11:00:00 PM", 390000000);
-    const auto jpeg = *tremoline::testing::sceneImage(64, 48).jpegData(0.8);
-    const auto operation = [](std::string name, platform::PlistDict inputKeys) {
-      tests::ApertureAdjustmentSpec adjustment;
-      adjustment.uuid = "ADJ-" + name;
-      adjustment.name = std::move(name);
-      adjustment.inputKeys = std::move(inputKeys);
-      return adjustment;
-    };
-    const std::vector<std::pair<std::string, std::vector<tests::ApertureAdjustmentSpec>>> photos{
-        {"defined",
-         {operation("RKEnhanceOperation", {{"inputDefinition", 0.25}}),
-          operation("RKShadowHighlightOperation", {{"inputMidtoneContrast", 20.0}})}},
-        {"exposed", {operation("RKExposureOperation", {{"inputEV", 0.5}})}},
-    };
-    for (const auto& [name, adjustments] : photos) {
-      tests::ApertureMasterRow master;
-      master.uuid = "M-" + name;
-      master.imagePath = "2013/05/11/20130511-230000/" + name + ".JPG";
-      master.name = name;
-      const auto masterId = f.addMaster(master);
-      f.writeMasterFile(master.imagePath, std::string(jpeg.begin(), jpeg.end()));
-      tests::ApertureVersionSpec version;
-      version.uuid = "V-" + name;
-      version.masterId = masterId;
-      version.masterUuid = master.uuid;
-      version.masterWidth = 64;
-      version.masterHeight = 48;
-      f.addVersion(version);
-      f.writeVersionFile(master.imagePath, master.uuid, 1, adjustments);
-    }
-    f.close();
-  }
+  const auto library = apertureLibraryOf(
+      folder.path(), {{"defined",
+                       {apertureOperation("RKEnhanceOperation", {{"inputDefinition", 0.25}}),
+                        apertureOperation("RKShadowHighlightOperation", {{"inputMidtoneContrast", 20.0}})}},
+                      {"exposed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}})}}});
   CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
   const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
   ASSERT_FALSE(outcome.error);
@@ -509,6 +515,34 @@ TEST(DevelopLossReport, ApertureDefinitionArrivesInCaptureOneAndItsMidtoneContra
   const auto names = namedUnder(*outcome.result, captureOne23(), "light.midcontrast");
   EXPECT_TRUE(namesPhoto(names, "defined.JPG", "midtone contrast 20")) << ::testing::PrintToString(names);
   EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+}
+
+// An Aperture setting brushed on through a mask is read as the photo's own, and every destination
+// writes it over the whole photo: each names the brushed photo, none the one exposed throughout.
+TEST(DevelopLossReport, ApertureSettingsBrushedOnAreNamedWhereTheyCoverTheWholePhoto) {
+  tests::TemporaryFolder folder;
+  const auto library = apertureLibraryOf(
+      folder.path() / "aperture", {{"brushed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}}, true)}},
+                                   {"exposed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}})}}});
+  struct Case {
+    Destination destination;
+    /// What the photo's name says it loses; empty where the destination names photos alone.
+    std::string words;
+  };
+  const std::vector<Case> cases{{lightroom(LRLibraryVersion::v12, ""), "settings applied locally"},
+                                {captureOne23(), "settings applied locally"},
+                                {applePhotos(), "settings applied locally"},
+                                {luminarAI(), ""}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination.what);
+    const auto result = c.destination.convert(CatalogHelperFactory::getCatalogHelper(library, {}),
+                                              folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, c.destination, "local.*");
+    EXPECT_TRUE(namesPhoto(names, "brushed.JPG", c.words)) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+  }
 }
 
 // The items a run names under the loss of `feature` in the destination's row, sorted.

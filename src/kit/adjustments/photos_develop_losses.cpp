@@ -9,6 +9,8 @@ std::vector<std::string> photosDevelopLosses(const ImageAdjustmentStack& stack) 
   using develop_loss_words::named;
   std::vector<std::string> lost;
   if (stack.hasNonSupportedAdjustments()) lost.emplace_back("settings of the source's own tools");
+  // A setting brushed on through a mask (Aperture's) is written over the whole photo.
+  if (stack.hasStandardAdjustmentsAppliedLocally()) lost.emplace_back("settings applied locally");
   if (const auto r = stack.redEyeAdjustment(); r && r->hasValues()) lost.emplace_back("red-eye corrections");
   if (const auto l = stack.localAdjustment(); l && l->hasValues()) lost.emplace_back("local adjustments");
   if (const auto g = stack.gradientBasedCorrections(); g && g->hasValues()) lost.emplace_back("graduated filters");

@@ -845,7 +845,8 @@ bool hasSecondFractions(const VersionDefinition& version) {
 bool hasDevelopLuminarLacks(const VersionDefinition& version) {
   const auto stack = version.adjustments();
   if (!stack) return false;
-  if (stack->hasNonSupportedAdjustments()) return true;
+  // A setting brushed on through a mask (Aperture's) is written over the whole photo.
+  if (stack->hasNonSupportedAdjustments() || stack->hasStandardAdjustmentsAppliedLocally()) return true;
   const auto has = [](const auto& group) { return group && group->hasValues(); };
   if (has(stack->redEyeAdjustment()) || has(stack->localAdjustment()) || has(stack->gradientBasedCorrections()) ||
       has(stack->circularGradientBasedCorrections()) || has(stack->paintBasedCorrections()))
