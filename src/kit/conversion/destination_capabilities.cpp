@@ -436,9 +436,10 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
           name,
           {
               {Feature::untranslatedAdjustments,
-               "Adjustments of the source's own kind",
-               "they have no Lightroom setting (an Aperture black-and-white operation, a sidecar's tool no reader "
-               "knows): the rest of the edit is carried",
+               "Adjustments of the source's own kind, grain, and lens and perspective corrections",
+               "the Lightroom writer writes no setting for them (an Aperture black-and-white operation, a sidecar's "
+               "tool no reader knows; Lightroom's own grain, lens profile, distortion, chromatic aberration, fringe "
+               "and perspective corrections arrive at rest): the rest of the edit is carried",
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               {Feature::colorLabels,

@@ -198,6 +198,21 @@ std::shared_ptr<const Group> sharedIfAny(const std::optional<Group>& group, Ligh
   return group ? shared(*group, interner) : nullptr;
 }
 
+// Lens profile, distortion, chromatic aberration and fringe corrections, and perspective
+// transforms, under their panels' switches: the neutral model holds none of their values, and a
+// writer's own text has them at rest.
+bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
+  const auto moved = [](const auto& value, double rest = 0) { return value && static_cast<double>(*value) != rest; };
+  if (s.EnableLensCorrections.value_or(true) &&
+      (s.LensProfileEnable != 0 || moved(s.LensManualDistortionAmount) || moved(s.AutoLateralCA) ||
+       moved(s.DefringePurpleAmount) || moved(s.DefringeGreenAmount)))
+    return true;
+  return s.EnableTransform.value_or(true) &&
+         (moved(s.PerspectiveVertical) || moved(s.PerspectiveHorizontal) || moved(s.PerspectiveRotate) ||
+          moved(s.PerspectiveScale, 100) || moved(s.PerspectiveAspect) || moved(s.PerspectiveX) ||
+          moved(s.PerspectiveY));
+}
+
 }  // namespace
 
 template <class Group>
@@ -498,6 +513,8 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     }
     // Grain has no neutral value: the version says it carries a tool its destination is not given.
     if (settings.GrainAmount && *settings.GrainAmount != 0) stack->hasNonSupportedAdjustments_ = true;
+    // Nor do the lens and perspective corrections: the writers put them at rest.
+    if (holdsLensOrPerspectiveCorrections(settings)) stack->hasNonSupportedAdjustments_ = true;
     // The current generations keep every local correction as a mask group; the masks' kinds are
     // not told apart, so they count as the version's local adjustments.
     if (settings.MaskGroupBasedCorrections && !settings.MaskGroupBasedCorrections->empty()) {

@@ -56,11 +56,15 @@ class CatalogListingTest : public ::testing::Test {
 
   // Gives version V-1 of the golden catalog the develop settings `body`.
   void setDevelopTextOfV1(const std::string& body) {
+    setWholeDevelopTextOfV1(tests::LightroomFixture::developText(body));
+  }
+
+  void setWholeDevelopTextOfV1(const std::string& text) {
     core::db::Database db(path);
     db.execute(
         "UPDATE Adobe_imageDevelopSettings SET text = ? WHERE image = (SELECT id_local FROM Adobe_images WHERE "
         "id_global = 'V-1')",
-        {tests::LightroomFixture::developText(body)});
+        {text});
   }
 
   std::string fieldText(const ListingRow& r, const std::string& name) {
@@ -180,6 +184,53 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.body);
     setDevelopTextOfV1(c.body);
+    const auto listing = catalogListing(openCatalog(path));
+    const auto& version = row(listing, "versions", "V-1");
+    EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
+  }
+}
+
+// Lens profile, distortion, chromatic aberration and fringe corrections and perspective transforms
+// have no neutral values and no writer writes them (the Lightroom writer's text has them at rest):
+// a corrected version says it holds tools its destination is not given. Corrections at rest, or
+// under their panel's switch turned off, correct nothing.
+TEST_F(CatalogListingTest, LensAndPerspectiveCorrectionsAreNamedUntranslated) {
+  const struct {
+    const char* name;
+    std::string text;
+    bool untranslated;
+  } cases[] = {
+      {"lens profile",
+       "s = { EnableLensCorrections = true,\nLensProfileEnable = 1,\nLensProfileSetup = \"LensDefaults\",\n"
+       "ProcessVersion = \"11.0\" }",
+       true},
+      {"lens profile under its panel switched off",
+       "s = { EnableLensCorrections = false,\nLensProfileEnable = 1,\nLensProfileSetup = \"LensDefaults\",\n"
+       "ProcessVersion = \"11.0\" }",
+       false},
+      {"manual distortion", "LensManualDistortionAmount = -12", true},
+      {"chromatic aberration", "AutoLateralCA = 1", true},
+      {"purple fringe", "DefringePurpleAmount = 4", true},
+      {"green fringe", "DefringeGreenAmount = 3", true},
+      {"vertical perspective", "PerspectiveVertical = -20", true},
+      {"perspective scale", "PerspectiveScale = 90", true},
+      {"perspective turn", "PerspectiveRotate = 1.5", true},
+      {"perspective offset", "PerspectiveX = 4.5", true},
+      {"lens panel switched off", "EnableLensCorrections = false,\nAutoLateralCA = 1", false},
+      {"transform switched off", "EnableTransform = false,\nPerspectiveVertical = -20", false},
+      {"at rest",
+       "Exposure2012 = 0.25,\nAutoLateralCA = 0,\nLensManualDistortionAmount = 0,\nDefringePurpleAmount = 0,\n"
+       "DefringeGreenAmount = 0,\nPerspectiveVertical = 0,\nPerspectiveHorizontal = 0,\nPerspectiveRotate = 0,\n"
+       "PerspectiveScale = 100,\nPerspectiveAspect = 0,\nPerspectiveX = 0,\nPerspectiveY = 0",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A body is completed into a text; a whole text sets the lens profile switch itself.
+    if (c.text.rfind("s = {", 0) == 0)
+      setWholeDevelopTextOfV1(c.text);
+    else
+      setDevelopTextOfV1(c.text);
     const auto listing = catalogListing(openCatalog(path));
     const auto& version = row(listing, "versions", "V-1");
     EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
