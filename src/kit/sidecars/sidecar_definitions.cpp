@@ -193,8 +193,9 @@ void readCrsVignettes(const XMPFile& xmp, PhotoDevelopmentAdjustment& develop) {
   }
 }
 
-// Local corrections, masks, spot removal and grain, which the neutral model holds no values of: the
-// version has to say it carries tools a destination is not given.
+// Local corrections, masks, spot removal, grain, and lens and perspective corrections, which the
+// neutral model holds no values of: the version has to say it carries tools a destination is not
+// given.
 bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const XMPFile& xmp) {
   const auto description = merged.document_element().child("rdf:RDF").child("rdf:Description");
   for (const char* list : {"crs:MaskGroupBasedCorrections", "crs:GradientBasedCorrections",
@@ -203,7 +204,25 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
     if (description.child(list).child("rdf:Seq").child("rdf:li")) return true;
   }
   const auto grain = crsNumber(xmp, "crs:GrainAmount");
-  return grain && *grain != 0;
+  if (grain && *grain != 0) return true;
+  // Lens and perspective corrections (Upright among them), under their panels' switches; Camera Raw
+  // writes them at rest for every photo.
+  const auto switchedOn = [&](const char* key) {
+    const auto flag = xmp.value(key);
+    return !flag || lowercased(*flag) != "false";
+  };
+  const auto moved = [&](const char* key, double rest = 0) {
+    const auto value = crsNumber(xmp, key);
+    return value && *value != rest;
+  };
+  if (switchedOn("crs:EnableLensCorrections") &&
+      (moved("crs:LensProfileEnable") || moved("crs:LensManualDistortionAmount") || moved("crs:AutoLateralCA") ||
+       moved("crs:DefringePurpleAmount") || moved("crs:DefringeGreenAmount")))
+    return true;
+  return switchedOn("crs:EnableTransform") &&
+         (moved("crs:PerspectiveUpright") || moved("crs:PerspectiveVertical") || moved("crs:PerspectiveHorizontal") ||
+          moved("crs:PerspectiveRotate") || moved("crs:PerspectiveScale", 100) || moved("crs:PerspectiveAspect") ||
+          moved("crs:PerspectiveX") || moved("crs:PerspectiveY"));
 }
 
 // darktable lists in its history the modules it sets up for every raw and the presets it applies

@@ -105,6 +105,46 @@ TEST(SidecarDevelopTools, ToolsWithoutNeutralValuesAreNamedUntranslated) {
   }
 }
 
+// Lens profile, distortion, chromatic aberration and fringe corrections and perspective transforms
+// (Upright among them) have no neutral values: a corrected photo says it holds tools no destination
+// is given. Camera Raw writes them at rest for every photo, which corrects nothing, as do
+// corrections under their panel's switch turned off.
+TEST(SidecarDevelopTools, LensAndPerspectiveCorrectionsAreNamedUntranslated) {
+  const struct {
+    const char* name;
+    std::string attributes;
+    bool untranslated;
+  } cases[] = {
+      {"lens profile", "   crs:LensProfileEnable=\"1\"\n   crs:LensProfileSetup=\"LensDefaults\"\n", true},
+      {"manual distortion", "   crs:LensManualDistortionAmount=\"-12\"\n", true},
+      {"chromatic aberration", "   crs:AutoLateralCA=\"1\"\n", true},
+      {"purple fringe", "   crs:DefringePurpleAmount=\"4\"\n", true},
+      {"green fringe", "   crs:DefringeGreenAmount=\"3\"\n", true},
+      {"upright", "   crs:PerspectiveUpright=\"2\"\n", true},
+      {"vertical perspective", "   crs:PerspectiveVertical=\"-20\"\n", true},
+      {"perspective scale", "   crs:PerspectiveScale=\"90\"\n", true},
+      {"perspective offset", "   crs:PerspectiveX=\"+4.5\"\n", true},
+      {"lens panel switched off",
+       "   crs:EnableLensCorrections=\"False\"\n   crs:LensProfileEnable=\"1\"\n   crs:Exposure2012=\"+0.50\"\n",
+       false},
+      {"transform switched off",
+       "   crs:EnableTransform=\"False\"\n   crs:PerspectiveUpright=\"2\"\n   crs:Exposure2012=\"+0.50\"\n", false},
+      {"at rest",
+       "   crs:Exposure2012=\"+0.50\"\n   crs:LensProfileEnable=\"0\"\n   crs:LensManualDistortionAmount=\"0\"\n"
+       "   crs:AutoLateralCA=\"0\"\n   crs:DefringePurpleAmount=\"0\"\n   crs:DefringeGreenAmount=\"0\"\n"
+       "   crs:PerspectiveUpright=\"0\"\n   crs:PerspectiveVertical=\"0\"\n   crs:PerspectiveHorizontal=\"0\"\n"
+       "   crs:PerspectiveRotate=\"0.0\"\n   crs:PerspectiveScale=\"100\"\n   crs:PerspectiveAspect=\"0\"\n"
+       "   crs:PerspectiveX=\"0.00\"\n   crs:PerspectiveY=\"0.00\"\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = stackOf(cameraRawSidecar(c.attributes));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
 // darktable keeps its edits in its own history in the XMP file: the neutral model has none of its
 // values, so an edited photo says it holds tools no destination is given rather than arriving
 // unedited without a word. darktable also lists there what it sets up and applies by itself for any
