@@ -34,6 +34,7 @@
 #include "support/kit/engine/blank_definitions.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_preset_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/listing_losses.h"
 #include "support/kit/photos/photos_library_fixture.h"
@@ -718,6 +719,29 @@ TEST(DevelopLossReport, PhotosBlackAndWhiteValuesAreKeptOrDeclaredWhereTheyReadB
     for (const auto& difference :
          testing::unexpectedDifferences(differences, testing::capabilityLosses(c.kind, c.generation)))
       ADD_FAILURE() << difference.text();
+  }
+}
+
+// The name of the preset a photo was developed with: Lightroom, Photos and Luminar write none, and
+// name each photo developed with one, with the preset, as they do the tools they write no setting
+// for; a photo without a preset is not named.
+TEST(DevelopLossReport, ThePresetAPhotoWasDevelopedWithIsNamedWhereItIsNotWritten) {
+  tests::TemporaryFolder folder;
+  const auto presets = testing::buildPresetLightroomCatalog(folder.path() / "source");
+  const std::string kyoto = "\xE4\xBA\xAC\xE9\x83\xBD.jpg";
+  int index = 0;
+  for (const auto& destination :
+       {lightroom(LRLibraryVersion::v12, ""), lightroom(LRLibraryVersion::v9, "v9"), applePhotos(), luminarAI()}) {
+    SCOPED_TRACE(std::string(destination.what) + " " + destination.generation);
+    const auto result =
+        destination.convert(lightroomReader(presets.catalog), folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, destination, "preset.*");
+    // Luminar names the photos alone.
+    const bool words = destination.kind.rawValue() != CatalogType::luminarAI().rawValue();
+    EXPECT_TRUE(namesPhoto(names, kyoto, words ? "preset Vivid" : "")) << ::testing::PrintToString(names);
+    EXPECT_TRUE(namesPhoto(names, kyoto + " (Warm)", words ? "preset Vivid" : "")) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "IMG_0003.jpg")) << ::testing::PrintToString(names);
   }
 }
 

@@ -17,6 +17,8 @@ std::vector<std::string> lightroomDevelopLosses(const ImageAdjustmentStack& stac
   const auto develop = stack.developAdjustment();
   if (!develop) return lost;
   const auto& d = *develop;
+  // The preset arrives as its settings: the writer keeps no name of it.
+  if (d.presetName && !d.presetName->empty()) lost.push_back("preset " + *d.presetName);
   // The writer puts such a white balance back to as shot.
   if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
   named(lost, "midtone contrast", d.light.midcontrast);

@@ -20,6 +20,8 @@ std::vector<std::string> photosDevelopLosses(const ImageAdjustmentStack& stack) 
   const auto develop = stack.developAdjustment();
   if (!develop) return lost;
   const auto& d = *develop;
+  // The preset arrives as its settings: the writer keeps no name of it.
+  if (d.presetName && !d.presetName->empty()) lost.push_back("preset " + *d.presetName);
   // Photos' white balance is a temperature: the writer gives such a white its neutral 5000 K.
   if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
   if (d.effects.hasValues()) {

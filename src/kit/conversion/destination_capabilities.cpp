@@ -400,23 +400,25 @@ bool lightroomRadiusOnly(const VersionDefinition& version) {
 DestinationLoss lightroomToolsLoss(bool colorGrading) {
   std::vector<LossField> fields;
   for (const char* field : {"light.midcontrast", "structure.*", "levels.*", "curves.luma", "whiteBalance.*", "redEye.*",
-                            "local.*", "gradients.*", "radialGradients.*", "brushes.*"})
+                            "local.*", "gradients.*", "radialGradients.*", "brushes.*", "preset.*"})
     fields.push_back({"versions", field});
   for (const auto& field : photosBlackAndWhiteFields()) fields.push_back(field);
   if (!colorGrading) fields.push_back({"versions", "colorGrading.*"});
   return {Feature::developTools,
           colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
-                         "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, and "
-                         "white balances picked from a grey or skin tone or kept as a white point"
+                         "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, "
+                         "white balances picked from a grey or skin tone or kept as a white point, and the names of "
+                         "applied presets"
                        : "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
                          "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, white "
-                         "balances picked from a grey or skin tone or kept as a white point, and colour grading "
-                         "beyond split toning",
+                         "balances picked from a grey or skin tone or kept as a white point, colour grading beyond "
+                         "split toning, and the names of applied presets",
           std::string("the Lightroom writer writes no local correction or red-eye fix, nor a setting for midtone "
                       "contrast, definition, levels, a luminance curve or the strength, tone, neutral gamma, grain and "
                       "colour of Photos' black and white (the photo turns grey with untouched channels); a white "
                       "balance of Aperture's grey or skin-tone picker or of Capture One's white point has no "
-                      "temperature without trained models, which do not ship, and stays as shot") +
+                      "temperature without trained models, which do not ship, and stays as shot; a preset arrives as "
+                      "its settings, without its name") +
               (colorGrading ? ""
                             : "; Lightroom Classic 8 and 9 tone the shadows and highlights, without the "
                               "midtones, the global wheel or the zones' luminance") +
@@ -877,6 +879,8 @@ bool hasDevelopLuminarLacks(const VersionDefinition& version) {
   // Luminar's mix has six channels: an orange or purple of an eight-channel mix is dropped.
   const bool eightChannels =
       bw.isEnabled && bw.bwColorMix && (bw.bwColorMix->orangeValue != 0 || bw.bwColorMix->purpleValue != 0);
+  // A preset arrives as its settings, without its name.
+  if (d.presetName && !d.presetName->empty()) return true;
   return isSetValue(d.light.brightness) || isSetValue(d.light.midcontrast) || sharpened || denoised || photosGrey ||
          eightChannels || develop_loss_words::whiteBalanceWithoutTemperature(wb) || d.structure.hasValues() ||
          isSetValue(d.effects.texture) || luma || d.hslChannelMixer.hasValues() || has(d.colorGrading) ||
@@ -999,20 +1003,22 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
         {"light.brightness", "light.midcontrast", "details.*", "structure.*", "effects.texture", "curves.luma", "hsl.*",
          "colorGrading.*", "levels.*", "blackAndWhite.mix", "vignette.*", "devignette.*", "redEye.*", "local.*",
          "gradients.*", "radialGradients.*", "brushes.*", "unsupportedAdjustments", "whiteBalance.*"});
+    develop.push_back({"versions", "preset.*"});
     for (const auto& field : photosBlackAndWhiteFields()) develop.push_back(field);
     row.losses.insert(
         row.losses.begin(),
         DestinationLoss{
             Feature::developSettings,
-            "Develop values Luminar has no tool for, white balances in kelvin of photos that are not raw, and "
-            "white balances picked from a grey or skin tone or kept as a white point",
+            "Develop values Luminar has no tool for, names of applied presets, white balances in kelvin of photos "
+            "that are not raw, and white balances picked from a grey or skin tone or kept as a white point",
             "Luminar's layers hold no brightness, mid-contrast, texture, definition, sharpening, noise "
             "reduction, luma curve, HSL, colour grading, levels, vignette, red-eye or local correction, nor the "
             "strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, the orange and "
             "purple of a black-and-white mix (its mix has six channels) or another application's own tools; a "
             "photo that is not raw has a white balance relative to the shot, so a temperature in kelvin is carried "
             "as its distance from 5000 K; a white balance of Aperture's grey or skin-tone picker or of Capture "
-            "One's white point has no temperature without trained models, which do not ship",
+            "One's white point has no temperature without trained models, which do not ship; a preset arrives as its "
+            "settings, without its name",
             std::move(develop), hasDevelopLuminarLacks, true});
   } else {
     auto fields = developFields();
@@ -1097,10 +1103,11 @@ DestinationCapabilities applePhotos() {
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
                "vignettes, luma curves, noise reduction without a radius, colour noise reduction, local corrections, "
                "black-and-white channel mixes, white balances picked from a grey or skin tone or kept as a white "
-               "point)",
+               "point, names of applied presets)",
                "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
                "\"Approximate Conversion\" or \"Conversion With Losses\" album; such a white balance has no "
-               "temperature without trained models, which do not ship, and becomes Photos' 5000 K",
+               "temperature without trained models, which do not ship, and becomes Photos' 5000 K; a preset arrives "
+               "as its settings, without its name",
                {{"versions", "effects.*"},
                 {"versions", "structure.*"},
                 {"versions", "whiteBalance.*"},
@@ -1121,6 +1128,7 @@ DestinationCapabilities applePhotos() {
                 {"versions", "gradients.*"},
                 {"versions", "radialGradients.*"},
                 {"versions", "brushes.*"},
+                {"versions", "preset.*"},
                 {"versions", "unsupportedAdjustments"}},
                {},
                false,
