@@ -20,6 +20,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/folders/finder_catalog_helper.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
@@ -76,6 +77,26 @@ Destination luminarAI() {
             LuminarCatalogCreatorOptions options("Converted", out.string());
             options.appVersion = LuminarAppVersion::luminarAI;
             return resultOf(convertIntoLuminar(reader, options));
+          }};
+}
+
+Destination luminarNeo() {
+  return {"Luminar Neo", CatalogType::luminarNeo(), "",
+          [](const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+            LuminarCatalogCreatorOptions options("Converted", out.string());
+            options.appVersion = LuminarAppVersion::luminarNeo;
+            return resultOf(convertIntoLuminar(reader, options));
+          }};
+}
+
+// A folder tree, with XMP sidecars where `sidecars`.
+Destination folderTree(bool sidecars) {
+  return {"Folder tree", CatalogType::fileSystem(), sidecars ? "xmp" : "",
+          [sidecars](const std::shared_ptr<CatalogHelper>& reader, const fs::path& out) {
+            FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+            options.exportSidecarXMP_ = sidecars;
+            options.copyReferencedMasterFiles_ = true;
+            return resultOf(convertIntoFolders(reader, options));
           }};
 }
 
@@ -183,6 +204,25 @@ TEST(DevelopLossReport, LocalLayersAndSpotRemovalAreNamedWhereTheDestinationDrop
     if (!c.kept.empty()) {
       EXPECT_FALSE(namesPhoto(names, c.kept)) << ::testing::PrintToString(names);
     }
+  }
+}
+
+// A red-eye fix is an edit of the photo even where it is the only one: the destinations that write
+// no develop settings at all name the photo it was made on, as they name any edited photo, and not
+// the photo left as shot.
+TEST(DevelopLossReport, ARedEyeFixAloneIsAnEditWhereNoDevelopSettingsArrive) {
+  tests::TemporaryFolder folder;
+  const auto catalog = lightroomCatalogOf(
+      folder.path() / "lr", {{"redeye", "RedEyeInfo = { { pupilSize = 0.25 } }"}, {"plain", "RedEyeInfo = {  }"}});
+  int index = 0;
+  for (const auto& destination : {folderTree(true), folderTree(false), luminarNeo()}) {
+    SCOPED_TRACE(std::string(destination.what) + " " + destination.generation);
+    const auto result =
+        destination.convert(lightroomReader(catalog), folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, destination, "redEye.*");
+    EXPECT_TRUE(namesPhoto(names, "redeye.jpg")) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
   }
 }
 

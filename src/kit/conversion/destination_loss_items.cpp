@@ -70,6 +70,8 @@ bool isEdited(const VersionDefinition& version) {
   if (stack->hasNonDefaultDevelopment() || stack->hasNonDefaultGeometry() || stack->hasNonDefaultLocalCorrections() ||
       stack->hasNonSupportedAdjustments())
     return true;
+  // A red-eye fix is an edit of its own, though the stack counts it with neither group.
+  if (const auto redEye = stack->redEyeAdjustment(); redEye && redEye->hasValues()) return true;
   // A white balance set by hand is an edit too, though it is no change of the default development;
   // one as shot is none.
   const auto develop = stack->developAdjustment();
