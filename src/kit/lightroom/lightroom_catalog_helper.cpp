@@ -347,6 +347,7 @@ std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() cons
     loss.object = issue.objectType == CatalogObjectType::version        ? CatalogObjectProxy::Case::version
                   : issue.objectType == CatalogObjectType::videoVersion ? CatalogObjectProxy::Case::videoVersion
                   : issue.objectType == CatalogObjectType::album        ? CatalogObjectProxy::Case::album
+                  : issue.objectType == CatalogObjectType::folder       ? CatalogObjectProxy::Case::folder
                                                                         : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;

@@ -408,6 +408,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readLabelsWithoutColour(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   void readUnreadableCaptureTimes(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   void readRatingsBeyondScale(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  /// Gives every set a way to the top (a set whose set is gone, sets that hold each other or nest
+  /// beyond any real depth are placed at the top) and adds to `issues` each set and collection moved.
+  void placeSetsAndCollections(core::db::Database& db, std::vector<LightroomReadingIssue>& issues);
+  /// The set of that id when the catalog holds it: a collection below no set stands at the top.
+  std::optional<std::string> setHolding(std::optional<std::int64_t> parent) const;
   /// The photos and videos whose stored XMP, read so far, holds texts in other languages.
   std::vector<LightroomReadingIssue> textLanguageIssues() const;
   /// Notes what a packet read with the rows (a video's) holds in other languages.

@@ -6,6 +6,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -34,9 +36,7 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
                                                                              bool withMembers) {
   const auto id = requireColumn<std::int64_t>(row, "id_local", "AgLibraryCollection");
   auto album = std::make_shared<LightroomAlbumDefinition>(std::to_string(id), optionalText(row, "name").value_or(""));
-  if (const auto parent = valueOf(row, "parent"); !parent.isNull()) {
-    if (const auto p = parent.toInteger()) album->_parentUuid = std::to_string(*p);
-  }
+  if (const auto parent = valueOf(row, "parent"); !parent.isNull()) album->_parentUuid = setHolding(parent.toInteger());
   if (!withMembers) return album;
   db.forEachRow(q::kCollectionsContentQuery, {id}, [&](const Row& content) {
     if (const auto uuid = optionalColumn<std::string>(content, "id_global")) album->addVersionUuid(*uuid);
@@ -50,6 +50,77 @@ std::shared_ptr<LightroomAlbumDefinition> LightroomCatalogHelper::buildAlbum(Dat
     album->clearOrderedVersionsUuids();  // a catalog without positions keeps the set order
   }
   return album;
+}
+
+std::optional<std::string> LightroomCatalogHelper::setHolding(std::optional<std::int64_t> parent) const {
+  if (!parent) return std::nullopt;
+  // A load for the summary reads no sets: the parent stays as the row names it.
+  if (!summaryOnly_ && !organizationFolders_.contains(std::to_string(*parent))) return std::nullopt;
+  return std::to_string(*parent);
+}
+
+namespace {
+// Deeper than any tree filed by hand: a writer's walk of the tree stays within it.
+constexpr std::size_t kMaximumSetDepth = 256;
+}  // namespace
+
+void LightroomCatalogHelper::placeSetsAndCollections(Database& db, std::vector<LightroomReadingIssue>& issues) {
+  const auto moved = [&](CatalogObjectType type, const std::string& what, const std::string& name,
+                         const std::string& id, const std::string& why) {
+    issues.push_back({LightroomReadingIssue::Kind::valueLost, type, name.empty() ? "id_local=" + id : name,
+                      "The " + what + " '" + name + "' of the Lightroom catalog '" + catalogFileName() +
+                          "' is placed at the top of the collections: " + why});
+  };
+  std::vector<std::shared_ptr<LightroomOrganizationFolder>> sets;
+  for (const auto& [id, set] : organizationFolders_) sets.push_back(set);
+  std::sort(sets.begin(), sets.end(),
+            [](const auto& a, const auto& b) { return std::stoll(a->_uuid) < std::stoll(b->_uuid); });
+  for (const auto& set : sets) {
+    if (!set->_parentUuid || organizationFolders_.contains(*set->_parentUuid)) continue;
+    moved(CatalogObjectType::folder, "collection set", set->_name, set->_uuid,
+          "the set that held it is not in the catalog");
+    set->_parentUuid.reset();
+  }
+  // A ring of sets is cut where the walk meets it, a chain beyond any real depth every
+  // `kMaximumSetDepth` sets; each set's depth is found once.
+  std::map<std::string, std::size_t> setsAbove;
+  for (const auto& set : sets) {
+    std::vector<LightroomOrganizationFolder*> chain;
+    std::set<std::string> onChain;
+    std::optional<std::size_t> aboveChain;
+    for (auto* current = set.get();;) {
+      if (const auto known = setsAbove.find(current->_uuid); known != setsAbove.end()) {
+        aboveChain = known->second;
+        break;
+      }
+      chain.push_back(current);
+      onChain.insert(current->_uuid);
+      if (!current->_parentUuid) break;
+      if (onChain.contains(*current->_parentUuid)) {
+        moved(CatalogObjectType::folder, "collection set", current->_name, current->_uuid,
+              "the sets that held it hold each other");
+        current->_parentUuid.reset();
+        break;
+      }
+      current = organizationFolders_.at(*current->_parentUuid).get();
+    }
+    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
+      if (depth >= kMaximumSetDepth) {
+        moved(CatalogObjectType::folder, "collection set", (*it)->_name, (*it)->_uuid, "its sets are nested too deep");
+        (*it)->_parentUuid.reset();
+        depth = 0;
+      }
+      setsAbove[(*it)->_uuid] = depth;
+    }
+  }
+  db.forEachRow(q::kCollectionsInSetsQuery, {}, [&](const Row& row) {
+    const auto id = optionalColumn<std::int64_t>(row, "id_local");
+    const auto parent = optionalColumn<std::int64_t>(row, "parent");
+    if (!id || setHolding(parent)) return;
+    moved(CatalogObjectType::album, "collection", optionalText(row, "name").value_or(""), std::to_string(*id),
+          "the set that held it is not in the catalog");
+  });
 }
 
 std::set<std::string> LightroomCatalogHelper::albumIds() {
@@ -267,10 +338,9 @@ std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelp
       db.forEachRow(q::kSmartCollectionsQuery, {rawValue(LRCollectionType::SmartCollection)}, [&](const Row& row) {
         const auto id = optionalColumn<std::int64_t>(row, "id_local");
         if (!id) return;
-        const auto parent = optionalColumn<std::int64_t>(row, "parent");
         result.push_back(std::make_shared<LightroomSmartAlbumDefinition>(
             std::to_string(*id), optionalText(row, "name").value_or(""),
-            parent ? std::optional<std::string>(std::to_string(*parent)) : std::nullopt,
+            setHolding(optionalColumn<std::int64_t>(row, "parent")),
             optionalColumn<std::string>(row, "content").value_or("")));
       });
     });

@@ -159,6 +159,13 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
                             catalogFileName() + "' : " + error.what());
     }
   });
+  std::vector<LightroomReadingIssue> placed;
+  try {
+    placeSetsAndCollections(db, placed);
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::error,
+                      "'" + catalogFileName() + "' : cannot list the collections inside sets: " + error.what());
+  }
   // What an earlier load noted of these kinds is replaced.
   std::erase_if(issues_, [](const LightroomReadingIssue& issue) {
     return issue.kind == LightroomReadingIssue::Kind::notCarried;
@@ -166,7 +173,8 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   issues_.insert(issues_.end(), uncarried.begin(), uncarried.end());
   std::erase_if(
       issues_, [](const LightroomReadingIssue& issue) { return issue.kind == LightroomReadingIssue::Kind::valueLost; });
-  for (auto* found : {&labels, &captureTimes, &ratings}) issues_.insert(issues_.end(), found->begin(), found->end());
+  for (auto* found : {&placed, &labels, &captureTimes, &ratings})
+    issues_.insert(issues_.end(), found->begin(), found->end());
   if (facesFailure) std::rethrow_exception(facesFailure);
 }
 

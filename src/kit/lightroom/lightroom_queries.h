@@ -120,6 +120,11 @@ inline constexpr std::string_view kRatingsBeyondScaleQuery =
     "SELECT ai.id_global, ai.rating, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.rating < 0 OR ai.rating > 5 ORDER BY ai.id_local";
+/// The collections and smart collections inside a set, in id order.
+inline constexpr std::string_view kCollectionsInSetsQuery =
+    "SELECT id_local, name, parent FROM AgLibraryCollection WHERE creationId IN "
+    "('com.adobe.ag.library.collection', 'com.adobe.ag.library.smart_collection') AND systemOnly = 0 AND "
+    "parent IS NOT NULL ORDER BY id_local";
 /// A collection's members in its custom order (the position column has no type: texts sort as numbers).
 inline constexpr std::string_view kCollectionOrderQuery =
     "SELECT ai.id_global FROM AgLibraryCollectionImage im JOIN Adobe_images ai ON ai.id_local = im.image "
