@@ -348,6 +348,7 @@ std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() cons
                   : issue.objectType == CatalogObjectType::videoVersion ? CatalogObjectProxy::Case::videoVersion
                   : issue.objectType == CatalogObjectType::album        ? CatalogObjectProxy::Case::album
                   : issue.objectType == CatalogObjectType::folder       ? CatalogObjectProxy::Case::folder
+                  : issue.objectType == CatalogObjectType::keyword      ? CatalogObjectProxy::Case::keyword
                                                                         : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;

@@ -597,6 +597,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   LightroomCatalogMetadataValuesHelper metadataHelper_;
   std::optional<std::map<std::string, std::shared_ptr<LightroomStackDefinition>>> stacks_;
   std::shared_ptr<KeywordManager> kwm_ = std::make_shared<KeywordManager>();
+  /// The keywords `kwm_` moved to the top when it read them, as issues of every load.
+  std::vector<LightroomReadingIssue> placedKeywordIssues_;
   // Written while versions are read, looked up by writers from any thread.
   mutable std::mutex kwvMutex_;
   // By version uuid: one entry for every version read, until its part is written.

@@ -109,6 +109,14 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
     } catch (const std::exception&) {
       // A keyword tree that cannot be read leaves the catalog without keywords.
     }
+    // The manager outlives a load: what it moved on an earlier one stays named.
+    for (const auto& placed : kwm_->placeStrayKeywords()) {
+      const auto name = placed.keyword.name.value_or("");
+      placedKeywordIssues_.push_back({LightroomReadingIssue::Kind::valueLost, CatalogObjectType::keyword,
+                                      name.empty() ? placed.keyword._uuid : name,
+                                      "The keyword '" + name + "' of the Lightroom catalog '" + catalogFileName() +
+                                          "' is placed at the top of the keywords: " + placed.why});
+    }
   });
   // A listing that cannot be read is logged and leaves its list empty.
   const auto addListing = [this, &add](std::string what, std::function<void(Database&)> body) {
@@ -173,7 +181,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   issues_.insert(issues_.end(), uncarried.begin(), uncarried.end());
   std::erase_if(
       issues_, [](const LightroomReadingIssue& issue) { return issue.kind == LightroomReadingIssue::Kind::valueLost; });
-  for (auto* found : {&placed, &labels, &captureTimes, &ratings})
+  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings})
     issues_.insert(issues_.end(), found->begin(), found->end());
   if (facesFailure) std::rethrow_exception(facesFailure);
 }

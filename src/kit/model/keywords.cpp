@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "kit/model/model_log.h"
@@ -26,6 +29,54 @@ void KeywordManager::setType(std::int64_t id, std::optional<CatalogKeywordType> 
   if (auto byUuid = keywordsUUIDMap_.find(found->second._uuid); byUuid != keywordsUUIDMap_.end() && byUuid->second.id == id)
     byUuid->second.type = type;
   requiredKeywordsMap_.reset();
+}
+
+std::vector<KeywordManager::PlacedKeyword> KeywordManager::placeStrayKeywords() {
+  std::vector<PlacedKeyword> placed;
+  const auto moveToTop = [&](CatalogKeyword& keyword, std::string why) {
+    keyword.parent.reset();
+    if (auto byUuid = keywordsUUIDMap_.find(keyword._uuid);
+        byUuid != keywordsUUIDMap_.end() && byUuid->second.id == keyword.id)
+      byUuid->second.parent.reset();
+    placed.push_back({keyword, std::move(why)});
+  };
+  // Each keyword's depth is found once: a walk stops at the first keyword of known depth.
+  std::map<std::int64_t, std::size_t> levelsAbove;
+  for (auto& [id, keyword] : keywordsMap_) {
+    std::vector<CatalogKeyword*> chain;
+    std::set<std::int64_t> onChain;
+    std::optional<std::size_t> aboveChain;
+    for (auto* current = &keyword;;) {
+      if (const auto known = levelsAbove.find(current->id); known != levelsAbove.end()) {
+        aboveChain = known->second;
+        break;
+      }
+      chain.push_back(current);
+      onChain.insert(current->id);
+      if (!current->parent) break;
+      const auto parent = keywordsMap_.find(*current->parent);
+      if (parent == keywordsMap_.end()) {
+        moveToTop(*current, "the keyword that held it is not in the catalog");
+        break;
+      }
+      if (onChain.contains(parent->first)) {
+        moveToTop(*current, "the keywords that held it hold each other");
+        break;
+      }
+      current = &parent->second;
+    }
+    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
+      if (depth >= kMaxKeywordDepth) {
+        moveToTop(**it, "its keywords are nested too deep");
+        depth = 0;
+      }
+      levelsAbove[(*it)->id] = depth;
+    }
+  }
+  if (!placed.empty()) requiredKeywordsMap_.reset();
+  std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.keyword.id < b.keyword.id; });
+  return placed;
 }
 
 CatalogKeywordSet KeywordManager::allKeywords() const {

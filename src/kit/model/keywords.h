@@ -45,6 +45,16 @@ class KeywordManager {
   /// The synthetic root of the tree of the required (or all) keywords. A keyword more than
   /// `kMaxKeywordDepth` levels down (a damaged or machine-made catalog) starts a new tree at the top.
   std::shared_ptr<CatalogKeywordTreeNode> keywordTree(bool requiredOnly);
+  /// A keyword `placeStrayKeywords` moved to the top, and why ("the keywords that held it hold each
+  /// other").
+  struct PlacedKeyword {
+    CatalogKeyword keyword;
+    std::string why;
+  };
+  /// Gives every keyword a way to the top within `kMaxKeywordDepth` levels (a damaged or machine-made
+  /// catalog): a keyword below one that is not registered, the one that closes a ring of parents and
+  /// every `kMaxKeywordDepth`-th of a deeper chain lose their parent. Returns those, by id.
+  std::vector<PlacedKeyword> placeStrayKeywords();
   /// Every uuid becomes the lower-case SHA-256 hex of the keyword's path.
   void replaceUUIDsWithPathHashes();
 

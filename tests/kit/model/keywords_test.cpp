@@ -101,6 +101,37 @@ TEST(KeywordManager, LoopsAndMissingParentsEndTheWalk) {
   EXPECT_EQ(ids, (std::set<std::int64_t>{1, 2, 3, 4}));
 }
 
+// A reader hands on a tree every writer can follow: each keyword moved to the top is returned with
+// why, under its id and its uuid alike, once.
+TEST(KeywordManager, StrayKeywordsArePlacedAtTheTopAndReturnedOnce) {
+  KeywordManager manager;
+  manager.add(kw(1, "A", 2, true));
+  manager.add(kw(2, "B", 1));
+  manager.add(kw(3, "Self", 3, true));
+  manager.add(kw(4, "Orphan", 99, true));
+  manager.add(kw(5, "Child", 4, true));
+  constexpr std::int64_t kChain = 600;
+  for (std::int64_t id = 100; id < 100 + kChain; ++id)
+    manager.add(kw(id, "Deep", id == 100 ? std::nullopt : std::optional<std::int64_t>(id - 1)));
+  std::vector<std::pair<std::int64_t, std::string>> placed;
+  for (const auto& moved : manager.placeStrayKeywords()) placed.emplace_back(moved.keyword.id, moved.why);
+  const std::vector<std::pair<std::int64_t, std::string>> expected{
+      {2, "the keywords that held it hold each other"},
+      {3, "the keywords that held it hold each other"},
+      {4, "the keyword that held it is not in the catalog"},
+      {100 + 256, "its keywords are nested too deep"},
+      {100 + 512, "its keywords are nested too deep"}};
+  EXPECT_EQ(placed, expected);
+  for (const auto id : {std::int64_t{2}, std::int64_t{3}, std::int64_t{4}, std::int64_t{356}}) {
+    EXPECT_FALSE(manager.keyword(id)->parent) << id;
+    EXPECT_FALSE(manager.keyword("U" + std::to_string(id))->parent) << id;
+  }
+  EXPECT_EQ(manager.path(*manager.keyword(std::int64_t{1})), "B|A");
+  EXPECT_EQ(manager.path(*manager.keyword(std::int64_t{5})), "Orphan|Child");
+  EXPECT_EQ(manager.ancestors(manager.keyword(std::int64_t{100 + kChain - 1})).size(), 87u);
+  EXPECT_TRUE(manager.placeStrayKeywords().empty()) << "what was placed stays placed";
+}
+
 TEST(KeywordTree, BuildsInAnyOrderWithOneSyntheticRoot) {
   KeywordManager manager;
   EXPECT_EQ(manager.keywordTree(true)->treeDescription(), "ROOT [-1]");
