@@ -281,6 +281,8 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   auto read(F&& body);
   void loadStructure(core::db::Database& db, CatalogLoadingHint hint);
   void loadKeywordsAndPeople(core::db::Database& db);
+  /// Gives every folder a way to the top within a real depth and names each one it moves.
+  void placeFoldersInRings();
   /// Answers the visible members, by container row, that the album join table gives containers
   /// that are no album of this reader.
   std::map<std::int64_t, std::int64_t> loadOrganisation(core::db::Database& db);

@@ -295,6 +295,36 @@ TEST_F(PhotosConversion, ContainersLeftOutAreNamedInTheReport) {
   EXPECT_EQ(outcome.result->albumsCount().expected, 2) << "the library's own albums are still the ones carried";
 }
 
+// Folders that hold each other reach Lightroom as sets with a way to the top, the album in them
+// inside, and the report names the folder that was moved.
+TEST_F(PhotosConversion, FoldersInARingArriveWithTheirAlbumAndAreNamed) {
+  const auto uuids = tremoline::testing::addPhotosFoldersOutOfPlace(sample, 0);
+  before = tremoline::testing::fileSnapshot(sample.package);
+  LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto outcome = convertIntoLightroom(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  const auto issues = issueTexts(*outcome.result);
+  EXPECT_TRUE(mentions(issues, "\tRing A\t") || mentions(issues, "\tRing B\t")) << ::testing::PrintToString(issues);
+  EXPECT_TRUE(mentions(issues, "\tSelbst\t")) << ::testing::PrintToString(issues);
+
+  auto written = LightroomCatalogHelper::make(*outcome.catalogPath, CatalogHelperConfiguration{});
+  ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+  const auto albums = written->albums();
+  const auto inRing =
+      std::find_if(albums.begin(), albums.end(), [](const auto& album) { return album->name() == "Im Ring"; });
+  ASSERT_NE(inRing, albums.end()) << "the album in the ring is kept";
+  std::vector<std::string> sets;
+  for (auto parent = (*inRing)->parentUuid(); parent && sets.size() < 8;) {
+    const auto set = written->folder(*parent);
+    ASSERT_TRUE(set);
+    sets.insert(sets.begin(), set->name());
+    parent = set->parentUuid();
+  }
+  EXPECT_TRUE(std::find(sets.begin(), sets.end(), "Ring A") != sets.end()) << ::testing::PrintToString(sets);
+  EXPECT_LT(sets.size(), 8u) << ::testing::PrintToString(sets);
+}
+
 // Each hidden photo and video is named in the report by the file it was imported as, beside the
 // count: the owner can find which ones stayed behind.
 TEST_F(PhotosConversion, HiddenAssetsLeftOutAreNamedInTheReport) {

@@ -907,6 +907,55 @@ TEST_F(PhotosReaderTest, ItemsInATrashedFolderArriveAtTheTopAndAreNamed) {
   }
 }
 
+// Folders that hold each other, and folders nested far deeper than anyone files by hand (a damaged
+// or machine-made library): every folder and album keeps a way to the top within a real depth, and
+// what was moved is named.
+TEST_F(PhotosReaderTest, FoldersInARingOrNestedTooDeepArriveNearerTheTopAndAreNamed) {
+  constexpr std::int64_t kDeep = 10000;
+  const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);
+  const auto uuids = testing::addPhotosFoldersOutOfPlace(sample, kDeep);
+  const auto reader = load(sample.package);
+  // The number of folders above an item, or -1 when its parents name no folder or do not reach the top.
+  const auto foldersAbove = [&](std::optional<std::string> parent) {
+    int count = 0;
+    for (; parent; ++count) {
+      if (count > kDeep) return -1;
+      const auto found = reader->folder(*parent);
+      if (!found) return -1;
+      parent = found->parentUuid();
+    }
+    return count;
+  };
+  for (const auto pk :
+       {std::int64_t{50}, std::int64_t{51}, std::int64_t{53}, std::int64_t{1000}, std::int64_t{999 + kDeep}}) {
+    const auto found = reader->folder(uuids.at(pk));
+    ASSERT_TRUE(found) << pk << ": no folder is lost";
+    const auto above = foldersAbove(found->parentUuid());
+    EXPECT_GE(above, 0) << pk;
+    EXPECT_LT(above, 256) << pk;
+  }
+  for (const auto pk : {std::int64_t{52}, std::int64_t{54}}) {
+    const auto found = reader->album(uuids.at(pk));
+    ASSERT_TRUE(found) << pk << ": no album is lost";
+    const auto above = foldersAbove(found->parentUuid());
+    EXPECT_GT(above, 0) << pk << ": it stays in a folder";
+    EXPECT_LE(above, 256) << pk;
+  }
+  std::map<std::string, std::size_t> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("placed at the top") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_EQ(loss.object, CatalogObjectProxy::Case::folder) << loss.message;
+      EXPECT_NE(loss.message.find("'Sample'"), std::string::npos) << loss.message;
+      ++moved[loss.objectId];
+    }
+  const auto times = [&](const std::string& name) { return moved.count(name) ? moved.at(name) : 0; };
+  EXPECT_EQ(times("Ring A") + times("Ring B"), 1u) << "a ring is cut once";
+  EXPECT_EQ(times("Selbst"), 1u);
+  EXPECT_EQ(times("Tiefe"), static_cast<std::size_t>(kDeep / 256)) << "cut into pieces of a real depth";
+  EXPECT_EQ(moved.size(), 3u) << ::testing::PrintToString(moved);
+}
+
 // A keyword row that lost its uuid still tags its photos: the row id names it apart from the others.
 TEST_F(PhotosReaderTest, AKeywordWithoutItsUuidStaysOnItsPhotos) {
   const auto sample = testing::buildPhotosSampleLibrary(folder_.path(), sonoma(), "Sample", false);

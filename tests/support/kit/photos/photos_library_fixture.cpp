@@ -3,9 +3,11 @@
 #include <sqlite3.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "core/db/database.h"
 #include "platform/plist/plist.h"
@@ -610,6 +612,33 @@ void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& u
   const std::string motion = "motion of " + uuid;
   writeFile(sample.package / "originals" / uuid.substr(0, 1) / (uuid + "_3.mov"),
             std::vector<std::uint8_t>(motion.begin(), motion.end()));
+}
+
+std::map<std::int64_t, std::string> addPhotosFoldersOutOfPlace(const PhotosSampleLibrary& sample,
+                                                               std::int64_t deepFolders) {
+  Database db(sample.database.string());
+  std::map<std::int64_t, std::string> uuids;
+  const auto add = [&](std::int64_t pk, const char* entity, std::int64_t parent, const std::string& title) {
+    const bool album = std::string_view(entity) == "Album";
+    auto digits = std::to_string(pk);
+    digits.insert(0, 12 - std::min<std::size_t>(12, digits.size()), '0');
+    const auto uuid = std::string(album ? "A" : "F") + "5000000-0000-4000-8000-" + digits;
+    db.execute(
+        "INSERT INTO ZGENERICALBUM (Z_PK, Z_ENT, ZKIND, ZTRASHEDSTATE, ZPARENTFOLDER, ZUUID, ZTITLE) SELECT ?, Z_ENT, "
+        "?, 0, ?, ?, ? FROM Z_PRIMARYKEY WHERE Z_NAME = ?",
+        {pk, std::int64_t{album ? 2 : 4000}, parent, uuid, title, std::string(entity)});
+    uuids[pk] = uuid;
+  };
+  db.execute("BEGIN");
+  add(50, "Folder", 51, "Ring A");
+  add(51, "Folder", 50, "Ring B");
+  add(52, "Album", 50, "Im Ring");
+  add(53, "Folder", 53, "Selbst");
+  for (std::int64_t level = 0; level < deepFolders; ++level)
+    add(1000 + level, "Folder", level == 0 ? 1 : 999 + level, "Tiefe");
+  if (deepFolders > 0) add(54, "Album", 999 + deepFolders, "Ganz unten");
+  db.execute("COMMIT");
+  return uuids;
 }
 
 void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape) {

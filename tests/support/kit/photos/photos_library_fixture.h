@@ -90,6 +90,14 @@ void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& u
 /// system's empty rows (a "progress-sync" row of the album entity, an untitled fetching album).
 void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape);
 
+/// Adds to the sample what a damaged or machine-made library may hold: the folders "Ring A" and
+/// "Ring B" (rows 50 and 51), which hold each other, the empty album "Im Ring" (row 52) in "Ring A"
+/// and the folder "Selbst" (row 53), its own parent; and `deepFolders` folders "Tiefe" nested from
+/// the top down (rows from 1000) with the empty album "Ganz unten" (row 54) at their bottom. Returns
+/// the uuid of each row added, by its number.
+std::map<std::int64_t, std::string> addPhotosFoldersOutOfPlace(const PhotosSampleLibrary& sample,
+                                                               std::int64_t deepFolders);
+
 /// An adjustment plist as Photos writes it: "adjustmentData" holds the JSON document compressed
 /// with raw DEFLATE, beside the format and editor entries.
 void writePhotosAdjustmentPlist(const std::filesystem::path& file, const std::string& json);
