@@ -233,6 +233,7 @@ std::vector<CaptureOneReadingIssue> CaptureOneCatalogHelper::readingIssues() con
 std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() const {
   std::vector<Loss> losses = captureAlbumLosses_;
   losses.insert(losses.end(), orphanLosses_.begin(), orphanLosses_.end());
+  losses.insert(losses.end(), groupPlacementLosses_.begin(), groupPlacementLosses_.end());
   {
     std::lock_guard lock(skippedTimesMutex_);
     for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
@@ -425,6 +426,7 @@ void CaptureOneCatalogHelper::initOrganizationFolders(Database& db) {
       organizationFolders_[uuid] = std::make_shared<CaptureOneOrganizationFolder>(
           uuid, *name, parentUuidOf(row), field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
     }
+    placeGroupsInRings();
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(
         LogLevel::severe,

@@ -322,6 +322,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void initDocumentInfo(core::db::Database& db);
   void initCollections(core::db::Database& db);
   void initOrganizationFolders(core::db::Database& db);
+  /// Gives every group a way to the top within a real depth and names each one it moves.
+  void placeGroupsInRings();
   void initCaptureAlbums(core::db::Database& db);
   /// The collections whose parent row is gone, each converting at the top, named.
   void initOrphanedCollections(core::db::Database& db);
@@ -474,6 +476,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // The albums below "Recent Captures", which are not converted: named in the run's report.
   std::vector<Loss> captureAlbumLosses_;
   std::vector<Loss> orphanLosses_;
+  /// The groups `placeGroupsInRings` moved to the top.
+  std::vector<Loss> groupPlacementLosses_;
   // The photos and videos whose capture time this machine's zone skips, by uuid (masters are read
   // again for a restricted set).
   mutable std::mutex skippedTimesMutex_;

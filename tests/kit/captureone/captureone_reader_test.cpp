@@ -1940,6 +1940,75 @@ TEST_F(CaptureOneReaderTest, CollectionsWhoseParentIsGoneArriveOrAreNamed) {
   EXPECT_TRUE(groupRead || named("Summer")) << "the group \"Summer\" vanished unreported";
 }
 
+// Groups that hold each other, and groups nested far deeper than anyone files by hand (a damaged or
+// machine-made catalog): every group and album keeps a way to the top within a real depth, and what
+// was moved is named.
+TEST_F(CaptureOneReaderTest, GroupsInARingOrNestedTooDeepArriveNearerTheTopAndAreNamed) {
+  constexpr int kDeep = 10000;
+  CaptureOneFixture f(folder_.path(), "Ringe", 1600);
+  const auto ringA = f.addCollection(ent::group, "Ring A", 1);
+  const auto ringB = f.addCollection(ent::group, "Ring B", ringA);
+  f.db().execute("UPDATE ZCOLLECTION SET ZPARENT = ? WHERE Z_PK = ?", {ringB, ringA});
+  f.addCollection(ent::album, "Im Ring", ringA);
+  f.db().execute("BEGIN");
+  std::int64_t parent = 1;
+  for (int level = 0; level < kDeep; ++level) parent = f.addCollection(ent::group, "Tiefe", parent);
+  f.addCollection(ent::album, "Ganz unten", parent);
+  f.db().execute("COMMIT");
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  // The number of groups above an item, or -1 when its parents name no group or do not reach the top.
+  const auto groupsAbove = [&](std::optional<std::string> up) {
+    int count = 0;
+    for (; up; ++count) {
+      if (count > kDeep) return -1;
+      const auto group = reader->folder(*up);
+      if (!group) return -1;
+      up = group->parentUuid();
+    }
+    return count;
+  };
+  const auto ids = reader->folderIds();
+  EXPECT_EQ(ids.size(), 2u + kDeep) << "no group is lost";
+  for (const auto& id : ids) {
+    const auto group = reader->folder(id);
+    ASSERT_TRUE(group);
+    const auto above = groupsAbove(group->parentUuid());
+    ASSERT_GE(above, 0) << group->name();
+    ASSERT_LT(above, 256) << group->name();
+  }
+  std::map<std::string, int> albums;
+  for (const auto& album : reader->albums()) albums[album->name()] = groupsAbove(album->parentUuid());
+  EXPECT_TRUE(albums["Im Ring"] == 1 || albums["Im Ring"] == 2) << albums["Im Ring"];
+  EXPECT_GT(albums["Ganz unten"], 0);
+  EXPECT_LE(albums["Ganz unten"], 256);
+
+  std::map<std::string, std::size_t> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::folder &&
+        loss.message.find("placed at the top") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_NE(loss.message.find("'Ringe'"), std::string::npos) << loss.message;
+      ++moved[loss.objectId];
+    }
+  const auto times = [&](const std::string& name) { return moved.count(name) ? moved.at(name) : 0; };
+  EXPECT_EQ(times("Ring A") + times("Ring B"), 1u) << "a ring is cut once";
+  EXPECT_EQ(times("Tiefe"), static_cast<std::size_t>(kDeep / 256)) << "cut into pieces of a real depth";
+  EXPECT_EQ(moved.size(), 2u) << ::testing::PrintToString(moved);
+
+  // A conversion keeps both albums and names what was moved.
+  LightroomCatalogCreatorOptions options("Ringe", LRLibraryVersion::v12, (folder_.path() / "out").string());
+  const auto outcome = convertIntoLightroom(open(f.documentPath()), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->albumsCount().actual, 2);
+  const auto log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find("\tTiefe\t"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_TRUE(log.find("\tRing A\t") != std::string::npos || log.find("\tRing B\t") != std::string::npos)
+      << log.substr(0, 3000);
+}
+
 // Smart albums whose rows cannot be read (here a catalog whose collection table lost its rule
 // column) go on without them: the report must name what was not read, as it does for the rest.
 TEST_F(CaptureOneReaderTest, SmartAlbumsThatCannotBeReadAreNamedInTheReport) {
