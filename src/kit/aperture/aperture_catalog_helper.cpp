@@ -299,6 +299,7 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
       std::vector<Loss> organizationLosses;
       loadFolders(db, order, organizationLosses);
       loadProjects(db, order, organizationLosses);
+      placeFoldersInRings(organizationLosses);
       readBundleVersion();
       try {
         if (const auto count = fetchInt(db, kInCloudOnlyCountQuery)) {

@@ -293,6 +293,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Steps of the loading pass; each logs its own failure and lets the next one run.
   void loadFolders(core::db::Database& db, std::int64_t& order, std::vector<Loss>& losses);
   void loadProjects(core::db::Database& db, std::int64_t& order, std::vector<Loss>& losses);
+  /// Gives every folder and project a way to the top within a real depth and names each one it moves.
+  void placeFoldersInRings(std::vector<Loss>& losses);
   void loadVolumes(core::db::Database& db);
   void loadKeywords(core::db::Database& db);
   /// The albums that cannot be carried: the smart ones, those of other kinds, and those whose

@@ -280,6 +280,86 @@ TEST(ApertureTreeAlone, AnAlbumArrangedByHandKeepsItsOrder) {
   }
 }
 
+// Folders that hold each other, and folders nested far deeper than anyone files by hand (a damaged
+// or machine-made library): every folder, project and album keeps a way to the top within a real
+// depth, and what was moved is named.
+TEST(ApertureTreeAlone, FoldersInARingOrNestedTooDeepArriveNearerTheTopAndAreNamed) {
+  constexpr int kDeep = 10000;
+  tests::TemporaryFolder folder;
+  std::string library;
+  {
+    ApertureFixture f(folder.path().string(), "Ringe");
+    library = f.libraryPath();
+    f.addFolder("F-RING-A", "Ring A", "F-RING-B");
+    f.addFolder("F-RING-B", "Ring B", "F-RING-A");
+    f.addProject("P-IM-RING", "Im Ring", "F-RING-A");
+    f.addAlbum({"A-IM-RING", std::string("Album im Ring"), "F-RING-B"});
+    f.library().execute("BEGIN");
+    std::string parent = "AllProjectsItem";
+    for (int level = 0; level < kDeep; ++level) {
+      const auto uuid = "F-TIEF-" + std::to_string(level);
+      f.addFolder(uuid, "Tiefe", parent);
+      parent = uuid;
+    }
+    f.addProject("P-GANZ-UNTEN", "Ganz unten", parent);
+    f.library().execute("COMMIT");
+    f.close();
+  }
+  auto reader = ApertureCatalogHelper::make(library, CatalogHelperConfiguration{});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  // The number of folders and projects above an item up to the top of its tree, or -1 when its
+  // parents name neither or do not reach the top.
+  const auto above = [&](std::optional<std::string> up) {
+    int count = 0;
+    for (; up && *up != "AllProjectsItem" && *up != "TopLevelAlbums"; ++count) {
+      if (count > kDeep) return -1;
+      if (const auto found = reader->folder(*up)) {
+        up = found->parentUuid();
+      } else if (const auto project = reader->project(*up)) {
+        up = project->parentUuid();
+      } else {
+        return -1;
+      }
+    }
+    return count;
+  };
+  const auto ids = reader->folderIds();
+  EXPECT_EQ(ids.size(), 2u + kDeep) << "no folder is lost";
+  for (const auto& id : ids) {
+    const auto found = reader->folder(id);
+    ASSERT_TRUE(found);
+    const auto levels = above(found->parentUuid());
+    ASSERT_GE(levels, 0) << id;
+    ASSERT_LT(levels, 256) << id;
+  }
+  for (const auto* id : {"P-IM-RING", "P-GANZ-UNTEN"}) {
+    const auto project = reader->project(id);
+    ASSERT_TRUE(project) << id;
+    const auto levels = above(project->parentUuid());
+    EXPECT_GT(levels, 0) << id << ": it stays in a folder";
+    EXPECT_LE(levels, 256) << id;
+  }
+  const auto album = reader->album("A-IM-RING");
+  ASSERT_TRUE(album);
+  EXPECT_GT(above(album->parentUuid()), 0);
+
+  std::map<std::string, std::size_t> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::folder &&
+        loss.message.find("placed at the top") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_NE(loss.message.find("'Ringe'"), std::string::npos) << loss.message;
+      ++moved[loss.message.substr(0, loss.message.find(" of the"))];
+    }
+  const auto times = [&](const std::string& name) {
+    const auto found = moved.find("The folder '" + name + "'");
+    return found == moved.end() ? 0 : found->second;
+  };
+  EXPECT_EQ(times("Ring A") + times("Ring B"), 1u) << "a ring is cut once\n" << ::testing::PrintToString(moved);
+  EXPECT_EQ(times("Tiefe"), static_cast<std::size_t>(kDeep / 256)) << "cut into pieces of a real depth";
+  EXPECT_EQ(moved.size(), 2u) << ::testing::PrintToString(moved);
+}
+
 TEST(ApertureTreeAlone, PairsListBothMasters) {
   tests::TemporaryFolder folder;
   std::string library;
