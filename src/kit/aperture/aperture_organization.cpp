@@ -18,6 +18,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -219,67 +220,34 @@ void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order, std:
   }
 }
 
-namespace {
-// Deeper than any tree filed by hand: a writer's walk of the tree stays within it.
-constexpr std::size_t kMaximumFolderDepth = 256;
-}  // namespace
-
 // A ring of folders and projects is cut where the walk meets it, a chain beyond any real depth every
-// `kMaximumFolderDepth` items, so that every item has a way to the top that writers can follow; each
-// item's depth is found once. What is cut stands at the top of the projects, where the library keeps
-// its folders and projects.
+// so many items, so that every item has a way to the top that writers can follow. What is cut stands
+// at the top of the projects, where the library keeps its folders and projects.
 void ApertureCatalogHelper::placeFoldersInRings(std::vector<Loss>& losses) {
-  std::set<std::string> cut;
-  const auto parentOf = [&](const std::string& uuid) -> std::optional<std::string> {
-    if (cut.contains(uuid)) return std::nullopt;
-    const auto folder = organizationFolders_.find(uuid);
-    const auto parent =
-        folder != organizationFolders_.end() ? folder->second->parentUuid() : projects_.at(uuid)->parentUuid();
-    if (!parent || (!organizationFolders_.contains(*parent) && !projects_.contains(*parent))) return std::nullopt;
-    return parent;
-  };
-  const auto moved = [&](const std::string& uuid, const std::string& why) {
-    cut.insert(uuid);
-    const bool isFolder = organizationFolders_.contains(uuid);
-    const auto name = isFolder ? organizationFolders_.at(uuid)->name() : projects_.at(uuid)->name();
-    losses.push_back({Loss::Kind::valueLost,
-                      isFolder ? CatalogObjectProxy::Case::folder : CatalogObjectProxy::Case::project, uuid,
-                      std::string("The ") + (isFolder ? "folder" : "project") + " '" + name +
-                          "' of the Aperture library '" + catalogFileName() + "' is placed at the top: " + why});
-  };
-  std::vector<std::string> items;
+  std::vector<std::string> items, cut;
   for (const auto& [uuid, folder] : organizationFolders_) items.push_back(uuid);
   for (const auto& [uuid, project] : projects_)
     if (!organizationFolders_.contains(uuid)) items.push_back(uuid);
-  std::map<std::string, std::size_t> itemsAbove;
-  for (const auto& uuid : items) {
-    std::vector<std::string> chain;
-    std::set<std::string> onChain;
-    std::optional<std::size_t> aboveChain;
-    for (auto current = uuid;;) {
-      if (const auto known = itemsAbove.find(current); known != itemsAbove.end()) {
-        aboveChain = known->second;
-        break;
-      }
-      chain.push_back(current);
-      onChain.insert(current);
-      const auto parent = parentOf(current);
-      if (!parent) break;
-      if (onChain.contains(*parent)) {
-        moved(current, "the folders that held it hold each other");
-        break;
-      }
-      current = *parent;
-    }
-    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
-      if (depth >= kMaximumFolderDepth) {
-        moved(*it, "its folders are nested too deep");
-        depth = 0;
-      }
-      itemsAbove[*it] = depth;
-    }
-  }
+  cutRingsAndDeepChains(
+      items,
+      [&](const std::string& uuid) -> std::optional<std::string> {
+        const auto folder = organizationFolders_.find(uuid);
+        const auto parent =
+            folder != organizationFolders_.end() ? folder->second->parentUuid() : projects_.at(uuid)->parentUuid();
+        if (!parent || (!organizationFolders_.contains(*parent) && !projects_.contains(*parent))) return std::nullopt;
+        return parent;
+      },
+      [&](const std::string& uuid, TreeCut why) {
+        cut.push_back(uuid);
+        const bool isFolder = organizationFolders_.contains(uuid);
+        const auto name = isFolder ? organizationFolders_.at(uuid)->name() : projects_.at(uuid)->name();
+        losses.push_back({Loss::Kind::valueLost,
+                          isFolder ? CatalogObjectProxy::Case::folder : CatalogObjectProxy::Case::project, uuid,
+                          std::string("The ") + (isFolder ? "folder" : "project") + " '" + name +
+                              "' of the Aperture library '" + catalogFileName() + "' is placed at the top: " +
+                              (why == TreeCut::ring ? "the folders that held it hold each other"
+                                                    : "its folders are nested too deep")});
+      });
   for (const auto& uuid : cut) {
     if (const auto folder = organizationFolders_.find(uuid); folder != organizationFolders_.end()) {
       folder->second = std::make_shared<ApertureOrganizationFolder>(uuid, folder->second->name(), kAllProjectsItem,

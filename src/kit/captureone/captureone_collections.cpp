@@ -14,6 +14,7 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
 namespace tremoline::kit {
@@ -393,60 +394,28 @@ void CaptureOneCatalogHelper::initOrphanedCollections(Database& db) {
 
 // ---- Groups out of place --------------------------------------------------------------------------
 
-namespace {
-// Deeper than any tree filed by hand: a writer's walk of the tree stays within it.
-constexpr std::size_t kMaximumGroupDepth = 256;
-}  // namespace
-
-// A ring of groups is cut where the walk meets it, a chain beyond any real depth every
-// `kMaximumGroupDepth` groups, so that every group has a way to the top that writers can follow;
-// each group's depth is found once.
+// A ring of groups is cut where the walk meets it, a chain beyond any real depth every so many
+// groups, so that every group has a way to the top that writers can follow.
 void CaptureOneCatalogHelper::placeGroupsInRings() {
   groupPlacementLosses_.clear();
-  std::set<std::string> cut;
-  const auto moved = [&](const std::string& uuid, const std::string& why) {
-    cut.insert(uuid);
-    const auto name = organizationFolders_.at(uuid)->name();
-    groupPlacementLosses_.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::folder,
-                                     name.empty() ? "Untitled" : name,
-                                     "The group '" + name + "' of the Capture One catalog '" + catalogFileName() +
-                                         "' is placed at the top of the collections: " + why});
-  };
-  const auto parentOf = [&](const std::string& uuid) -> std::optional<std::string> {
-    if (cut.contains(uuid)) return std::nullopt;
-    const auto parent = organizationFolders_.at(uuid)->parentUuid();
-    if (!parent || !organizationFolders_.contains(*parent)) return std::nullopt;
-    return parent;
-  };
-  std::map<std::string, std::size_t> groupsAbove;
-  for (const auto& [uuid, group] : organizationFolders_) {
-    std::vector<std::string> chain;
-    std::set<std::string> onChain;
-    std::optional<std::size_t> aboveChain;
-    for (auto current = uuid;;) {
-      if (const auto known = groupsAbove.find(current); known != groupsAbove.end()) {
-        aboveChain = known->second;
-        break;
-      }
-      chain.push_back(current);
-      onChain.insert(current);
-      const auto parent = parentOf(current);
-      if (!parent) break;
-      if (onChain.contains(*parent)) {
-        moved(current, "the groups that held it hold each other");
-        break;
-      }
-      current = *parent;
-    }
-    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
-      if (depth >= kMaximumGroupDepth) {
-        moved(*it, "its groups are nested too deep");
-        depth = 0;
-      }
-      groupsAbove[*it] = depth;
-    }
-  }
+  std::vector<std::string> uuids, cut;
+  for (const auto& [uuid, group] : organizationFolders_) uuids.push_back(uuid);
+  cutRingsAndDeepChains(
+      uuids,
+      [&](const std::string& uuid) -> std::optional<std::string> {
+        const auto parent = organizationFolders_.at(uuid)->parentUuid();
+        if (!parent || !organizationFolders_.contains(*parent)) return std::nullopt;
+        return parent;
+      },
+      [&](const std::string& uuid, TreeCut why) {
+        cut.push_back(uuid);
+        const auto name = organizationFolders_.at(uuid)->name();
+        groupPlacementLosses_.push_back(
+            {Loss::Kind::valueLost, CatalogObjectProxy::Case::folder, name.empty() ? "Untitled" : name,
+             "The group '" + name + "' of the Capture One catalog '" + catalogFileName() +
+                 "' is placed at the top of the collections: " +
+                 (why == TreeCut::ring ? "the groups that held it hold each other" : "its groups are nested too deep")});
+      });
   for (const auto& uuid : cut) {
     const auto group = organizationFolders_.at(uuid);
     organizationFolders_[uuid] =

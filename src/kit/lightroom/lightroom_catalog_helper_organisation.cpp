@@ -18,6 +18,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/photo_color_tag.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/sidecars/finder_file_metadata.h"
 #include "platform/signposts/signposts.h"
 
@@ -59,11 +60,6 @@ std::optional<std::string> LightroomCatalogHelper::setHolding(std::optional<std:
   return std::to_string(*parent);
 }
 
-namespace {
-// Deeper than any tree filed by hand: a writer's walk of the tree stays within it.
-constexpr std::size_t kMaximumSetDepth = 256;
-}  // namespace
-
 void LightroomCatalogHelper::placeSetsAndCollections(Database& db, std::vector<LightroomReadingIssue>& issues) {
   const auto moved = [&](CatalogObjectType type, const std::string& what, const std::string& name,
                          const std::string& id, const std::string& why) {
@@ -75,45 +71,22 @@ void LightroomCatalogHelper::placeSetsAndCollections(Database& db, std::vector<L
   for (const auto& [id, set] : organizationFolders_) sets.push_back(set);
   std::sort(sets.begin(), sets.end(),
             [](const auto& a, const auto& b) { return std::stoll(a->_uuid) < std::stoll(b->_uuid); });
+  std::vector<std::string> ids;
   for (const auto& set : sets) {
+    ids.push_back(set->_uuid);
     if (!set->_parentUuid || organizationFolders_.contains(*set->_parentUuid)) continue;
     moved(CatalogObjectType::folder, "collection set", set->_name, set->_uuid,
           "the set that held it is not in the catalog");
     set->_parentUuid.reset();
   }
-  // A ring of sets is cut where the walk meets it, a chain beyond any real depth every
-  // `kMaximumSetDepth` sets; each set's depth is found once.
-  std::map<std::string, std::size_t> setsAbove;
-  for (const auto& set : sets) {
-    std::vector<LightroomOrganizationFolder*> chain;
-    std::set<std::string> onChain;
-    std::optional<std::size_t> aboveChain;
-    for (auto* current = set.get();;) {
-      if (const auto known = setsAbove.find(current->_uuid); known != setsAbove.end()) {
-        aboveChain = known->second;
-        break;
-      }
-      chain.push_back(current);
-      onChain.insert(current->_uuid);
-      if (!current->_parentUuid) break;
-      if (onChain.contains(*current->_parentUuid)) {
-        moved(CatalogObjectType::folder, "collection set", current->_name, current->_uuid,
-              "the sets that held it hold each other");
-        current->_parentUuid.reset();
-        break;
-      }
-      current = organizationFolders_.at(*current->_parentUuid).get();
-    }
-    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
-      if (depth >= kMaximumSetDepth) {
-        moved(CatalogObjectType::folder, "collection set", (*it)->_name, (*it)->_uuid, "its sets are nested too deep");
-        (*it)->_parentUuid.reset();
-        depth = 0;
-      }
-      setsAbove[(*it)->_uuid] = depth;
-    }
-  }
+  cutRingsAndDeepChains(
+      ids, [&](const std::string& id) { return organizationFolders_.at(id)->_parentUuid; },
+      [&](const std::string& id, TreeCut why) {
+        auto& set = *organizationFolders_.at(id);
+        moved(CatalogObjectType::folder, "collection set", set._name, set._uuid,
+              why == TreeCut::ring ? "the sets that held it hold each other" : "its sets are nested too deep");
+        set._parentUuid.reset();
+      });
   db.forEachRow(q::kCollectionsInSetsQuery, {}, [&](const Row& row) {
     const auto id = optionalColumn<std::int64_t>(row, "id_local");
     const auto parent = optionalColumn<std::int64_t>(row, "parent");

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kit/model/model_log.h"
+#include "kit/model/tree_cuts.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -40,40 +41,19 @@ std::vector<KeywordManager::PlacedKeyword> KeywordManager::placeStrayKeywords() 
       byUuid->second.parent.reset();
     placed.push_back({keyword, std::move(why)});
   };
-  // Each keyword's depth is found once: a walk stops at the first keyword of known depth.
-  std::map<std::int64_t, std::size_t> levelsAbove;
+  std::vector<std::int64_t> ids;
   for (auto& [id, keyword] : keywordsMap_) {
-    std::vector<CatalogKeyword*> chain;
-    std::set<std::int64_t> onChain;
-    std::optional<std::size_t> aboveChain;
-    for (auto* current = &keyword;;) {
-      if (const auto known = levelsAbove.find(current->id); known != levelsAbove.end()) {
-        aboveChain = known->second;
-        break;
-      }
-      chain.push_back(current);
-      onChain.insert(current->id);
-      if (!current->parent) break;
-      const auto parent = keywordsMap_.find(*current->parent);
-      if (parent == keywordsMap_.end()) {
-        moveToTop(*current, "the keyword that held it is not in the catalog");
-        break;
-      }
-      if (onChain.contains(parent->first)) {
-        moveToTop(*current, "the keywords that held it hold each other");
-        break;
-      }
-      current = &parent->second;
-    }
-    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
-      if (depth >= kMaxKeywordDepth) {
-        moveToTop(**it, "its keywords are nested too deep");
-        depth = 0;
-      }
-      levelsAbove[(*it)->id] = depth;
-    }
+    ids.push_back(id);
+    if (keyword.parent && !keywordsMap_.contains(*keyword.parent))
+      moveToTop(keyword, "the keyword that held it is not in the catalog");
   }
+  cutRingsAndDeepChains(
+      ids, [&](std::int64_t id) { return keywordsMap_.at(id).parent; },
+      [&](std::int64_t id, TreeCut why) {
+        moveToTop(keywordsMap_.at(id), why == TreeCut::ring ? "the keywords that held it hold each other"
+                                                            : "its keywords are nested too deep");
+      },
+      kMaxKeywordDepth);
   if (!placed.empty()) requiredKeywordsMap_.reset();
   std::sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) { return a.keyword.id < b.keyword.id; });
   return placed;

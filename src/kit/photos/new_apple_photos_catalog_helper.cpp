@@ -13,6 +13,7 @@
 #include "core/util/text_encoding.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/photos/new_apple_photos_catalog_helper_rows.h"
 #include "kit/photos/photos_queries.h"
 #include "kit/reader/catalog_signature.h"
@@ -518,54 +519,31 @@ void NewApplePhotosCatalogHelper::nameAlikePeopleApart() {
   }
 }
 
-namespace {
-// Deeper than any tree filed by hand: a writer's walk of the tree stays within it.
-constexpr std::size_t kMaximumFolderDepth = 256;
-}  // namespace
-
-// A ring of folders is cut where the walk meets it, a chain beyond any real depth every
-// `kMaximumFolderDepth` folders, so that every folder has a way to the top that writers can follow;
-// each folder's depth is found once.
+// A ring of folders is cut where the walk meets it, a chain beyond any real depth every so many
+// folders, so that every folder has a way to the top that writers can follow.
 void NewApplePhotosCatalogHelper::placeFoldersInRings() {
   std::vector<NewApplePhotosFolderDefinition*> byRow;
   for (const auto& entry : folders_) byRow.push_back(entry.second.get());
   std::sort(byRow.begin(), byRow.end(), [](const auto* a, const auto* b) { return a->modelId_ < b->modelId_; });
-  const auto moved = [&](NewApplePhotosFolderDefinition& folder, const std::string& why) {
-    folder.parentUuid_.reset();
-    addIssue({PhotosReadingIssue::Kind::placementLost, CatalogObjectType::folder,
-              folder.name_.empty() ? folder.uuid_ : folder.name_,
-              "The folder '" + folder.name_ + "' of the Apple Photos library '" + getCatalogName() +
-                  "' is placed at the top of the albums: " + why});
-  };
-  std::map<std::string, std::size_t> foldersAbove;
-  for (auto* folder : byRow) {
-    std::vector<NewApplePhotosFolderDefinition*> chain;
-    std::set<std::string> onChain;
-    std::optional<std::size_t> aboveChain;
-    for (auto* current = folder;;) {
-      if (const auto known = foldersAbove.find(current->uuid_); known != foldersAbove.end()) {
-        aboveChain = known->second;
-        break;
-      }
-      chain.push_back(current);
-      onChain.insert(current->uuid_);
-      const auto parent = current->parentUuid_ ? folders_.find(*current->parentUuid_) : folders_.end();
-      if (parent == folders_.end()) break;
-      if (onChain.contains(parent->first)) {
-        moved(*current, "the folders that held it hold each other");
-        break;
-      }
-      current = parent->second.get();
-    }
-    std::size_t depth = aboveChain ? *aboveChain + 1 : 0;
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it, ++depth) {
-      if (depth >= kMaximumFolderDepth) {
-        moved(**it, "its folders are nested too deep");
-        depth = 0;
-      }
-      foldersAbove[(*it)->uuid_] = depth;
-    }
-  }
+  std::vector<std::string> uuids;
+  for (const auto* folder : byRow) uuids.push_back(folder->uuid_);
+  cutRingsAndDeepChains(
+      uuids,
+      [&](const std::string& uuid) -> std::optional<std::string> {
+        const auto& parent = folders_.at(uuid)->parentUuid_;
+        if (!parent || !folders_.contains(*parent)) return std::nullopt;
+        return parent;
+      },
+      [&](const std::string& uuid, TreeCut why) {
+        auto& folder = *folders_.at(uuid);
+        folder.parentUuid_.reset();
+        addIssue({PhotosReadingIssue::Kind::placementLost, CatalogObjectType::folder,
+                  folder.name_.empty() ? folder.uuid_ : folder.name_,
+                  "The folder '" + folder.name_ + "' of the Apple Photos library '" + getCatalogName() +
+                      "' is placed at the top of the albums: " +
+                      (why == TreeCut::ring ? "the folders that held it hold each other"
+                                            : "its folders are nested too deep")});
+      });
 }
 
 std::map<std::int64_t, std::int64_t> NewApplePhotosCatalogHelper::loadOrganisation(Database& db) {
