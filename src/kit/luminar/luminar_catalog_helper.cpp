@@ -166,6 +166,10 @@ std::vector<LuminarReadingIssue> LuminarCatalogHelper::readingIssues() const {
 std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const {
   std::vector<Loss> losses;
   for (const auto& issue : readingIssues()) {
+    if (issue.kind == LuminarReadingIssue::Kind::placementLost) {
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::album, issue.objectId, issue.message});
+      continue;
+    }
     if (issue.kind == LuminarReadingIssue::Kind::valueBeyondScale ||
         issue.kind == LuminarReadingIssue::Kind::captureTimeMoved) {
       losses.push_back({Loss::Kind::valueLost,
@@ -179,6 +183,7 @@ std::vector<HasReadingLosses::Loss> LuminarCatalogHelper::readingLosses() const 
                 : issue.kind == LuminarReadingIssue::Kind::missingFile   ? Loss::Kind::missingFile
                                                                          : Loss::Kind::unreadable;
     loss.object = issue.objectType == CatalogObjectType::version ? CatalogObjectProxy::Case::version
+                  : issue.objectType == CatalogObjectType::album ? CatalogObjectProxy::Case::album
                                                                  : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;

@@ -47,7 +47,8 @@ struct LuminarReadingIssue {
   /// flag or label of a code this reader does not know.
   /// `captureTimeMoved`: the image's wall clock is one this machine's zone skips: it arrives moved
   /// forward by the change.
-  enum class Kind { corruptedRow, unreadableState, missingFile, valueBeyondScale, captureTimeMoved };
+  /// `placementLost`: an album arrives at the top, away from the albums that held it.
+  enum class Kind { corruptedRow, unreadableState, missingFile, valueBeyondScale, captureTimeMoved, placementLost };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
   /// The image's guid, or "_id_int_64=<n>" (or the table) when even that could not be read.
@@ -270,6 +271,8 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
     std::map<std::int64_t, std::int64_t> rank;
     /// The albums that hold albums: the folders.
     std::set<std::int64_t> holders;
+    /// The albums that closed a loop of albums holding each other, placed at the top.
+    std::vector<std::int64_t> placedAtTop;
   };
   /// Reads the places whole; touches nothing of the reader.
   static AlbumPlaces readAlbumPlaces(core::db::Database& db);

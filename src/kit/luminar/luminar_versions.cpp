@@ -621,7 +621,10 @@ LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::readAlbumPlaces(Database
     std::set<std::int64_t> seen{id};
     for (auto up = parent; up; up = places.parent[*up]) {
       if (!seen.insert(*up).second) {
-        if (*up == id) parent.reset();
+        if (*up == id) {
+          parent.reset();
+          places.placedAtTop.push_back(id);
+        }
         break;
       }
     }
@@ -683,7 +686,18 @@ std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
   }
   for (auto& [id, message] : skipped)
     addIssue(LuminarReadingIssue::Kind::corruptedRow, CatalogObjectType::album, std::move(id), std::move(message));
-  if (places) keepAlbumPlaces(places);
+  if (places) {
+    for (const auto& album : result) {
+      const auto& luminar = static_cast<const LuminarAlbumDefinition&>(*album);
+      if (std::find(places->placedAtTop.begin(), places->placedAtTop.end(), luminar._id_int_64) ==
+          places->placedAtTop.end())
+        continue;
+      addIssue(LuminarReadingIssue::Kind::placementLost, CatalogObjectType::album, album->name(),
+               "The album '" + album->name() + "' of the Luminar catalog '" + getCatalogName() +
+                   "' is placed at the top of the albums: the albums that held it hold each other");
+    }
+    keepAlbumPlaces(places);
+  }
   // In Luminar's own order of its list.
   std::stable_sort(result.begin(), result.end(), [](const AlbumDefinitionPtr& a, const AlbumDefinitionPtr& b) {
     return a->orderNumber().value_or(0) < b->orderNumber().value_or(0);

@@ -519,6 +519,15 @@ TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
     EXPECT_EQ(reader->album(album->uuid())->parentUuid(), album->parentUuid()) << album->name();
   }
   EXPECT_EQ(order, (std::vector<std::string>{"Lisbon", "Orphan", "Trips", "東京", "日本", "LoopA", "LoopB"}));
+  // The album a loop of albums lost its place from is named, once however often the albums are read.
+  reader->albums();
+  std::vector<std::string> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::album) moved.push_back(loss.objectId + ": " + loss.message);
+  EXPECT_EQ(moved, (std::vector<std::string>{"LoopA: The album 'LoopA' of the Luminar catalog '" +
+                                             reader->getCatalogName() +
+                                             "' is placed at the top of the albums: the albums that held it hold "
+                                             "each other"}));
   EXPECT_EQ(reader->album(id(lisbon))->orderNumber(), 1);
   EXPECT_EQ(reader->album(id(japan))->orderNumber(), 5);
   EXPECT_EQ(reader->album(id(tokyo))->versionsUuids(), (std::set<std::string>{"IMG-TOKYO-MV"}));
