@@ -700,6 +700,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
     const auto pick = std::min_element(frames.begin(), frames.end(),
                                        [&](const BurstFrame& a, const BurstFrame& b) { return rank(a) < rank(b); });
     std::rotate(frames.begin(), pick, pick + 1);
+    // Another frame the user kept is shown on its own: under the pick of a folded stack it would
+    // be hidden with the frames left out.
+    frames.erase(std::remove_if(frames.begin() + 1, frames.end(), [](const BurstFrame& frame) { return frame.shown; }),
+                 frames.end());
+    if (frames.size() < 2) continue;
     std::vector<std::string> members;
     for (const auto& frame : frames) {
       // A frame edited in another application has its rendering just above it.

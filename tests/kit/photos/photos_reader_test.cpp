@@ -337,6 +337,10 @@ TEST_F(PhotosReaderTest, HandsOnEveryFrameOfABurstAsOneStackPickFirst) {
        sample.burst, false, 1, 0},
       {"a hidden frame marked as the user's pick", "UPDATE ZASSET SET ZAVALANCHEPICKTYPE = 8 WHERE ZUUID = ?",
        sample.burstAfter, true, 1, 3},
+      // A second frame the user kept is shown on its own in Photos: under the pick of a folded stack it
+      // would be hidden.
+      {"a second frame kept and shown by the user",
+       "UPDATE ZASSET SET ZAVALANCHEPICKTYPE = 8, ZVISIBILITYSTATE = 0 WHERE ZUUID = ?", sample.burstAfter, true, 1, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
