@@ -596,7 +596,12 @@ std::optional<fs::path> PathCopyItemTask::earlierNumberedCopy(const std::string&
 }
 
 std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, ConversionCoordinator& coordinator) {
-  const std::string name = plannedCopyName(fromPath_.string(), newName_);
+  // Elsewhere the copy is known by its planned name: another one is noted as a rename.
+  const fs::path planned = toFolder_ / plannedCopyName(fromPath_.string(), newName_);
+  std::optional<std::string> given = newName_;
+  if (nameWhenRun_)
+    if (auto name = nameWhenRun_(coordinator)) given = std::move(name);
+  const std::string name = plannedCopyName(fromPath_.string(), given);
   // A name no file can have here (a backslash, a control character, too long) is a rename as a taken one is.
   const std::string asGiven = newName_ ? *newName_ : lastComponent(fromPath_.string());
   const fs::path first = toFolder_ / name;
@@ -616,7 +621,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
   } else if (through) {
     const fs::path destination =
         copyIntoFolder(fromPath_, *folder_, name, allowCollisions_, mode, &coordinator.folderNames());
-    if (destination.filename() != first.filename())
+    if (destination.filename() != planned.filename())
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
     if (destination.filename() != asGiven && createdObjectType_ != CatalogObjectType::preview)
       coordinator.noteRenamedCopy(asGiven, destination.string());
@@ -630,7 +635,7 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
            existsFollowingLinks(destination);)
         destination = toFolder_ / claimedName(&names, toFolder_.string(), name, ++n);
     }
-    if (destination.filename() != first.filename()) {
+    if (destination.filename() != planned.filename()) {
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
       coordinator.requireInsideDestination(destination.string());
     }

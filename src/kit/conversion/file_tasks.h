@@ -160,6 +160,12 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   /// The master or video the copy stands for: when the copy fails, it is not converted and loses
   /// nothing in the report.
   void standsFor(std::string masterUuid) { masterUuid_ = std::move(masterUuid); }
+  /// Asked as the copy runs for the name to give it in place of the planned one (which the copy
+  /// is still known by, as a renamed one is): a file named after another copy follows that
+  /// copy's renaming. No name keeps the planned one.
+  void nameWhenRun(std::function<std::optional<std::string>(ConversionCoordinator&)> name) {
+    nameWhenRun_ = std::move(name);
+  }
 
  private:
   std::unique_ptr<TaskResult> copy(CoordinatorTaskContext& context, ConversionCoordinator& coordinator);
@@ -168,6 +174,7 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   std::optional<std::filesystem::path> earlierNumberedCopy(const std::string& name,
                                                            ConversionCoordinator& coordinator) const;
   std::function<bool(const std::string&, ConversionCoordinator&)> reuseIdentical_;
+  std::function<std::optional<std::string>(ConversionCoordinator&)> nameWhenRun_;
   std::shared_ptr<const DestinationFolder> folder_;
   std::filesystem::path fromPath_;
   std::filesystem::path toFolder_;

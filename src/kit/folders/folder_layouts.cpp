@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <utility>
 
 #include "kit/conversion/export_location.h"
@@ -20,7 +21,44 @@ const std::string& untitledProjectName() {
 // A name from the source catalog never climbs out of its folder or adds levels.
 std::string safeComponent(const std::string& name) { return sanitizedPathComponent(name); }
 
+const std::string& mastersFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Masters");
+  return name;
+}
+const std::string& videosFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Videos");
+  return name;
+}
+const std::string& previewsFolderName() {
+  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Previews");
+  return name;
+}
+
+std::string joined(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return (std::filesystem::path(a) / b).lexically_normal().string();
+}
+
 }  // namespace
+
+// The tree's own folders, below the folder the user chose.
+std::string FoldersCatalogCreatorOptions::finalTreeFolderPath() const {
+  return joined(outputFolderPath_, safeComponent(outputName_));
+}
+std::string FoldersCatalogCreatorOptions::treeFolderPath() const {
+  return _workingFolderName ? joined(outputFolderPath_, *_workingFolderName) : finalTreeFolderPath();
+}
+std::string FoldersCatalogCreatorOptions::masterFolderPath() const {
+  return joined(treeFolderPath(), mastersFolderName());
+}
+std::string FoldersCatalogCreatorOptions::videoFolderPath() const {
+  if (!separateImageAndVideoMasterHierarchies) return masterFolderPath();
+  return joined(treeFolderPath(), videosFolderName());
+}
+std::string FoldersCatalogCreatorOptions::previewFolderPath() const {
+  return joined(treeFolderPath(), previewsFolderName());
+}
 
 std::string displayText(FolderLayoutType layout) {
   switch (layout) {

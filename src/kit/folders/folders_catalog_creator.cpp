@@ -58,27 +58,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const std::string& mastersFolderName() {
-  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Masters");
-  return name;
-}
-const std::string& videosFolderName() {
-  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Videos");
-  return name;
-}
-const std::string& previewsFolderName() {
-  static const std::string name = platform::localized("FoldersCatalogCreatorOptions.FolderName.Previews");
-  return name;
-}
-
 std::string joined(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
   return (fs::path(a) / b).lexically_normal().string();
 }
-
-// A name from the source catalog never climbs out of its folder or adds levels.
-std::string safeComponent(const std::string& name) { return sanitizedPathComponent(name); }
 
 }  // namespace
 
@@ -95,23 +79,6 @@ FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputNam
     : folderLayout_(folderLayout), outputName_(std::move(outputName)), outputFolderPath_(std::move(outputFolderPath)) {}
 
 CatalogType FoldersCatalogCreatorOptions::catalogType() const { return CatalogType::fileSystem(); }
-
-std::string FoldersCatalogCreatorOptions::finalTreeFolderPath() const {
-  return joined(outputFolderPath_, safeComponent(outputName_));
-}
-std::string FoldersCatalogCreatorOptions::treeFolderPath() const {
-  return _workingFolderName ? joined(outputFolderPath_, *_workingFolderName) : finalTreeFolderPath();
-}
-std::string FoldersCatalogCreatorOptions::masterFolderPath() const {
-  return joined(treeFolderPath(), mastersFolderName());
-}
-std::string FoldersCatalogCreatorOptions::videoFolderPath() const {
-  if (!separateImageAndVideoMasterHierarchies) return masterFolderPath();
-  return joined(treeFolderPath(), videosFolderName());
-}
-std::string FoldersCatalogCreatorOptions::previewFolderPath() const {
-  return joined(treeFolderPath(), previewsFolderName());
-}
 
 // ---- XMP tasks ----
 
@@ -1219,7 +1186,10 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
   std::unordered_map<std::string, std::string> standardFolders;
   const auto sidecarPeople = std::make_shared<SidecarPeople>();
   // Where each master's file goes and under which name: a Live Photo's motion goes beside its still.
-  std::unordered_map<std::string, std::pair<std::string, std::string>> stillPlaces;
+  struct StillPlace {
+    std::string folder, name, source;
+  };
+  std::unordered_map<std::string, StillPlace> stillPlaces;
 
   send(message(platform::localized("FolderExport.PreparingMastersAndVersions")));
   send(message(platform::localized("FolderExport.ConvertingMastersAndVersions")));
@@ -1283,7 +1253,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       folder = standard->second;
       folderSet.insert(folder);
       const auto copyName = copyFileName(*masterPath, master->originalFileName());
-      stillPlaces[master->uuid()] = {folder, plannedCopyName(*masterPath, copyName)};
+      stillPlaces[master->uuid()] = {folder, plannedCopyName(*masterPath, copyName), *masterPath};
       // The second file of a RAW+JPEG pair goes beside its raw file; the pair counts as one photo.
       const auto counted =
           isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
@@ -1396,16 +1366,24 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         auto copyName = copyFileName(*videoPath, video->originalFileName());
         // A Live Photo's motion goes beside its still, named after it; the pair counts as one photo.
         std::optional<CatalogObjectType> counted = CatalogObjectType::videoMaster;
+        std::optional<StillPlace> stillPlace;
         if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
           if (const auto still = ofStill->stillMasterUuid())
             if (const auto place = stillPlaces.find(*still); place != stillPlaces.end()) {
-              folder = place->second.first;
-              copyName = fs::path(place->second.second).stem().string() + fs::path(*videoPath).extension().string();
+              stillPlace = place->second;
+              folder = place->second.folder;
+              copyName = fs::path(place->second.name).stem().string() + fs::path(*videoPath).extension().string();
               counted = std::nullopt;
             }
         noteFolderToMake(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
         auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
+        // The still may have been renamed for a name taken: the motion takes the name it was given.
+        if (stillPlace)
+          copy->nameWhenRun([place = *stillPlace, extension = fs::path(*videoPath).extension().string()](
+                                ConversionCoordinator& c) -> std::optional<std::string> {
+            return fs::path(copyPathOf(place.source, place.folder, place.name, c)).stem().string() + extension;
+          });
         copy->standsFor(video->uuid());
         if (options_.mergeIdenticalFiles_) {
           SidecarDocument document;

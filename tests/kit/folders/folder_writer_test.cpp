@@ -20,6 +20,7 @@
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -771,6 +772,24 @@ TEST(FolderWriter, CopiesIntoManyDayFoldersGetTheNamesOfThePlainOrder) {
   EXPECT_EQ(together.size(), 600u);
   EXPECT_TRUE(together.count("2021/04/25/IMG_991.jpg") && together.count("2021/04/25/IMG_991.xmp"));
   EXPECT_EQ(together, listing(folder.path() / "inOrder", PreviewImportType::Always));
+}
+
+// A Live Photo's motion takes the name its still was given: a still renamed for a name taken in the
+// flat folder keeps its motion, and the still that took the name gets no other one's.
+TEST(FolderWriter, ALivePhotosMotionFollowsItsStillsRenamedCopy) {
+  tests::TemporaryFolder folder;
+  const fs::path source = folder.path() / "Photos";
+  testing::writeBytes(source / "a" / "IMG_0001.JPG", testing::datedJpeg("2021:05:01 10:00:00", std::nullopt));
+  testing::writeBytes(source / "b" / "IMG_0001.JPG", testing::datedJpeg("2021:05:01 11:00:00", std::nullopt));
+  ASSERT_TRUE(test::writeRotatedMP4((source / "b" / "IMG_0001.MOV").string(), 32, 24, 0, 30));
+  const auto flat = convertFlat(source, folder.path() / "out", PreviewImportType::Never);
+  ASSERT_EQ(flat.copies.size(), 3u) << ::testing::PrintToString(flat.copies);
+  std::map<std::string, std::string> stemOfSource;
+  for (const auto& [name, from] : flat.copies) stemOfSource[from] = fs::path(name).stem().string();
+  EXPECT_EQ(stemOfSource.at("b/IMG_0001.MOV"), stemOfSource.at("b/IMG_0001.JPG"));
+  EXPECT_NE(stemOfSource.at("b/IMG_0001.MOV"), stemOfSource.at("a/IMG_0001.JPG"));
+  // The motion's sidecar is named after the motion's copy, beside the still's.
+  EXPECT_EQ(flat.sidecars, (std::vector<std::string>{"IMG_0001.xmp", "IMG_00011.MOV.xmp", "IMG_00011.xmp"}));
 }
 
 }  // namespace
