@@ -113,6 +113,9 @@ bool GooglePhotoCatalogHelper::load(CatalogLoadingHint) {
   }
   for (const auto& [key, media] : content_.videos) {
     auto video = std::make_shared<GooglePhotoVideoMasterDefinition>(media);
+    if (media.stillKey)
+      if (const auto still = content_.images.find(*media.stillKey); still != content_.images.end())
+        video->setStillMetadata(still->second.gMetadata);
     videoMasters_[key] = video;
     videoVersions_[key] = std::make_shared<GooglePhotoVideoVersionDefinition>(video);
   }
@@ -603,10 +606,21 @@ std::optional<std::vector<CatalogKeyword>> GooglePhotoCatalogHelper::keywords(co
     master(forPhoto->uuid());
   else if (videoMasters_.count(forPhoto->uuid()))
     video(forPhoto->uuid());
-  auto found = content_.keywordsUuidsByVersionsUuids.find(forPhoto->uuid());
-  if (found == content_.keywordsUuidsByVersionsUuids.end()) return std::nullopt;
+  std::set<std::string> uuids;
+  if (auto found = content_.keywordsUuidsByVersionsUuids.find(forPhoto->uuid());
+      found != content_.keywordsUuidsByVersionsUuids.end())
+    uuids = found->second;
+  // A motion is shown with its still and is tagged as it is.
+  if (const auto motion = videoMasters_.find(forPhoto->uuid()); motion != videoMasters_.end())
+    if (const auto still = motion->second->stillMasterUuid(); still && masters_.count(*still)) {
+      master(*still);
+      if (auto found = content_.keywordsUuidsByVersionsUuids.find(*still);
+          found != content_.keywordsUuidsByVersionsUuids.end())
+        uuids.insert(found->second.begin(), found->second.end());
+    }
+  if (uuids.empty() && !content_.keywordsUuidsByVersionsUuids.count(forPhoto->uuid())) return std::nullopt;
   std::vector<CatalogKeyword> list;
-  for (const auto& uuid : found->second)
+  for (const auto& uuid : uuids)
     if (auto keyword = content_.keywordManager->keyword(uuid)) list.push_back(*keyword);
   return list;
 }

@@ -321,6 +321,9 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
   fileOffset_ = container.exif ? container.exif->utcOffset : std::nullopt;
   unsetClockTime_ = container.unsetClockTime;
   auto metadata = std::make_shared<FinderFileMetadata>(container);
+  // A motion is shown with its still, and so takes the still's time, description and place.
+  const bool longClip = metadata->exif && metadata->exif->video.duration.value_or(0.0) > longestMotionSeconds;
+  isMotion_ = media_.stillKey && !longClip;
   // What Lightroom and exiftool write into the movie itself stands where the JSON gives nothing, as a
   // photo's own metadata does; the times are the JSON's and the movie header's.
   unknownLabelText_.reset();
@@ -332,7 +335,7 @@ void GooglePhotoVideoMasterDefinition::readIOProperties() {
     metadata->apply(*values);
   }
   holdRating(*metadata, rejectedByRating_, ratingBeyondScale_);
-  fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
+  fsMetadata_ = mergedMetadata(container, takeout(), std::move(metadata), fileOffset_);
 }
 
 std::optional<std::string> GooglePhotoVideoMasterDefinition::stillMasterUuid() const {
@@ -353,14 +356,14 @@ std::optional<CGFloat> GooglePhotoVideoMasterDefinition::aspectRatio() const {
 std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVideoMasterDigest", media_.key); }
 
 std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
-  if (media_.gMetadata)
-    if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
+  if (takeout())
+    if (auto taken = takenWallClock(*takeout(), fileOffset_)) return taken;
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
   return std::nullopt;
 }
 
 std::optional<std::string> GooglePhotoVideoMasterDefinition::skippedCaptureTime() const {
-  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return skippedTakenTime(*media_.gMetadata, fileOffset_);
+  if (takeout() && takeout()->photoTakenDate()) return skippedTakenTime(*takeout(), fileOffset_);
   // Without the takeout's time, the movie's own dates it: its header's instant, or Apple's wall clock.
   if (const auto shown = captureDate(); shown && mayStandForSkippedWallClock(*shown))
     if (auto text = movieCreationDateText(media_.url.string())) return skippedTextShownAs(*shown, {*text});
@@ -368,7 +371,7 @@ std::optional<std::string> GooglePhotoVideoMasterDefinition::skippedCaptureTime(
 }
 
 std::optional<int> GooglePhotoVideoMasterDefinition::captureDateOffset() const {
-  if (media_.gMetadata && media_.gMetadata->photoTakenDate()) return fileOffset_.value_or(0);
+  if (takeout() && takeout()->photoTakenDate()) return fileOffset_.value_or(0);
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->utcOffset;
   return std::nullopt;
 }

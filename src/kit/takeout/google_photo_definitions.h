@@ -262,9 +262,19 @@ class GooglePhotoVideoMasterDefinition final : public HasVideoMasterFileProperti
   const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
   /// The time recorded for the video where `captureDate` shows another one, as a photo's.
   std::optional<std::string> skippedCaptureTime() const;
+  /// The metadata file of the still a motion may belong to, which a motion has none of its own.
+  void setStillMetadata(std::optional<GooglePhotoModels::PhotoMetadata> metadata) {
+    stillMetadata_ = std::move(metadata);
+  }
 
  private:
+  /// The takeout's metadata the video is shown with: its own, or as a motion its still's.
+  const std::optional<GooglePhotoModels::PhotoMetadata>& takeout() const {
+    return media_.gMetadata || !isMotion_ ? media_.gMetadata : stillMetadata_;
+  }
   TakeoutMedia media_;
+  std::optional<GooglePhotoModels::PhotoMetadata> stillMetadata_;
+  bool isMotion_ = false;
   std::shared_ptr<FinderFileMetadata> fsMetadata_;
   bool rejectedByRating_ = false;
   std::optional<int> ratingBeyondScale_;

@@ -647,5 +647,43 @@ TEST(TakeoutReaderEdges, FilesOfNoKindReadAreNamed) {
   EXPECT_EQ(named, (std::multiset<std::string>{"MVI_0002.AVI", "VID_0001.3gp", "Zimmer.avi", "動画.wmv"}));
 }
 
+namespace fs = std::filesystem;
+
+// A Live Photo's motion has no metadata file: it is shown with its still, at the still's time, with
+// its description and its people, as a destination holding it beside the still must show it too.
+TEST(TakeoutLivePhotoMotion, TakesItsStillsTimeDescriptionAndPeople) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Takeout" / "Google Photos" / "Photos from 2023";
+  testing::writeTakeoutText(folder.path() / "Takeout" / "archive_browser.html", "<html></html>");
+  testing::writeTakeoutMedia(photos / "IMG_2000.JPG", 1, true);
+  testing::writeTakeoutText(photos / "IMG_2000.JPG.supplemental-metadata.json",
+                            testing::takeoutPhotoJson("IMG_2000.JPG", "1680000000", {"Ana"}, "Harbour at dusk"));
+  testing::writeTakeoutMedia(photos / "IMG_2000.MOV", 2, true);
+  const auto reader = std::dynamic_pointer_cast<GooglePhotoCatalogHelper>(
+      CatalogHelperFactory::getCatalogHelper((folder.path() / "Takeout").string(), CatalogHelperConfiguration{}));
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  const auto videos = reader->videos(nullptr);
+  ASSERT_EQ(videos.size(), 1u);
+  const auto* ofStill = dynamic_cast<const VideoOfStill*>(videos.front().get());
+  ASSERT_TRUE(ofStill && ofStill->stillMasterUuid());
+  const auto still = reader->master(*ofStill->stillMasterUuid());
+  ASSERT_TRUE(still && still->captureDate());
+  EXPECT_EQ(videos.front()->captureDate(), still->captureDate());
+  const auto stillVersion = reader->version(still->uuid());
+  const auto motionVersions = reader->videoVersions(*videos.front());
+  ASSERT_TRUE(stillVersion && motionVersions && motionVersions->size() == 1);
+  const auto& motion = motionVersions->front();
+  EXPECT_EQ(stillVersion->caption(), "Harbour at dusk");
+  EXPECT_EQ(motion->caption(), stillVersion->caption());
+  const auto names = [&](const PhotoDefinition* photo) {
+    std::set<std::string> found;
+    if (const auto keywords = reader->keywords(photo))
+      for (const auto& keyword : *keywords) found.insert(keyword.name.value_or(""));
+    return found;
+  };
+  EXPECT_EQ(names(stillVersion.get()), (std::set<std::string>{"Ana"}));
+  EXPECT_EQ(names(motion.get()), names(stillVersion.get()));
+}
+
 }  // namespace
 }  // namespace tremoline::kit
