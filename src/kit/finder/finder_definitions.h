@@ -242,8 +242,12 @@ class FinderVideoMasterDefinition final : public HasVideoMasterFileProperties, p
   std::optional<CGFloat> pixelWidth() const override { return fileWidth(); }
   std::optional<CGFloat> pixelHeight() const override { return fileHeight(); }
   std::optional<CGFloat> aspectRatio() const override { return kit::aspectRatio(pixelWidth(), pixelHeight()); }
-  /// The still of a Live Photo's motion: the one photo of its name beside it.
-  std::optional<std::string> stillMasterUuid() const override { return stillMasterUuid_; }
+  /// The still of a Live Photo's motion: the one photo of its name beside it, while the video is
+  /// no longer than a motion once its file is read (a clip of its own stays a video).
+  std::optional<std::string> stillMasterUuid() const override {
+    if (const auto seconds = duration(); seconds && *seconds > longestMotionSeconds) return std::nullopt;
+    return stillMasterUuid_;
+  }
   void setStillMasterUuid(std::string uuid) { stillMasterUuid_ = std::move(uuid); }
 
   std::shared_ptr<FinderFileMetadata> fsMetadata;

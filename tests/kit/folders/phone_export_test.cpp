@@ -12,6 +12,8 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/iphone_export_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
@@ -151,6 +153,27 @@ TEST(PhoneExport, ALivePhotosMotionStaysBesideItsStill) {
   ASSERT_EQ(folders.size(), 5u) << ::testing::PrintToString(folders);
   EXPECT_EQ(folders["IMG_0001.MOV"], folders["IMG_0001.HEIC"]);
   EXPECT_NE(folders["IMG_0002.MOV"], folders["IMG_0001.HEIC"]);
+}
+
+// A Live Photo's motion runs a few seconds: a longer clip under a photo's name is a video of its own,
+// which a destination must not fold into the photo as its motion.
+TEST(PhoneExport, AClipLongerThanAMotionIsNoStillsMotion) {
+  tests::TemporaryFolder folder;
+  const auto camera = folder.path() / "Camera";
+  fs::create_directories(camera);
+  for (const char* still : {"IMG_0001.JPG", "IMG_0002.JPG"})
+    testing::writeBytes(camera / still, testing::datedJpeg("2023:07:15 12:00:00", std::nullopt));
+  ASSERT_TRUE(test::writeRotatedMP4((camera / "IMG_0001.MOV").string(), 32, 24, 0, 30));
+  ASSERT_TRUE(test::writeRotatedMP4((camera / "IMG_0002.MOV").string(), 32, 24, 0, 250));
+  auto reader = FinderCatalogHelper::make(camera.string(), {});
+  reader->load(CatalogLoadingHint::standard);
+  std::map<std::string, bool> paired;
+  for (const auto& video : reader->videos(nullptr)) {
+    const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+    ASSERT_TRUE(ofStill && video->duration());
+    paired[fs::path(*video->videoPath()).filename().string()] = ofStill->stillMasterUuid().has_value();
+  }
+  EXPECT_EQ(paired, (std::map<std::string, bool>{{"IMG_0001.MOV", true}, {"IMG_0002.MOV", false}}));
 }
 
 // A camera whose clock was never set counts from the movie header's epoch (1904) or from 1970:
