@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -180,9 +181,26 @@ struct FolderNames {
   ino_t inode = 0;
   dev_t device = 0;
   bool settled = false;
-  // Composed name to the first entry of that form in listing order; folded name to its entries.
-  std::unordered_map<std::string, std::string> composed;
-  std::unordered_map<std::string, std::vector<std::string>> caseless;
+  // The entries' names, each ended by a NUL, at their starts, in listing order: a folder of many
+  // files keeps a few bytes a file, not a map of texts.
+  std::string names;
+  std::vector<std::uint32_t> starts;
+  // (hash of a form, entry) in order: the composed forms of names beyond ASCII (an ASCII name has no
+  // other form), the folded forms of all names.
+  std::vector<std::pair<std::size_t, std::uint32_t>> composed, caseless;
+
+  std::string_view entry(std::uint32_t at) const { return std::string_view(names.c_str() + starts[at]); }
+  // The entries whose name gives `wanted` through `form`, in listing order.
+  template <class Form>
+  std::vector<std::uint32_t> entriesOf(const std::vector<std::pair<std::size_t, std::uint32_t>>& index,
+                                       const std::string& wanted, const Form& form) const {
+    std::vector<std::uint32_t> found;
+    const std::size_t hash = std::hash<std::string_view>()(wanted);
+    auto it = std::lower_bound(index.begin(), index.end(), std::pair(hash, std::uint32_t{0}));
+    for (; it != index.end() && it->first == hash; ++it)
+      if (form(entry(it->second)) == wanted) found.push_back(it->second);
+    return found;
+  }
 };
 
 std::shared_ptr<const FolderNames> folderNames(const std::string& folder) {
@@ -208,9 +226,19 @@ std::shared_ptr<const FolderNames> folderNames(const std::string& folder) {
   std::error_code error;
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
     const std::string entry = it->path().filename().string();
-    if (const auto form = composedName(entry)) names->composed.emplace(*form, entry);
-    if (const auto form = caselessName(entry)) names->caseless[*form].push_back(entry);
+    const auto at = static_cast<std::uint32_t>(names->starts.size());
+    names->starts.push_back(static_cast<std::uint32_t>(names->names.size()));
+    names->names.append(entry).push_back('\0');
+    if (!isAscii(entry))
+      if (const auto form = composedName(entry)) names->composed.emplace_back(std::hash<std::string_view>()(*form), at);
+    if (const auto form = caselessName(entry)) names->caseless.emplace_back(std::hash<std::string_view>()(*form), at);
   }
+  std::sort(names->composed.begin(), names->composed.end());
+  std::sort(names->caseless.begin(), names->caseless.end());
+  names->names.shrink_to_fit();
+  names->starts.shrink_to_fit();
+  names->composed.shrink_to_fit();
+  names->caseless.shrink_to_fit();
   std::lock_guard lock(mutex);
   if (listed.size() > 1024) listed.clear();
   listed.insert_or_assign(folder, names);
@@ -225,11 +253,15 @@ std::optional<std::string> equivalentEntry(const std::string& folder, const std:
   const auto names = folderNames(folder.empty() ? "/" : folder);
   if (!names) return std::nullopt;
   if (const auto wanted = composedName(name)) {
-    if (const auto found = names->composed.find(*wanted); found != names->composed.end()) return found->second;
+    if (isAscii(*wanted)) {
+      if (*wanted != name && existsHere(joinPath(folder.empty() ? "/" : folder, *wanted))) return *wanted;
+    } else if (const auto found = names->entriesOf(names->composed, *wanted, composedName); !found.empty()) {
+      return std::string(names->entry(found.front()));
+    }
   }
   if (const auto wanted = caselessName(name)) {
-    const auto found = names->caseless.find(*wanted);
-    if (found != names->caseless.end() && found->second.size() == 1) return found->second.front();
+    const auto found = names->entriesOf(names->caseless, *wanted, caselessName);
+    if (found.size() == 1) return std::string(names->entry(found.front()));
   }
   return std::nullopt;
 }
