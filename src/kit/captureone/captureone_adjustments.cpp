@@ -70,6 +70,32 @@ bool holdsToolsWithoutNeutralValues(const ZVARIANTLAYER& layer) {
   return layer.ZFILMGRAINAMOUNT && *layer.ZFILMGRAINAMOUNT != 0;
 }
 
+// A text of numbers whose form only Capture One knows (distortion, light fall-off): blank or all
+// zeros leaves the photo; anything else, unreadable included, corrects it.
+bool correctsByText(const std::optional<std::string>& text) {
+  if (!text) return false;
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (start <= text->size()) {
+    const auto end = std::min(text->find_first_of(";|, \t\r\n", start), text->size());
+    if (end > start) parts.push_back(std::string_view(*text).substr(start, end - start));
+    start = end + 1;
+  }
+  return std::any_of(parts.begin(), parts.end(), [](std::string_view part) { return strictReal(part) != 0.0; });
+}
+
+// Lens and keystone corrections have no setting in the neutral model: every writer leaves them at
+// rest, as its own default layer holds them (no distortion or fall-off text, chromatic aberration
+// off, no purple fringing, LCC fall-off off, no keystone tilt).
+bool holdsLensCorrections(const ZVARIANTLAYER& layer) {
+  if (correctsByText(layer.ZLENSDISTORTION) || correctsByText(layer.ZLENSLIGHTFALLOFF)) return true;
+  if (layer.ZLENSCHROMABRENABLED.value_or(false)) return true;
+  if (layer.ZLENSPURPLEFRINGINGAMOUNT.value_or(0) != 0) return true;
+  if (layer.ZLENSLCCLIGHTFALLOFF.value_or(false) && layer.ZLENSLCCLIGHTFALLOFFAMOUNT.value_or(100) != 0) return true;
+  const bool tilted = layer.ZGEOMETRYKEYSTONETILTX.value_or(0) != 0 || layer.ZGEOMETRYKEYSTONETILTY.value_or(0) != 0;
+  return tilted && layer.ZGEOMETRYKEYSTONEAMOUNT.value_or(100) != 0;
+}
+
 // Spot and dust removals are kept as texts of their own; an empty or blank one removes nothing.
 bool holdsSpotRemovals(const ZVARIANTLAYER& layer) {
   const auto holds = [](const std::optional<std::string>& text) {
@@ -559,7 +585,7 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
     }
     applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version.masterPath(), version._hasRawMaster,
                          version.isAsShotWB, version.asShotXYZ());
-    if (holdsToolsWithoutNeutralValues(layer)) stack->_hasNonSupportedAdjustments = true;
+    if (holdsToolsWithoutNeutralValues(layer) || holdsLensCorrections(layer)) stack->_hasNonSupportedAdjustments = true;
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.
     stack->_hasNonSupportedAdjustments = true;

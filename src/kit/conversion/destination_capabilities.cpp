@@ -573,8 +573,9 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
            "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels), no "
            "strength, tone, neutral gamma, grain or colour of Apple Photos' black and white and no other "
-           "application's own tools, and the white balance of a raw or JPEG file needs trained conversion "
-           "models that do not ship: the rest of each edit comes across",
+           "application's own tools (the writer leaves its own lens and keystone corrections at rest), and the white "
+           "balance of a raw or JPEG file needs trained conversion models that do not ship: the rest of each edit "
+           "comes across",
            develop,
            {},
            true,

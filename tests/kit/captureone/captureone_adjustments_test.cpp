@@ -216,6 +216,58 @@ TEST(CaptureOneAdjustmentsTest, ColourBalanceAndGrainAreNamedUntranslated) {
   }
 }
 
+// Lens and keystone corrections have no neutral setting and every writer leaves them at rest: a
+// variant that uses them says so; the values of an untouched default layer say nothing.
+TEST(CaptureOneAdjustmentsTest, LensAndKeystoneCorrectionsAreNamedUntranslated) {
+  const auto atRest = [](ZVARIANTLAYER& l) {
+    l.ZGEOMETRYKEYSTONEAMOUNT = 100.0;
+    l.ZGEOMETRYKEYSTONEASPECT = l.ZGEOMETRYKEYSTONETILTX = l.ZGEOMETRYKEYSTONETILTY = 0.0;
+    l.ZLENSCOLORCASTENABLED = l.ZLENSLCCLIGHTFALLOFF = l.ZLENSOPTICCENTERENABLED = false;
+    l.ZLENSLCCLIGHTFALLOFFAMOUNT = l.ZLENSPURPLEFRINGINGAMOUNT = 0.0;
+    l.ZLENSOPTICCENTER = "0.000000|0.000000";
+    l.ZLENSSHIFTXY = "0.000000;0.000000";
+    l.ZLENSCHROMAFRINGING = "|||||";
+  };
+  const struct {
+    const char* name;
+    std::function<void(ZVARIANTLAYER&)> set;
+    bool untranslated;
+  } cases[] = {
+      {"default layer values", [](ZVARIANTLAYER&) {}, false},
+      {"distortion", [](ZVARIANTLAYER& l) { l.ZLENSDISTORTION = "100.000000"; }, true},
+      {"distortion of nothing", [](ZVARIANTLAYER& l) { l.ZLENSDISTORTION = "0.000000;0.000000"; }, false},
+      {"unreadable distortion", [](ZVARIANTLAYER& l) { l.ZLENSDISTORTION = "strong"; }, true},
+      {"chromatic aberration", [](ZVARIANTLAYER& l) { l.ZLENSCHROMABRENABLED = true; }, true},
+      {"chromatic aberration off", [](ZVARIANTLAYER& l) { l.ZLENSCHROMABRENABLED = false; }, false},
+      {"purple fringing", [](ZVARIANTLAYER& l) { l.ZLENSPURPLEFRINGINGAMOUNT = 40.0; }, true},
+      {"light fall-off", [](ZVARIANTLAYER& l) { l.ZLENSLIGHTFALLOFF = "100.000000|0"; }, true},
+      {"LCC light fall-off",
+       [](ZVARIANTLAYER& l) {
+         l.ZLENSLCCLIGHTFALLOFF = true;
+         l.ZLENSLCCLIGHTFALLOFFAMOUNT = 80.0;
+       },
+       true},
+      {"LCC light fall-off of nothing", [](ZVARIANTLAYER& l) { l.ZLENSLCCLIGHTFALLOFF = true; }, false},
+      {"vertical keystone", [](ZVARIANTLAYER& l) { l.ZGEOMETRYKEYSTONETILTY = -12.5; }, true},
+      {"horizontal keystone", [](ZVARIANTLAYER& l) { l.ZGEOMETRYKEYSTONETILTX = 4.0; }, true},
+      {"keystone of no strength",
+       [](ZVARIANTLAYER& l) {
+         l.ZGEOMETRYKEYSTONETILTY = -12.5;
+         l.ZGEOMETRYKEYSTONEAMOUNT = 0.0;
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto version = versionWith();
+    ZVARIANTLAYER layer;
+    atRest(layer);
+    c.set(layer);
+    EXPECT_FALSE(built(version, layer));
+    EXPECT_EQ(stackOf(version).hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
 // Spot and dust removals are edits of parts of the photo, as Lightroom's are: a variant that holds
 // any is taken for one with local adjustments, which every destination names; an empty text holds
 // none.
