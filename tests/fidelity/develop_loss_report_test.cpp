@@ -38,6 +38,8 @@
 #include "support/kit/lightroom/lightroom_preset_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/listing_losses.h"
+#include "support/kit/luminar/luminar_fixture.h"
+#include "support/kit/luminar/luminar_neo_state_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
@@ -583,6 +585,56 @@ TEST(DevelopLossReport, ApertureSettingsBrushedOnAreNamedWhereTheyCoverTheWholeP
     const auto names = namedUnder(*result, c.destination, "local.*");
     EXPECT_TRUE(namesPhoto(names, "brushed.JPG", c.words)) << ::testing::PrintToString(names);
     EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+  }
+}
+
+// A Luminar Neo exposure drawn through a mask is read as the photo's own, as Aperture's brushed one
+// is: every destination names the masked photo, none the one exposed throughout.
+TEST(DevelopLossReport, LuminarNeoSettingsThroughAMaskAreNamedWhereTheyCoverTheWholePhoto) {
+  tests::TemporaryFolder folder;
+  const auto files = folder.path() / "Pictures";
+  const auto catalog = (folder.path() / "Masks.luminarneo").string();
+  {
+    tests::LuminarFixture source(catalog);
+    const auto path = source.addPath(source.addVolume("VOL", "/"), files.relative_path().string());
+    for (const std::string name : {"masked", "exposed"}) {
+      tremoline::testing::writeBytes(files / (name + ".jpg"),
+                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      tests::LuminarImageRow image;
+      image.guid = name;
+      image.fileName = name + ".jpg";
+      image.pathId = path;
+      image.width = 16;
+      image.height = 12;
+      source.addState(source.addImage(image), name + ".json", false, true);
+      tests::LuminarNeoToolSpec develop;
+      develop.name = "DefaultEffects";
+      develop.effects["MIPLDevelopCommonEffectID"] = {{"Exposure", "0.5"}};
+      if (name == "masked") develop.mask = "mask_1.png";
+      tests::LuminarNeoStateSpec state;
+      state.tools = {develop};
+      tests::writeLuminarNeoState(folder.path().string(), name + ".json", tests::luminarNeoStateJson(state));
+    }
+    source.close();
+  }
+  struct Case {
+    Destination destination;
+    /// What the photo's name says it loses; empty where the destination names photos alone.
+    std::string words;
+  };
+  const std::vector<Case> cases{{lightroom(LRLibraryVersion::v12, ""), "settings applied locally"},
+                                {captureOne23(), "settings applied locally"},
+                                {applePhotos(), "settings applied locally"},
+                                {luminarAI(), ""}};
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.destination.what);
+    const auto result = c.destination.convert(CatalogHelperFactory::getCatalogHelper(catalog, {}),
+                                              folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, c.destination, "local.*");
+    EXPECT_TRUE(namesPhoto(names, "masked.jpg", c.words)) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "exposed.jpg")) << ::testing::PrintToString(names);
   }
 }
 

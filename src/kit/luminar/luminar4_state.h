@@ -248,6 +248,8 @@ class LuminarStateProxy {
   /// Whether the state holds tools that are not read at all: on a layer switched on after the
   /// first, or in a tool entry that did not decode.
   virtual bool holdsUnreadTools() const = 0;
+  /// Whether a mask limits settings that are read into the develop adjustment to part of the image.
+  virtual bool masksDevelopSettings() const = 0;
   /// The stored parameter of a layer's effect, unchanged; none when any step is missing.
   virtual std::optional<LuminarEffectParameter> developParameter(const std::string& key) const = 0;
   virtual std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const = 0;
@@ -293,6 +295,8 @@ class Luminar4StateProxy : public LuminarStateProxy {
   bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
   bool holdsUnreadTools() const override;
+  /// Its masks are not read.
+  bool masksDevelopSettings() const override { return false; }
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override;

@@ -458,6 +458,15 @@ bool LuminarNeoStateProxy::holdsUnreadTools() const {
   return false;
 }
 
+bool LuminarNeoStateProxy::masksDevelopSettings() const {
+  const auto masked = [](const LuminarNeoToolEffectList* entry) {
+    return entry && !entry->effects.empty() && entry->mask && !entry->mask->empty();
+  };
+  // The black-and-white tool is read only when it is switched on.
+  const auto* blackAndWhite = toolEntry(tools::kBWChannelsTool);
+  return masked(defaultEffects()) || (blackAndWhite && blackAndWhite->enabled && masked(blackAndWhite));
+}
+
 std::optional<LuminarEffectParameter> LuminarNeoStateProxy::defaultEffectParameter(std::string_view effect,
                                                                                    const std::string& key) const {
   const auto* entry = defaultEffects();

@@ -179,6 +179,8 @@ class LuminarNeoStateProxy final : public LuminarStateProxy {
   bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
   bool holdsUnreadTools() const override;
+  /// A drawn mask on the default-effects entry or on the black-and-white tool.
+  bool masksDevelopSettings() const override;
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override { return std::nullopt; }

@@ -255,6 +255,8 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
     stack->layerCount = proxy->layerCount();
     stack->nativeLayers = proxy->luminarOnlyLayers();
     stack->hasNonSupportedAdjustments_ = !stack->nativeLayers.empty() || proxy->holdsUnreadTools();
+    // Every writer puts the develop settings over the whole photo.
+    stack->hasStandardAdjustmentsAppliedLocally_ = proxy->masksDevelopSettings();
     applyNativeAdjustments(*stack, proxy.get());
     PhotoDevelopmentAdjustment develop(CatalogType::luminar4());
     updateFromLuminarState(develop, proxy.get());

@@ -303,6 +303,55 @@ TEST(LuminarNeoState, ColourCurveAndBlackAndWhiteFollowTheirEntries) {
   EXPECT_FALSE(plain.color.saturation);
 }
 
+// A mask on the default effects or on black and white limits settings the neutral model holds for
+// the whole photo: the version says they were applied locally; a mask on a tool no reader
+// translates, or an empty mask, says nothing of them.
+TEST(LuminarNeoState, MaskedSettingsOfTheNeutralModelAreAppliedLocally) {
+  const auto develop = [](std::optional<std::string> mask) {
+    auto entry = defaultEffects(true, {{"Exposure", "0.75"}});
+    entry.mask = std::move(mask);
+    return entry;
+  };
+  const auto blackAndWhite = [](std::optional<std::string> mask) {
+    auto entry = tool("BWChannels_v1_Effect", "true", std::move(mask));
+    entry.effects["MIPLBWChannels_v1_Effect"] = {{"lRed", "30"}};
+    return entry;
+  };
+  const struct {
+    const char* name;
+    std::vector<LuminarNeoToolSpec> tools;
+    bool local;
+  } cases[] = {
+      {"whole photo", {develop(std::nullopt), blackAndWhite(std::nullopt)}, false},
+      {"empty masks", {develop(""), blackAndWhite("")}, false},
+      {"masked develop", {develop("mask_1.png"), blackAndWhite(std::nullopt)}, true},
+      {"masked black and white", {develop(std::nullopt), blackAndWhite("mask_2.png")}, true},
+      {"masked tool of its own", {develop(std::nullopt), tool("FadeEffect", "true", "mask_3.png")}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto path = folder.file("Masks.luminarneo");
+    {
+      LuminarFixture fixture(path);
+      LuminarImageRow image;
+      image.guid = "IMG";
+      image.fileName = "IMG_0042.CR3";
+      image.pathId = fixture.addPath(fixture.addVolume("VOL", "C:/"), "Users/anna/Pictures");
+      fixture.addState(fixture.addImage(image), "5F1C.json", false, true);
+    }
+    writeLuminarNeoState(folder.path().string(), "5F1C.json", document(c.tools));
+    auto reader = LuminarCatalogHelper::make(path, {});
+    ASSERT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-MV"));
+    ASSERT_TRUE(version && version->_adjustments);
+    EXPECT_EQ(version->_adjustments->hasStandardAdjustmentsAppliedLocally(), c.local);
+    ASSERT_TRUE(version->_adjustments->developAdjustment());
+    EXPECT_EQ(version->_adjustments->developAdjustment()->light.exposure, 0.75);
+  }
+}
+
 TEST(LuminarNeoState, CatalogImagesReadWithTheirEdits) {
   TemporaryFolder folder;
   const auto path = folder.file("Reise.luminarneo");
