@@ -837,5 +837,40 @@ TEST(DevelopLossReport, ThePresetAPhotoWasDevelopedWithIsNamedWhereItIsNotWritte
   }
 }
 
+// A Capture One style is the preset of the variant it was applied to: the destinations that keep no
+// preset name name the styled photo with its style, and not the other.
+TEST(DevelopLossReport, TheStyleAVariantWasDevelopedWithIsNamedWhereItIsNotWritten) {
+  tests::TemporaryFolder folder;
+  tremoline::testing::CaptureOneFixture f(folder.path(), "Styles", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Styles.cocatalog", "Originals", true, std::nullopt);
+  for (const std::string name : {"styled", "plain"}) {
+    tremoline::testing::writeBytes(f.documentPath() / "Originals" / (name + ".jpg"),
+                                   tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+    tremoline::testing::C1Image image;
+    image.fileName = name + ".jpg";
+    image.location = managed;
+    tremoline::testing::C1Variant variant("V-" + name);
+    variant.exposure = 0.5;
+    const auto key = f.addVariant(f.addImage(image), variant);
+    if (name != "styled") continue;
+    f.db().execute(
+        "INSERT INTO ZVARIANTLAYER (Z_PK, Z_ENT, ZVARIANT, ZNAME, ZSTYLESOURCE) SELECT MAX(Z_PK) + 1, 19, ?, "
+        "'Film Look', 'Styles' FROM ZVARIANTLAYER",
+        {key});
+  }
+  f.close();
+  int index = 0;
+  for (const auto& destination : {lightroom(LRLibraryVersion::v12, ""), applePhotos(), luminarAI()}) {
+    SCOPED_TRACE(destination.what);
+    const auto result = destination.convert(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}),
+                                            folder.path() / ("out" + std::to_string(index++)));
+    ASSERT_TRUE(result);
+    const auto names = namedUnder(*result, destination, "preset.*");
+    const bool words = destination.kind.rawValue() != CatalogType::luminarAI().rawValue();
+    EXPECT_TRUE(namesPhoto(names, "styled.jpg", words ? "preset Film Look" : "")) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -585,6 +585,7 @@ BuiltAdjustments adjustmentStack(const CaptureOneVersionDefinition& version, con
     }
     applyCaptureOneLayer(*stack->_developAdjustment, layer, defaultLayer, version.masterPath(), version._hasRawMaster,
                          version.isAsShotWB, version.asShotXYZ());
+    stack->_developAdjustment->presetName = version.styleName();
     if (holdsToolsWithoutNeutralValues(layer) || holdsLensCorrections(layer)) stack->_hasNonSupportedAdjustments = true;
   } catch (const std::exception& error) {
     // What could not be read is never taken for an exact conversion.

@@ -371,6 +371,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   struct VariantKinds {
     std::int64_t image = 0, defaultLayer = 0, combinedLayer = 0, localLayer = 0;
     std::shared_ptr<const std::string> thumbnails;
+    /// The names of the styles applied to variants, by variant key.
+    std::shared_ptr<const std::map<std::int64_t, std::string>> styleNames;
   };
   VariantKinds variantKinds() const;
   /// What the facts' statement tells of a variant the whole reading makes a version of.
@@ -444,6 +446,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<MasterMap> masterMap_;
   std::optional<VersionMap> versionMap_;
   VersionsOfMasterMap versionsForMasterMap_;
+  // Read once: a reading by parts asks for them with every part.
+  std::shared_ptr<const std::map<std::int64_t, std::string>> styleNames_;
   // The masters whose versions were forgotten, whose places are left empty until they are many.
   std::size_t mastersForgotten_ = 0;
   /// The versions read of the master of this uuid; null for none (or none left).

@@ -357,6 +357,7 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   struct Rare {
     std::optional<std::string> thumbnailPath;
     std::array<std::int64_t, kNarrowCount> wide{};
+    std::optional<std::string> styleName;
   };
   // Copied with the version, never shared with it.
   HeapOptional<Rare> _rare;
@@ -398,6 +399,12 @@ class CaptureOneVersionDefinition final : public VersionDefinition, public Edita
   void setColorTag(PhotoColorTag tag) { _colorTagValue = static_cast<std::uint8_t>(tag); }
   void setRejected(bool rejected) { _rejected = rejected; }
   void setVersionNumber(std::int64_t number) { setNarrow(kVersionNumber, number); }
+  /// The name of the style applied to the variant, from its style layer.
+  const std::optional<std::string>& styleName() const {
+    static const std::optional<std::string> none;
+    return _rare ? _rare->styleName : none;
+  }
+  void setStyleName(std::string name) { rare().styleName = std::move(name); }
   void setThumbnailPath(std::optional<std::string> path) {
     if (path || _rare) rare().thumbnailPath = std::move(path);
   }

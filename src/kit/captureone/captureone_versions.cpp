@@ -50,6 +50,22 @@ void forEachVariant(Database& db, bool movies, const std::function<void(std::vec
   if (!group.empty()) body(group);
 }
 
+// The layer rows leave the style layers out; these name the style a variant was developed with
+// (the first, where several are stacked).
+std::shared_ptr<const std::map<std::int64_t, std::string>> styleNamesOf(Database& db, std::int64_t styleLayer) {
+  auto names = std::make_shared<std::map<std::int64_t, std::string>>();
+  if (styleLayer == kUnknownEntity || !db.hasColumn("ZVARIANTLAYER", "ZNAME")) return names;
+  const auto rows = db.fetchAll(
+      "SELECT ZVARIANT, ZNAME FROM ZVARIANTLAYER WHERE Z_ENT = ? AND ZNAME IS NOT NULL AND ZNAME != '' ORDER BY Z_PK",
+      {styleLayer});
+  for (const auto& row : rows) {
+    const auto variant = field<std::int64_t>(row, "ZVARIANT");
+    auto name = field<std::string>(row, "ZNAME");
+    if (variant && name) names->try_emplace(*variant, std::move(*name));
+  }
+  return names;
+}
+
 std::optional<std::int64_t> wholeDegrees(double rotation) {
   if (!std::isfinite(rotation) || std::fabs(rotation) > 1.0e12) return std::nullopt;
   return static_cast<std::int64_t>(rotation);
@@ -128,7 +144,7 @@ void CaptureOneCatalogHelper::keepKeywords(std::map<std::string, std::vector<std
 
 CaptureOneCatalogHelper::VariantKinds CaptureOneCatalogHelper::variantKinds() const {
   return {entity("Image"), entity("VariantDefaultLayer"), entity("VariantCombinedLayer"),
-          entity("LocalAdjustmentsLayer"), thumbnailFolder()};
+          entity("LocalAdjustmentsLayer"), thumbnailFolder(), nullptr};
 }
 
 std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfVariant(
@@ -166,6 +182,10 @@ std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfV
     version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
   }
   version->hasAdjustmentLayers = hasLocal;
+  if (kinds.styleNames) {
+    if (const auto style = kinds.styleNames->find(variant.Z_PK); style != kinds.styleNames->end())
+      version->setStyleName(style->second);
+  }
   std::optional<std::string> keptTitle;
   std::optional<std::string> lastWhiteBalance;
   // A layer whose metadata row is missing has every metadata column NULL.
@@ -242,10 +262,12 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   // Each version by its master's key, in reading order.
   std::vector<std::pair<std::int64_t, std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
-  const auto kinds = variantKinds();
+  auto kinds = variantKinds();
   bool cancelled = false;
   try {
     read([&](Database& db) {
+      if (!styleNames_) styleNames_ = styleNamesOf(db, entity("VariantStyleLayer"));
+      kinds.styleNames = styleNames_;
       startProgress(ProgressScope::versionScanning, db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(1));
       std::int64_t seen = 0;
       std::optional<std::vector<std::int64_t>> keywords;
@@ -685,10 +707,12 @@ void CaptureOneCatalogHelper::readHeldVersions(
   if (images.empty()) return;
   std::sort(images.begin(), images.end());
   images.erase(std::unique(images.begin(), images.end()), images.end());
-  const auto kinds = variantKinds();
+  auto kinds = variantKinds();
   std::vector<std::pair<std::shared_ptr<CaptureOneVersionDefinition>, std::optional<std::vector<std::int64_t>>>> made;
   try {
     read([&](Database& db) {
+      if (!styleNames_) styleNames_ = styleNamesOf(db, entity("VariantStyleLayer"));
+      kinds.styleNames = styleNames_;
       auto statement = db.prepare(imagesLayerRowsQuery());
       statement.bind(core::db::StatementArguments{jsonKeyList(images)});
       std::vector<LayerInfo> group;

@@ -299,6 +299,45 @@ TEST(CaptureOneAdjustmentsTest, SpotRemovalsAreLocalAdjustments) {
   }
 }
 
+// A style applied to a variant is kept in a style layer of its own, which names it: the name is the
+// preset the version was developed with, as a Lightroom preset's is. A style layer of no name names
+// none.
+TEST(CaptureOneAdjustmentsTest, TheNameOfAnAppliedStyleIsThePresetName) {
+  tests::TemporaryFolder folder;
+  testing::CaptureOneFixture f(folder.path(), "Styles", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const struct {
+    const char* variant;
+    std::optional<std::string> styleLayerName;
+  } cases[] = {{"STYLED", "Film Look 京都"}, {"UNNAMED", std::nullopt}, {"PLAIN", std::nullopt}};
+  for (const auto& c : cases) {
+    testing::C1Image image;
+    image.fileName = std::string(c.variant) + ".jpg";
+    image.location = location;
+    testing::C1Variant variant(c.variant);
+    variant.exposure = 0.5;
+    const auto variantKey = f.addVariant(f.addImage(image), variant);
+    if (std::string_view(c.variant) == "PLAIN") continue;
+    f.db().execute(
+        "INSERT INTO ZVARIANTLAYER (Z_PK, Z_ENT, ZVARIANT, ZNAME, ZSTYLESOURCE, ZSTYLEUUID) SELECT MAX(Z_PK) + 1, 19, "
+        "?, "
+        "?, 'Styles', '6B1E0C8A-3F0D-4C52-9A67-1D2E3F405162' FROM ZVARIANTLAYER",
+        {variantKey, c.styleLayerName});
+  }
+  f.close();
+  auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.variant);
+    const auto version = reader->version(c.variant);
+    ASSERT_TRUE(version && version->adjustments());
+    const auto develop = version->adjustments()->developAdjustment();
+    ASSERT_TRUE(develop);
+    EXPECT_EQ(develop->presetName, c.styleLayerName);
+    EXPECT_EQ(develop->light.exposure, 0.5);
+  }
+}
+
 TEST(CaptureOneAdjustmentsTest, StackDescription) {
   CaptureOneImageAdjustmentStack stack(core::CGSize{6000, 4000}, false, 0, 0);
   EXPECT_EQ(

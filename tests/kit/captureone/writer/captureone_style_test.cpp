@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "core/db/database.h"
+#include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/captureone/creator/captureone_style_creator.h"
@@ -214,6 +216,16 @@ TEST(CaptureOneStyles, AVersionDevelopedWithAPresetGetsItsStyleAsALayer) {
                                           "AND ZSTYLESOURCE = 'Styles' AND ZSTYLEUUID = ?",
                                           {*uuid}),
               2);
+    // Read back, the two styled versions were developed with the preset, and only they.
+    auto written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+    ASSERT_TRUE(written && written->load(CatalogLoadingHint::standard));
+    std::vector<std::string> presets;
+    for (const auto& read : written->versions(nullptr)) {
+      const auto stack = read->adjustments();
+      const auto develop = stack ? stack->developAdjustment() : std::nullopt;
+      if (develop && develop->presetName) presets.push_back(*develop->presetName);
+    }
+    EXPECT_EQ(presets, (std::vector<std::string>{"Vivid", "Vivid"}));
   }
 }
 
