@@ -375,6 +375,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
     std::shared_ptr<const std::map<std::int64_t, std::string>> styleNames;
   };
   VariantKinds variantKinds() const;
+  /// The names of the styles applied to variants, read at the first asking.
+  std::shared_ptr<const std::map<std::int64_t, std::string>> styleNames();
   /// What the facts' statement tells of a variant the whole reading makes a version of.
   struct VariantFact {
     std::string uuid, masterUuid, copyName;
@@ -446,8 +448,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<MasterMap> masterMap_;
   std::optional<VersionMap> versionMap_;
   VersionsOfMasterMap versionsForMasterMap_;
-  // Read once: a reading by parts asks for them with every part.
+  // Read once: a reading by parts asks for them with every part, maybe from several threads.
   std::shared_ptr<const std::map<std::int64_t, std::string>> styleNames_;
+  std::mutex styleNamesMutex_;
   // The masters whose versions were forgotten, whose places are left empty until they are many.
   std::size_t mastersForgotten_ = 0;
   /// The versions read of the master of this uuid; null for none (or none left).

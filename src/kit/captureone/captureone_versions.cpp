@@ -255,6 +255,12 @@ std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfV
   return version;
 }
 
+std::shared_ptr<const std::map<std::int64_t, std::string>> CaptureOneCatalogHelper::styleNames() {
+  std::lock_guard lock(styleNamesMutex_);
+  if (!styleNames_) read([&](Database& db) { styleNames_ = styleNamesOf(db, entity("VariantStyleLayer")); });
+  return styleNames_;
+}
+
 bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   masters(nullptr);
   if (!masterMap_) return false;
@@ -263,11 +269,10 @@ bool CaptureOneCatalogHelper::readVersions(CancellationToken cancellation) {
   std::vector<std::pair<std::int64_t, std::shared_ptr<CaptureOneVersionDefinition>>> byMaster;
   std::map<std::string, std::vector<std::int64_t>> keywordsByVersion;
   auto kinds = variantKinds();
+  kinds.styleNames = styleNames();
   bool cancelled = false;
   try {
     read([&](Database& db) {
-      if (!styleNames_) styleNames_ = styleNamesOf(db, entity("VariantStyleLayer"));
-      kinds.styleNames = styleNames_;
       startProgress(ProgressScope::versionScanning, db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(1));
       std::int64_t seen = 0;
       std::optional<std::vector<std::int64_t>> keywords;
@@ -708,11 +713,10 @@ void CaptureOneCatalogHelper::readHeldVersions(
   std::sort(images.begin(), images.end());
   images.erase(std::unique(images.begin(), images.end()), images.end());
   auto kinds = variantKinds();
+  kinds.styleNames = styleNames();
   std::vector<std::pair<std::shared_ptr<CaptureOneVersionDefinition>, std::optional<std::vector<std::int64_t>>>> made;
   try {
     read([&](Database& db) {
-      if (!styleNames_) styleNames_ = styleNamesOf(db, entity("VariantStyleLayer"));
-      kinds.styleNames = styleNames_;
       auto statement = db.prepare(imagesLayerRowsQuery());
       statement.bind(core::db::StatementArguments{jsonKeyList(images)});
       std::vector<LayerInfo> group;
