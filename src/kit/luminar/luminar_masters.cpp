@@ -13,6 +13,9 @@
 #include "core/util/file_path_trie.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
+#include "kit/metadata/exiv/exiv_lib.h"
+#include "kit/metadata/image_property_keys.h"
+#include "kit/metadata/metadata_records.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/reader/skipped_capture_times.h"
@@ -188,6 +191,13 @@ void LuminarCatalogHelper::completeMasters(std::vector<std::shared_ptr<LuminarMa
         if (!isOffline(master)) {
           master.readIOProperties(false);
           if (!skipRaw && master.isTrulyRaw()) master.readRAWProperties();
+          // Luminar's catalog keeps no position: the file's is the photo's.
+          if (master._metadata && master._masterPath && !master._metadata->filePosition()) {
+            if (const auto properties = ExivLib::imageProperties(*master._masterPath)) {
+              if (const auto* gps = findDictionary(&*properties, imageio::kCGImagePropertyGPSDictionary))
+                master._metadata->setFilePosition(exifFromImageProperties(nullptr, nullptr, nullptr, gps).gps);
+            }
+          }
         }
       } catch (const std::exception& error) {
         TREMOLINE_KIT_LOG(LogLevel::error,

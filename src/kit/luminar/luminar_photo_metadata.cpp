@@ -68,6 +68,7 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> LuminarCatalogPhotoMetadata::withMa
   copy->exifStringData_ = exifStringData_;
   copy->exifNumberData_ = exifNumberData_;
   copy->iptcStringData_ = iptcStringData_;
+  if (const auto position = filePosition()) copy->setFilePosition(*position);
   return copy;
 }
 
@@ -93,6 +94,15 @@ std::optional<MetaDate> LuminarCatalogPhotoMetadata::captureDate() const {
 void LuminarCatalogPhotoMetadata::setCaptureDate(std::optional<MetaDate> date) {
   std::lock_guard lock(mutex_);
   captureDate_ = date;
+}
+std::optional<EXIF::ExifGPS> LuminarCatalogPhotoMetadata::filePosition() const {
+  std::lock_guard lock(mutex_);
+  return filePosition_;
+}
+void LuminarCatalogPhotoMetadata::setFilePosition(const EXIF::ExifGPS& position) {
+  if (!(position._latitude && position._longitude) && !position.altitude) return;
+  std::lock_guard lock(mutex_);
+  filePosition_ = position;
 }
 void LuminarCatalogPhotoMetadata::setStarRating(std::optional<int> rating) {
   std::lock_guard lock(mutex_);
@@ -238,6 +248,7 @@ EXIF LuminarCatalogPhotoMetadata::exif() const {
   result.exposure.exposureProgram = enumFromCode<EXIF::EXIFExposureProgram>(
       roundedCode(number(k::kExifExposureProgram)), {0, 1, 2, 3, 4, 5, 6, 7, 8});
   result.image.orientation = orientation_;
+  if (auto position = filePosition()) result.gps = std::move(*position);
   return result;
 }
 
@@ -248,6 +259,7 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
   LuminarCatalogPhotoMetadata::StringTable texts;
   LuminarCatalogPhotoMetadata::NumberTable numbers;
   std::optional<EXIF::EXIFOrientation> orientation;
+  std::optional<EXIF::ExifGPS> position;
   const auto setText = [&](const char* key, const std::optional<std::string>& value) {
     if (value) texts[key] = *value;
   };
@@ -288,6 +300,7 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
     container->_load();
     orientation = container->orientation();
     if (const auto& exif = container->exif) {
+      position = exif->gps;
       const auto& photo = exif->photo;
       const auto& exposure = exif->exposure;
       setText(k::kTIFFModel, photo.model);
@@ -315,7 +328,7 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
       if (row.date_time_int_64 != 0) setNumber(k::kExifDateTimeOriginal, static_cast<double>(row.date_time_int_64));
     }
   }
-  return std::make_shared<LuminarCatalogPhotoMetadata>(
+  auto metadata = std::make_shared<LuminarCatalogPhotoMetadata>(
       std::move(texts), std::move(numbers), LuminarCatalogPhotoMetadata::StringTable{}, migratedIPTC,
       // 0 is an undated photo's time, not 1970. The figure is the wall clock counted as if it were
       // UTC: the date is the floating one whose local wall clock it shows, as the version's is.
@@ -323,6 +336,8 @@ std::shared_ptr<LuminarCatalogPhotoMetadata> luminarPhotoMetadata(const LuminarE
           ? std::optional(floatingDate(metaDateFromUnixSeconds(static_cast<double>(row.date_time_int_64)), 0))
           : std::nullopt,
       static_cast<int>(rating), favorite, orientation);
+  if (position) metadata->setFilePosition(*position);
+  return metadata;
 }
 
 }  // namespace tremoline::kit

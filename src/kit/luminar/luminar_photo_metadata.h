@@ -95,6 +95,10 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
   void setCaptureDate(std::optional<MetaDate> date);
   void setStarRating(std::optional<int> rating);
   void setFavorite(std::optional<bool> favorite);
+  /// The position the photo's file holds: Luminar's catalog keeps none of its own.
+  std::optional<EXIF::ExifGPS> filePosition() const;
+  /// Keeps `position` when it places the photo; one without latitude and longitude or altitude is none.
+  void setFilePosition(const EXIF::ExifGPS& position);
 
  private:
   std::optional<std::string> iptcText(const char* key) const;
@@ -110,6 +114,7 @@ class LuminarCatalogPhotoMetadata final : public LuminarPhotoMetadata {
   std::optional<MetaDate> captureDate_;
   std::optional<int> starRating_;
   std::optional<bool> favorite_;
+  std::optional<EXIF::ExifGPS> filePosition_;
 };
 
 /// Builds an image's metadata from its EXIF row: from the row when Luminar filled it, else from

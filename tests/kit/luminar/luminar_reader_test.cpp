@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +17,8 @@
 #include "kit/luminar/luminar4_state.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_photo_metadata.h"
+#include "kit/metadata/meta_container.h"
+#include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
@@ -812,6 +815,53 @@ TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
   ASSERT_EQ(volumes.size(), 1u);
   EXPECT_TRUE(volumes[0]->isOnline());
   EXPECT_EQ(reader->masterCount(*volumes[0]), 1);
+}
+
+// Luminar's catalog keeps no position: a photo's own file is where it stands, whether Luminar has
+// filled the image's camera row or not yet, below sea level too.
+TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
+  Catalog catalog;
+  auto filled = catalog.image("IMG-1", "IMG_0001.jpg");
+  filled.exif = LuminarFixture::filledExif();
+  catalog.fixture->addImage(filled);
+  auto unfilled = catalog.image("IMG-2", "IMG_0002.jpg");
+  unfilled.exif = LuminarExifMetadata{};
+  catalog.fixture->addImage(unfilled);
+  const auto local = catalog.folder.path() / "disk";
+  fs::create_directories(local / "2021/Lisbon");
+  for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
+    const auto file = local / "2021/Lisbon" / name;
+    writeBytes(file, *solidImage(30, 20, 200, 10, 10).jpegData(0.9));
+    auto image = Exiv2::ImageFactory::open(file.string());
+    image->readMetadata();
+    Exiv2::ExifData data;
+    data["Exif.GPSInfo.GPSLatitude"] = "38/1 42/1 0/1";
+    data["Exif.GPSInfo.GPSLatitudeRef"] = "N";
+    data["Exif.GPSInfo.GPSLongitude"] = "9/1 9/1 0/1";
+    data["Exif.GPSInfo.GPSLongitudeRef"] = "W";
+    data["Exif.GPSInfo.GPSAltitude"] = "12/1";
+    data["Exif.GPSInfo.GPSAltitudeRef"] = "1";
+    image->setExifData(data);
+    image->writeMetadata();
+  }
+  auto service = std::make_shared<platform::VolumeService>();
+  service->addVolumeMapping("Photos", local.string());
+  setCatalogVolumeService(service);
+  const auto reader = catalog.open();
+  const auto versions = reader->versions(nullptr);
+  setCatalogVolumeService(nullptr);
+  ASSERT_EQ(versions.size(), 2u);
+  for (const auto& version : versions) {
+    SCOPED_TRACE(version->uuid());
+    const auto container = MetaUtilities::makeMetaContainer(*version, false, KeywordList{}, std::nullopt);
+    ASSERT_TRUE(container && container->exif);
+    const auto& gps = container->exif->gps;
+    ASSERT_TRUE(gps.signedLatitude() && gps.signedLongitude());
+    EXPECT_NEAR(*gps.signedLatitude(), 38.7, 1e-9);
+    EXPECT_NEAR(*gps.signedLongitude(), -9.15, 1e-9);
+    ASSERT_TRUE(gps.altitude);
+    EXPECT_NEAR(*gps.altitude, -12, 1e-9);
+  }
 }
 
 // A file name climbing out of its folder does not resolve: the master is offline, and the file its
