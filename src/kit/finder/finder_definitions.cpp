@@ -82,6 +82,10 @@ void FinderMasterDefinition::readIOProperties(bool) {
     if (auto label = ExivLib::embeddedXMPValue(path_, "Xmp.xmp.Label"); label && !sideCarLabelIsKnown(*label))
       unknownLabelText_ = std::move(label);
   }
+  // A catalog keeps one language of each text: the file is looked at again only when it gave one.
+  otherLanguageTexts_.clear();
+  if (container.title || container.description || container.rights || container.usageTerms)
+    otherLanguageTexts_ = ExivLib::embeddedXMPOtherLanguageTexts(path_);
   // The offset the file records beside its original date (OffsetTimeOriginal), which the container
   // leaves out.
   if (metadata->exif && metadata->exif->captureDate() && !metadata->exif->utcOffset)

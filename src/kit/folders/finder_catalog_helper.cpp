@@ -170,34 +170,6 @@ std::string heldStarsText(const std::shared_ptr<const PhotoMetadata>& metadata) 
 
 }  // namespace
 
-// ---- repository ----
-
-std::string FileIntegrityRepository::defaultStoreFolder() {
-  if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data) {
-    return (fs::path(data) / "tremoline" / "folder-integrity").string();
-  }
-  const char* home = std::getenv("HOME");
-  return (fs::path(home ? home : "/tmp") / ".local" / "share" / "tremoline" / "folder-integrity").string();
-}
-
-std::string FileIntegrityRepository::folderFor(const std::string& rootFolderPath) const {
-  return (fs::path(storeFolder_) /
-          platform::Digest::hexOf(platform::DigestAlgorithm::sha256, standardized(rootFolderPath)))
-      .string();
-}
-
-void FileIntegrityRepository::saveIntegrity(const FinderCatalogIntegrity& integrity, FinderFile::Date date) {
-  FinderCatalogIntegrity copy = integrity;
-  copy.snapshotDate = date;
-  IntegrityFileParser parser(integrity.rootFolderUrl(), folderFor(integrity.rootFolderUrl()));
-  parser.write(copy, IntegrityFiles::integrityFile);
-}
-
-std::optional<FinderCatalogIntegrity> FileIntegrityRepository::integrity(const std::string& rootFolderPath) {
-  IntegrityFileParser parser(rootFolderPath, folderFor(rootFolderPath));
-  return parser.read(IntegrityFiles::integrityFile);
-}
-
 // ---- reader ----
 
 std::shared_ptr<FinderCatalogHelper> FinderCatalogHelper::make(const std::string& path,
@@ -698,6 +670,16 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
             Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
                  unknownLabelText(*label, "the file " + master->masterPath().value_or(master->fileNameOrName()),
                                   "the version")});
+      }
+      if (const auto& languages = master->otherLanguageTexts(); !languages.empty()) {
+        std::string texts;
+        for (const auto& text : languages) texts += (texts.empty() ? "the " : "; the ") + text;
+        const auto file = master->masterPath().value_or(master->fileNameOrName());
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace(
+            "languages:" + master->uuid(),
+            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
+                 texts + " of the file " + file + " (a catalog keeps one language of each text, the default one)"});
       }
       ids.push_back(version->uuid());
       registerVersionInFolder(*master, version->uuid());

@@ -317,9 +317,10 @@ TEST(SideCarEncodings, ARatingBeyondTheScaleIsHeldOnItAndNamed) {
 
 // Trees copied from Windows and Mac disks, where PhotoLab and ON1 find a sidecar whatever the case of
 // its name; one of the exact name stays its own image's.
-// A language alternative holds one text per language: the catalogs keep one, and the others are
-// named with their image rather than dropped without a word. A copy of the default text in another
-// language (Bridge writes "x-default" and "en-US" alike) loses nothing.
+// A language alternative holds one text per language, in a sidecar or in the file's own XMP: the
+// catalogs keep one, and the others are named with their image rather than dropped without a word.
+// A copy of the default text in another language (Bridge writes "x-default" and "en-US" alike)
+// loses nothing.
 TEST(SideCarEncodings, TextsInOtherLanguagesThanTheOneReadAreNamed) {
   const auto sidecar = [](const std::string& inside) {
     return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
@@ -341,11 +342,11 @@ TEST(SideCarEncodings, TextsInOtherLanguagesThanTheOneReadAreNamed) {
   const std::vector<Case> cases = {
       {"other languages beside the default",
        alt("dc:title", {{"x-default", "Hello"}, {"de-DE", "Hallo"}, {"ja-JP", "\xE3\x81\x93\xE3\x82\x93"}}) +
-           alt("dc:description", {{"en-US", "English caption"}, {"fr-FR", "L\xC3\xA9gende"}}) +
+           alt("dc:description", {{"fr-FR", "L\xC3\xA9gende"}, {"en-US", "English caption"}}) +
            alt("xmpRights:UsageTerms", {{"x-default", "Editorial"}, {"it-IT", "Editoriale"}}),
        "Hello",
-       "English caption",
-       {"title", "de-DE", "ja-JP", "caption", "fr-FR", "usage terms", "it-IT"}},
+       "L\xC3\xA9gende",
+       {"title", "de-DE", "ja-JP", "caption", "en-US", "usage terms", "it-IT"}},
       {"the default again in English",
        alt("dc:title", {{"x-default", "Hello"}, {"en-US", "Hello"}}) + alt("dc:rights", {{"x-default", "(c) Ana"}}),
        "Hello",
@@ -353,27 +354,30 @@ TEST(SideCarEncodings, TextsInOtherLanguagesThanTheOneReadAreNamed) {
        {}},
       {"an empty translation", alt("dc:title", {{"x-default", "Hello"}, {"de-DE", ""}}), "Hello", std::nullopt, {}},
   };
-  for (const auto& item : cases) {
-    SCOPED_TRACE(item.name);
-    tests::TemporaryFolder folder;
-    testing::writeBytes(folder.path() / "IMG_1.jpg", testing::datedJpeg("2023:04:05 10:00:00", std::nullopt));
-    testing::writeText(folder.path() / "IMG_1.xmp", sidecar(item.inside));
-    auto reader = readerOf(folder.path());
-    const auto versions = versionsOf(*reader, "IMG_1.jpg");
-    ASSERT_EQ(versions.size(), 1u);
-    EXPECT_EQ(versions[0]->metadata()->title(), item.title);
-    EXPECT_EQ(versions[0]->metadata()->caption(), item.caption);
-    const auto losses = reader->readingLosses();
-    if (item.named.empty()) {
-      EXPECT_TRUE(losses.empty());
-      continue;
+  for (const auto& item : cases)
+    for (const bool embedded : {false, true}) {
+      SCOPED_TRACE(std::string(item.name) + (embedded ? ", in the file" : ", in a sidecar"));
+      tests::TemporaryFolder folder;
+      const auto jpeg = testing::datedJpeg("2023:04:05 10:00:00", std::nullopt);
+      testing::writeBytes(folder.path() / "IMG_1.jpg", embedded ? testing::withXmp(jpeg, sidecar(item.inside)) : jpeg);
+      if (!embedded) testing::writeText(folder.path() / "IMG_1.xmp", sidecar(item.inside));
+      auto reader = readerOf(folder.path());
+      const auto versions = versionsOf(*reader, "IMG_1.jpg");
+      ASSERT_EQ(versions.size(), 1u);
+      EXPECT_EQ(versions[0]->metadata()->title(), item.title);
+      EXPECT_EQ(versions[0]->metadata()->caption(), item.caption);
+      const auto losses = reader->readingLosses();
+      if (item.named.empty()) {
+        EXPECT_TRUE(losses.empty());
+        continue;
+      }
+      ASSERT_EQ(losses.size(), 1u);
+      EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
+      EXPECT_EQ(losses[0].kind, HasReadingLosses::Loss::Kind::valueLost);
+      const auto holder = folder.path() / (embedded ? "IMG_1.jpg" : "IMG_1.xmp");
+      EXPECT_NE(losses[0].message.find(holder.string()), std::string::npos) << losses[0].message;
+      for (const auto& text : item.named) EXPECT_NE(losses[0].message.find(text), std::string::npos) << text;
     }
-    ASSERT_EQ(losses.size(), 1u);
-    EXPECT_EQ(losses[0].objectId, "IMG_1.jpg");
-    EXPECT_EQ(losses[0].kind, HasReadingLosses::Loss::Kind::valueLost);
-    EXPECT_NE(losses[0].message.find((folder.path() / "IMG_1.xmp").string()), std::string::npos) << losses[0].message;
-    for (const auto& text : item.named) EXPECT_NE(losses[0].message.find(text), std::string::npos) << text;
-  }
 }
 
 TEST(SideCarEncodings, DxOAndON1SidecarsWhoseNamesDifferOnlyInCase) {

@@ -896,6 +896,41 @@ std::optional<std::string> ExivLib::firstEmbeddedXMPValue(const std::string& pat
   }
 }
 
+std::vector<std::string> ExivLib::embeddedXMPOtherLanguageTexts(const std::string& path) {
+  core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
+  if (!fileExists(path)) return {};
+  try {
+    auto image = openFile(path);
+    if (image.get() == nullptr) return {};
+    image->readMetadata();
+    const auto& xmp = image->xmpData();
+    static const std::pair<const char*, const char*> alternatives[] = {{"Xmp.dc.title", "title"},
+                                                                       {"Xmp.dc.description", "caption"},
+                                                                       {"Xmp.dc.rights", "copyright"},
+                                                                       {"Xmp.xmpRights.UsageTerms", "usage terms"}};
+    std::vector<std::string> texts;
+    for (const auto& [key, what] : alternatives) {
+      const auto it = xmp.findKey(Exiv2::XmpKey(key));
+      if (it == xmp.end() || it->typeId() != Exiv2::langAlt) continue;
+      const auto* alt = dynamic_cast<const Exiv2::LangAltValue*>(&it->value());
+      if (alt == nullptr || alt->value_.empty()) continue;
+      // The text read is the default one, else the first (as the file's IPTC is filled).
+      auto chosen = alt->value_.find("x-default");
+      if (chosen == alt->value_.end()) chosen = alt->value_.begin();
+      std::string languages;
+      for (const auto& [language, text] : alt->value_) {
+        if (text.empty() || text == chosen->second) continue;
+        languages += (languages.empty() ? "" : ", ") + (language.empty() ? std::string("?") : language);
+      }
+      if (!languages.empty()) texts.push_back(std::string(what) + " in " + languages);
+    }
+    return texts;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);

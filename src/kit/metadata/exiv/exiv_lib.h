@@ -113,6 +113,9 @@ class ExivLib {
   /// The first of the keys the embedded XMP has a text for, with the file read once.
   static std::optional<std::string> firstEmbeddedXMPValue(const std::string& path,
                                                           const std::vector<std::string>& keys);
+  /// What the embedded XMP holds of its title, caption, copyright and usage terms in languages
+  /// beside the text read ("title in de-DE, ja-JP"), one line per text; empty when nothing.
+  static std::vector<std::string> embeddedXMPOtherLanguageTexts(const std::string& path);
 };
 
 }  // namespace tremoline::kit
