@@ -14,6 +14,7 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTimer>
@@ -843,13 +844,23 @@ void ConversionViewController::fillResultTable(const kit::CatalogCreatorResult* 
 }
 
 void ConversionViewController::resizeResultRows() {
-  const int width = resultTable_->viewport()->width();
+  int width = resultTable_->viewport()->width();
   if (width <= 0) return;
-  for (int r = 0; r < resultTable_->rowCount(); ++r) {
-    if (auto* cell = resultTable_->cellWidget(r, 0)) {
-      resultTable_->setRowHeight(r, std::max(cell->heightForWidth(width), cell->minimumSizeHint().height()));
-    }
+  const auto heightOf = [&](int r, int forWidth) {
+    auto* cell = resultTable_->cellWidget(r, 0);
+    return cell ? std::max(cell->heightForWidth(forWidth), cell->minimumSizeHint().height()) : -1;
+  };
+  // Rows taller than the table bring its scroll bar, which narrows the rows and wraps their texts
+  // onto more lines: their heights are those of the narrower width.
+  auto* bar = resultTable_->verticalScrollBar();
+  if (!bar->isVisible() && resultTable_->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+    int total = 0;
+    for (int r = 0; r < resultTable_->rowCount(); ++r) total += std::max(heightOf(r, width), 0);
+    if (total > resultTable_->viewport()->height())
+      width -= resultTable_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
   }
+  for (int r = 0; r < resultTable_->rowCount(); ++r)
+    if (const int height = heightOf(r, width); height >= 0) resultTable_->setRowHeight(r, height);
 }
 
 void ConversionViewController::openConvertedCatalog() {
