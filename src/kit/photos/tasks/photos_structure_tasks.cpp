@@ -274,12 +274,19 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
           asset = generator.existingEntity(clip->masterUuid(), std::string("ZASSET"));
       return asset;
     };
-    std::int64_t motions = 0;
+    // A video's versions (a clip and its virtual copy) are one asset: it is a member once, as
+    // the join's key allows.
+    std::int64_t motions = 0, repeated = 0;
+    std::set<std::int64_t> counted;
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
       const auto asset = assetOf(member);
       if (!asset && isMotionOfStill(member)) {
         ++motions;
+        continue;
+      }
+      if (asset && !counted.insert(asset->id_local).second) {
+        ++repeated;
         continue;
       }
       if (!keyAsset && asset) keyAsset = asset->id_local;
@@ -296,10 +303,12 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
     }
     const auto a = context.entityNumber(NewApplePhotosEntity::Album);
     const auto s = context.entityNumber(NewApplePhotosEntity::Asset);
-    insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()) - motions, keyAsset, dates);
+    insertGeneric(entity, title, a, 2, parentId, static_cast<std::int64_t>(members.size()) - motions - repeated,
+                  keyAsset, dates);
     const std::string sql = "INSERT INTO Z_" + std::to_string(a) + "ASSETS (Z_" + std::to_string(a) + "ALBUMS, Z_" +
                             std::to_string(s) + "ASSETS, Z_FOK_" + std::to_string(s) + "ASSETS) values (?, ?, ?) ";
     std::int64_t position = 0;
+    std::set<std::int64_t> joined;
     for (const auto& packed : members) {
       const auto& member = memberUuid(packed);
       ++position;
@@ -309,6 +318,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
         KespCatalogKitModule::log(platform::LogLevel::warning, [&] { return "Not able to find asset for " + member; });
         continue;
       }
+      if (!joined.insert(asset->id_local).second) continue;
       db.execute(sql, {entity.id_local, asset->id_local, position * 1024});
     }
     return entity;

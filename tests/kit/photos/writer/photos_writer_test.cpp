@@ -361,6 +361,39 @@ TEST(PhotosWriterConversion, ATurnedVideoIsLaidOutAtItsShownSize) {
   }
 }
 
+// A clip and its virtual copy are one asset in Photos: a collection holding both becomes an album
+// that lists the clip once, beside the collection's other members, not an album lost to its join.
+TEST(PhotosWriterConversion, ACollectionOfAClipAndItsVirtualCopyListsTheClipOnce) {
+  tests::TemporaryFolder folder;
+  const auto sourcePath = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  {
+    core::db::Database db(sourcePath);
+    db.execute(
+        "INSERT INTO AgLibraryCollection (name, creationId, parent, systemOnly) VALUES "
+        "('Beach', 'com.adobe.ag.library.collection', NULL, 0)");
+    const auto collection = db.lastInsertedRowId();
+    for (const auto* image : {"LP", "CLIP", "CLIP-COPY"})
+      db.execute(
+          "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT ?, id_local FROM Adobe_images "
+          "WHERE id_global = ?",
+          {collection, std::string(image)});
+  }
+  auto options = intoPhotos(folder.path() / "out");
+  options._copyReferencedMasterFiles = true;
+  const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+  ASSERT_TRUE(run.written);
+  auto db = run.database();
+  const auto album = db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZGENERICALBUM WHERE ZTITLE = 'Beach' AND ZKIND = 2");
+  ASSERT_TRUE(album) << "the collection is no album of the library";
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM Z_28ASSETS WHERE Z_28ALBUMS = ?", {*album}), 2);
+  EXPECT_EQ(db.fetchValue<std::int64_t>(
+                "SELECT count(*) FROM Z_28ASSETS j JOIN ZASSET a ON a.Z_PK = j.Z_3ASSETS WHERE j.Z_28ALBUMS = ? AND "
+                "a.ZKIND = 1",
+                {*album}),
+            1);
+  EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE Z_PK = ?", {*album}), 2);
+}
+
 TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
