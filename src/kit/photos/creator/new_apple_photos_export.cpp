@@ -579,7 +579,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
             if (!rank) continue;
             for (const auto versionRank : registry.versionsOf(*rank))
               if (const auto version = coordinator.version(registry.versionUuid(versionRank)))
-                versionDates->note(versionRank, version->captureDate());
+                versionDates->note(versionRank, photosCaptureInstant(*version));
           }
         }
         pendingParts.push_back(plannedPart);

@@ -10,6 +10,7 @@
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/insert_only_task.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/packed_uuid_text.h"
 #include "kit/model/untitled_version_name.h"
 #include "kit/photos/creator/new_apple_photos_task_context.h"
@@ -113,6 +114,13 @@ std::optional<Date> photosFileDate(const std::string& path) {
 
 double photosReferenceSeconds(Date date) {
   return std::chrono::duration<double>(date.time_since_epoch()).count() - 978307200.0;
+}
+
+std::optional<Date> photosCaptureInstant(const VersionDefinition& version) {
+  const auto date = version.captureDate();
+  if (!date) return std::nullopt;
+  const auto offset = version.captureDateOffset();
+  return offset ? instantOfFloatingDate(*date, *offset) : *date;
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Database& db, CoordinatorTaskContext& context,
@@ -293,7 +301,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCollectionTask::work(core::db::Databas
       std::optional<Date> date;
       const auto version = versions ? versions->version(member) : nullptr;
       if (version) {
-        date = version->captureDate();
+        date = photosCaptureInstant(*version);
       } else if (context.versionDates) {
         // Let go after its part: the date its planning noted.
         if (const auto rank = coordinator.photoRegistry().versionRank(member)) date = context.versionDates->of(*rank);

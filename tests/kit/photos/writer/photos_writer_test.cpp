@@ -394,6 +394,42 @@ TEST(PhotosWriterConversion, ACollectionOfAClipAndItsVirtualCopyListsTheClipOnce
   EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT ZCACHEDCOUNT FROM ZGENERICALBUM WHERE Z_PK = ?", {*album}), 2);
 }
 
+// An album's span is that of its photos as Photos dates them: at the offset each was taken at, not
+// at this machine's.
+TEST(PhotosWriterConversion, AnAlbumSpansItsPhotosAtTheirOwnOffsets) {
+  for (const char* zone : {"UTC", "America/New_York"}) {
+    SCOPED_TRACE(zone);
+    const tests::ScopedTimeZone machine(zone);
+    tests::TemporaryFolder folder;
+    const auto sourcePath = testing::buildLightroomVideoCatalog(folder.path() / "source");
+    {
+      core::db::Database db(sourcePath);
+      db.execute(
+          "INSERT INTO AgLibraryCollection (name, creationId, parent, systemOnly) VALUES "
+          "('Beach', 'com.adobe.ag.library.collection', NULL, 0)");
+      db.execute(
+          "INSERT INTO AgLibraryCollectionImage (collection, image) SELECT ?, id_local FROM Adobe_images "
+          "WHERE id_global = 'LP'",
+          {db.lastInsertedRowId()});
+    }
+    auto options = intoPhotos(folder.path() / "out");
+    options._copyReferencedMasterFiles = true;
+    const auto run = testing::convertIntoPhotos(lightroomReader(sourcePath), options);
+    ASSERT_TRUE(run.written);
+    auto db = run.database();
+    const auto album = db.fetchOne("SELECT ZSTARTDATE, ZENDDATE FROM ZGENERICALBUM WHERE ZTITLE = 'Beach'");
+    ASSERT_TRUE(album);
+    // 2023-07-15T11:00:00+02:00, 09:00 UTC.
+    const double taken = 711104400.0;
+    EXPECT_EQ(db.fetchValue<double>(
+                  "SELECT a.ZDATECREATED FROM ZASSET a JOIN Z_28ASSETS j ON j.Z_3ASSETS = a.Z_PK JOIN ZGENERICALBUM g "
+                  "ON g.Z_PK = j.Z_28ALBUMS WHERE g.ZTITLE = 'Beach'"),
+              taken);
+    EXPECT_EQ(album->get<double>(0), taken);
+    EXPECT_EQ(album->get<double>(1), taken);
+  }
+}
+
 TEST(PhotosWriterConversion, LightroomCatalogIsReadBackFromTheNewLibrary) {
   tests::TemporaryFolder folder;
   const auto sourcePath = testing::buildFullLightroomCatalog(folder.path() / "source");
