@@ -560,13 +560,10 @@ TEST(DevelopLossReport, ApertureDefinitionArrivesInCaptureOneAndItsMidtoneContra
   EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
 }
 
-// An Aperture setting brushed on through a mask is read as the photo's own, and every destination
-// writes it over the whole photo: each names the brushed photo, none the one exposed throughout.
-TEST(DevelopLossReport, ApertureSettingsBrushedOnAreNamedWhereTheyCoverTheWholePhoto) {
-  tests::TemporaryFolder folder;
-  const auto library = apertureLibraryOf(
-      folder.path() / "aperture", {{"brushed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}}, true)}},
-                                   {"exposed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}})}}});
+// Every destination writes a setting drawn through a mask over the whole photo: each names
+// `masked`, none `plain`.
+void expectNamedWhereSettingsCoverTheWholePhoto(const std::string& catalog, const fs::path& folder,
+                                                const std::string& masked, const std::string& plain) {
   struct Case {
     Destination destination;
     /// What the photo's name says it loses; empty where the destination names photos alone.
@@ -579,13 +576,23 @@ TEST(DevelopLossReport, ApertureSettingsBrushedOnAreNamedWhereTheyCoverTheWholeP
   int index = 0;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.destination.what);
-    const auto result = c.destination.convert(CatalogHelperFactory::getCatalogHelper(library, {}),
-                                              folder.path() / ("out" + std::to_string(index++)));
+    const auto result = c.destination.convert(CatalogHelperFactory::getCatalogHelper(catalog, {}),
+                                              folder / ("out" + std::to_string(index++)));
     ASSERT_TRUE(result);
     const auto names = namedUnder(*result, c.destination, "local.*");
-    EXPECT_TRUE(namesPhoto(names, "brushed.JPG", c.words)) << ::testing::PrintToString(names);
-    EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+    EXPECT_TRUE(namesPhoto(names, masked, c.words)) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, plain)) << ::testing::PrintToString(names);
   }
+}
+
+// An Aperture setting brushed on through a mask is read as the photo's own, and every destination
+// writes it over the whole photo: each names the brushed photo, none the one exposed throughout.
+TEST(DevelopLossReport, ApertureSettingsBrushedOnAreNamedWhereTheyCoverTheWholePhoto) {
+  tests::TemporaryFolder folder;
+  const auto library = apertureLibraryOf(
+      folder.path() / "aperture", {{"brushed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}}, true)}},
+                                   {"exposed", {apertureOperation("RKExposureOperation", {{"inputEV", 0.5}})}}});
+  expectNamedWhereSettingsCoverTheWholePhoto(library, folder.path(), "brushed.JPG", "exposed.JPG");
 }
 
 // A Luminar Neo exposure drawn through a mask is read as the photo's own, as Aperture's brushed one
@@ -617,25 +624,7 @@ TEST(DevelopLossReport, LuminarNeoSettingsThroughAMaskAreNamedWhereTheyCoverTheW
     }
     source.close();
   }
-  struct Case {
-    Destination destination;
-    /// What the photo's name says it loses; empty where the destination names photos alone.
-    std::string words;
-  };
-  const std::vector<Case> cases{{lightroom(LRLibraryVersion::v12, ""), "settings applied locally"},
-                                {captureOne23(), "settings applied locally"},
-                                {applePhotos(), "settings applied locally"},
-                                {luminarAI(), ""}};
-  int index = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.destination.what);
-    const auto result = c.destination.convert(CatalogHelperFactory::getCatalogHelper(catalog, {}),
-                                              folder.path() / ("out" + std::to_string(index++)));
-    ASSERT_TRUE(result);
-    const auto names = namedUnder(*result, c.destination, "local.*");
-    EXPECT_TRUE(namesPhoto(names, "masked.jpg", c.words)) << ::testing::PrintToString(names);
-    EXPECT_FALSE(namesPhoto(names, "exposed.jpg")) << ::testing::PrintToString(names);
-  }
+  expectNamedWhereSettingsCoverTheWholePhoto(catalog, folder.path(), "masked.jpg", "exposed.jpg");
 }
 
 // The items a run names under the loss of `feature` in the destination's row, sorted.
