@@ -357,8 +357,10 @@ std::string photosVersionFileName(const VersionDefinition& version, const std::s
 /// Seconds since 2001-01-01 UTC.
 double photosReferenceSeconds(Date date);
 
-/// The instant a version was taken, as its asset is dated: its floating date placed at the offset
-/// it was recorded at, or at this machine's without one.
+/// The instant a floating capture date stands for, as an asset is dated: placed at the offset it was
+/// recorded at, or at this machine's without one.
+Date photosCaptureInstant(Date date, std::optional<int> offset);
+/// The same of a version's capture date.
 std::optional<Date> photosCaptureInstant(const VersionDefinition& version);
 
 /// The date that stands in for a missing capture date, as Photos takes it on an import: the last

@@ -237,7 +237,7 @@ void prepareRows(AssetValues& v, NewApplePhotosTaskContext& context) {
   // The photo's own clock: a recorded offset places the instant; without one the wall clock is
   // this machine's and so is the offset at that moment.
   if (v.captureDate) {
-    const Date instant = v.captureOffset ? instantOfFloatingDate(*v.captureDate, *v.captureOffset) : *v.captureDate;
+    const Date instant = photosCaptureInstant(*v.captureDate, v.captureOffset);
     v.offset = v.captureOffset ? *v.captureOffset : localOffsetAt(instant);
     v.dateCreated = photosReferenceSeconds(instant);
     v.exifText = exifTimestamp(v.originalCaptureDate ? *v.originalCaptureDate : *v.captureDate);

@@ -116,11 +116,14 @@ double photosReferenceSeconds(Date date) {
   return std::chrono::duration<double>(date.time_since_epoch()).count() - 978307200.0;
 }
 
+Date photosCaptureInstant(Date date, std::optional<int> offset) {
+  return offset ? instantOfFloatingDate(date, *offset) : date;
+}
+
 std::optional<Date> photosCaptureInstant(const VersionDefinition& version) {
   const auto date = version.captureDate();
   if (!date) return std::nullopt;
-  const auto offset = version.captureDateOffset();
-  return offset ? instantOfFloatingDate(*date, *offset) : *date;
+  return photosCaptureInstant(*date, version.captureDateOffset());
 }
 
 std::unique_ptr<TaskResult> NewApplePhotosDatabaseTaskBase::run(core::db::Database& db, CoordinatorTaskContext& context,
