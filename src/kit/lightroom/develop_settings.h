@@ -71,7 +71,8 @@ class LightroomError : public KitError {
                               X(LuminanceAdjustmentPurple) X(LuminanceAdjustmentRed) X(LuminanceAdjustmentYellow)      \
                                   X(LuminanceNoiseReductionContrast) X(LuminanceNoiseReductionDetail)                  \
                                       X(LuminanceSmoothing) X(PerspectiveAspect) X(PerspectiveHorizontal) X(           \
-                                          PerspectiveScale) X(PerspectiveVertical) X(PostCropVignetteAmount)           \
+                                          PerspectiveScale) X(PerspectiveUpright) X(PerspectiveVertical)               \
+                                          X(PostCropVignetteAmount)                                                    \
                                           X(PostCropVignetteFeather) X(PostCropVignetteMidpoint) X(                    \
                                               PostCropVignetteRoundness) X(PostCropVignetteStyle)                      \
                                               X(PostCropVignetteHighlightContrast) X(RedHue) X(RedSaturation) X(       \

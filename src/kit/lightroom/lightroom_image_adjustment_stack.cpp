@@ -199,8 +199,8 @@ std::shared_ptr<const Group> sharedIfAny(const std::optional<Group>& group, Ligh
 }
 
 // Lens profile, distortion, chromatic aberration and fringe corrections, and perspective
-// transforms, under their panels' switches: the neutral model holds none of their values, and a
-// writer's own text has them at rest.
+// transforms (Upright's among them), under their panels' switches: the neutral model holds none of
+// their values, and a writer's own text has them at rest.
 bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
   const auto moved = [](const auto& value, double rest = 0) { return value && static_cast<double>(*value) != rest; };
   if (s.EnableLensCorrections.value_or(true) &&
@@ -208,9 +208,9 @@ bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
        moved(s.DefringePurpleAmount) || moved(s.DefringeGreenAmount)))
     return true;
   return s.EnableTransform.value_or(true) &&
-         (moved(s.PerspectiveVertical) || moved(s.PerspectiveHorizontal) || moved(s.PerspectiveRotate) ||
-          moved(s.PerspectiveScale, 100) || moved(s.PerspectiveAspect) || moved(s.PerspectiveX) ||
-          moved(s.PerspectiveY));
+         (moved(s.PerspectiveUpright) || moved(s.PerspectiveVertical) || moved(s.PerspectiveHorizontal) ||
+          moved(s.PerspectiveRotate) || moved(s.PerspectiveScale, 100) || moved(s.PerspectiveAspect) ||
+          moved(s.PerspectiveX) || moved(s.PerspectiveY));
 }
 
 }  // namespace

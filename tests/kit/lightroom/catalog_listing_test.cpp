@@ -191,9 +191,9 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
 }
 
 // Lens profile, distortion, chromatic aberration and fringe corrections and perspective transforms
-// have no neutral values and no writer writes them (the Lightroom writer's text has them at rest):
-// a corrected version says it holds tools its destination is not given. Corrections at rest, or
-// under their panel's switch turned off, correct nothing.
+// (Upright's among them) have no neutral values and no writer writes them (the Lightroom writer's
+// text has them at rest): a corrected version says it holds tools its destination is not given.
+// Corrections at rest, or under their panel's switch turned off, correct nothing.
 TEST_F(CatalogListingTest, LensAndPerspectiveCorrectionsAreNamedUntranslated) {
   const struct {
     const char* name;
@@ -212,16 +212,18 @@ TEST_F(CatalogListingTest, LensAndPerspectiveCorrectionsAreNamedUntranslated) {
       {"chromatic aberration", "AutoLateralCA = 1", true},
       {"purple fringe", "DefringePurpleAmount = 4", true},
       {"green fringe", "DefringeGreenAmount = 3", true},
+      {"upright", "PerspectiveUpright = 2", true},
       {"vertical perspective", "PerspectiveVertical = -20", true},
       {"perspective scale", "PerspectiveScale = 90", true},
       {"perspective turn", "PerspectiveRotate = 1.5", true},
       {"perspective offset", "PerspectiveX = 4.5", true},
       {"lens panel switched off", "EnableLensCorrections = false,\nAutoLateralCA = 1", false},
       {"transform switched off", "EnableTransform = false,\nPerspectiveVertical = -20", false},
+      {"upright switched off", "EnableTransform = false,\nPerspectiveUpright = 2", false},
       {"at rest",
        "Exposure2012 = 0.25,\nAutoLateralCA = 0,\nLensManualDistortionAmount = 0,\nDefringePurpleAmount = 0,\n"
-       "DefringeGreenAmount = 0,\nPerspectiveVertical = 0,\nPerspectiveHorizontal = 0,\nPerspectiveRotate = 0,\n"
-       "PerspectiveScale = 100,\nPerspectiveAspect = 0,\nPerspectiveX = 0,\nPerspectiveY = 0",
+       "DefringeGreenAmount = 0,\nPerspectiveUpright = 0,\nPerspectiveVertical = 0,\nPerspectiveHorizontal = 0,\n"
+       "PerspectiveRotate = 0,\nPerspectiveScale = 100,\nPerspectiveAspect = 0,\nPerspectiveX = 0,\nPerspectiveY = 0",
        false},
   };
   for (const auto& c : cases) {
