@@ -827,7 +827,8 @@ TEST(DevelopLossReport, ThePresetAPhotoWasDevelopedWithIsNamedWhereItIsNotWritte
 }
 
 // A Capture One style is the preset of the variant it was applied to: the destinations that keep no
-// preset name name the styled photo with its style, and not the other.
+// preset name name the styled photo with its style, and not the other; Capture One itself too, as
+// its writer makes styles of Lightroom presets only.
 TEST(DevelopLossReport, TheStyleAVariantWasDevelopedWithIsNamedWhereItIsNotWritten) {
   tests::TemporaryFolder folder;
   tremoline::testing::CaptureOneFixture f(folder.path(), "Styles", 1600);
@@ -849,7 +850,7 @@ TEST(DevelopLossReport, TheStyleAVariantWasDevelopedWithIsNamedWhereItIsNotWritt
   }
   f.close();
   int index = 0;
-  for (const auto& destination : {lightroom(LRLibraryVersion::v12, ""), applePhotos(), luminarAI()}) {
+  for (const auto& destination : {lightroom(LRLibraryVersion::v12, ""), applePhotos(), luminarAI(), captureOne23()}) {
     SCOPED_TRACE(destination.what);
     const auto result = destination.convert(CatalogHelperFactory::getCatalogHelper(f.documentPath().string(), {}),
                                             folder.path() / ("out" + std::to_string(index++)));
@@ -858,6 +859,53 @@ TEST(DevelopLossReport, TheStyleAVariantWasDevelopedWithIsNamedWhereItIsNotWritt
     const bool words = destination.kind.rawValue() != CatalogType::luminarAI().rawValue();
     EXPECT_TRUE(namesPhoto(names, "styled.jpg", words ? "preset Film Look" : "")) << ::testing::PrintToString(names);
     EXPECT_FALSE(namesPhoto(names, "plain.jpg")) << ::testing::PrintToString(names);
+  }
+}
+
+// A Capture One variant shows the name of a preset only as a style applied to it: without that
+// style the photo is named with its preset, and with a style made but not applied the keyword that
+// keeps the name is said. A preset missing from the presets folder makes no style whatever the
+// option.
+TEST(DevelopLossReport, CaptureOneNamesThePresetsNoAppliedStyleKeeps) {
+  tests::TemporaryFolder folder;
+  const auto presets = testing::buildPresetLightroomCatalog(folder.path() / "source");
+  const std::string kyoto = "\xE4\xBA\xAC\xE9\x83\xBD.jpg";
+  const std::string cafe = "Cafe\xCC\x81.jpg";
+  const struct {
+    const char* name;
+    PresetsConversionType rule;
+    /// What the version developed with the installed preset is named with; none: not named.
+    std::optional<std::string> installed;
+  } cases[] = {
+      {"never", PresetsConversionType::Never, "preset Vivid"},
+      {"tag", PresetsConversionType::ConvertAndTag, "preset Vivid, kept as a keyword"},
+      {"apply", PresetsConversionType::ConvertAndApply, std::nullopt},
+  };
+  const auto destination = captureOne23();
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto out = folder.path() / ("out" + std::to_string(index++));
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
+    options._presetConversionType = c.rule;
+    options.lightroomPresetsFolder = presets.presets;
+    const auto outcome = convertIntoCaptureOne(lightroomReader(presets.catalog), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto names = namedUnder(*outcome.result, destination, "preset.*");
+    for (const auto& photo : {kyoto, kyoto + " (Warm)"}) {
+      if (c.installed)
+        EXPECT_TRUE(namesPhoto(names, photo, *c.installed)) << photo << " " << ::testing::PrintToString(names);
+      else
+        EXPECT_FALSE(namesPhoto(names, photo)) << photo << " " << ::testing::PrintToString(names);
+    }
+    EXPECT_TRUE(namesPhoto(names, cafe, "preset Gone")) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, cafe, "kept as a keyword")) << ::testing::PrintToString(names);
+    EXPECT_FALSE(namesPhoto(names, "IMG_0003.jpg")) << ::testing::PrintToString(names);
+    // The name a style does not keep stays as a keyword once the presets are converted.
+    core::db::Database db(*outcome.catalogPath);
+    EXPECT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZKEYWORD WHERE ZNAME = 'Vivid'"),
+              c.rule == PresetsConversionType::Never ? 0 : 1);
   }
 }
 

@@ -559,7 +559,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                             "gradients.*",
                             "radialGradients.*",
                             "brushes.*",
-                            "unsupportedAdjustments"})
+                            "unsupportedAdjustments",
+                            "preset.*"})
     develop.push_back({"versions", field});
   for (const auto& field : photosBlackAndWhiteFields()) develop.push_back(field);
   DestinationCapabilities row{
@@ -568,14 +569,16 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       name,
       {
           {Feature::developSettings,
-           "Develop values Capture One has no setting for",
+           "Develop values Capture One has no setting for, and the names of presets no style applied keeps",
            "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no curve of a single "
            "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
            "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels), no "
            "strength, tone, neutral gamma, grain or colour of Apple Photos' black and white and no other "
            "application's own tools (the writer leaves its own lens and keystone corrections at rest), and the white "
-           "balance of a raw or JPEG file needs trained conversion models that do not ship: the rest of each edit "
-           "comes across",
+           "balance of a raw or JPEG file needs trained conversion models that do not ship; a variant shows the "
+           "name of a preset only as a style applied to it (--presets=apply, with the source's presets at hand), "
+           "--presets=tag keeps it as a keyword, and a preset the source's presets do not hold arrives as its "
+           "settings alone: the rest of each edit comes across",
            develop,
            {},
            true,

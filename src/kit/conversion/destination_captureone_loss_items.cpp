@@ -1,14 +1,17 @@
-// Which items of a run lose their labels and times in Capture One, and their labels' colours in
-// Lightroom, for the report.
+// Which items of a run lose their edits, labels and times in Capture One, and their labels' colours
+// in Lightroom, for the report.
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kit/adjustments/captureone_develop_losses.h"
+#include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_loss_items.h"
 #include "kit/conversion/loss_item_names.h"
+#include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit::loss_items {
 
@@ -76,6 +79,34 @@ std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoord
   for (const auto& [uuid, video] : coordinator.masterVideoUuids())
     if (video && video->captureDateOffset()) items.push_back(videoLossItem(*video, uuid, coordinator));
   return items;
+}
+
+VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator) {
+  const auto options = coordinator.creatorOptions();
+  const auto presetRule = options ? options->presetConversionType() : PresetsConversionType::Never;
+  // Only a preset the source's presets hold becomes a style (and its keyword); the presets are
+  // loaded when the export starts, so each version asks when it is tested.
+  auto* presets =
+      presetRule == PresetsConversionType::Never ? nullptr : capability<HasPresets>(coordinator.readerPointer());
+  return [&coordinator, presetRule, presets](const VersionDefinition& version) -> std::optional<std::string> {
+    const auto stack = version.adjustments();
+    if (!stack) return std::nullopt;
+    const auto master = coordinator.master(version.masterUuid());
+    auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
+    // A variant shows the name of a style applied to it; a style made but not applied leaves the
+    // name to a keyword.
+    if (const auto develop = stack->developAdjustment();
+        develop && develop->presetName && !develop->presetName->empty()) {
+      const auto& name = *develop->presetName;
+      const bool styled = presets && presets->preset(name);
+      if (!styled)
+        lost.push_back("preset " + name);
+      else if (presetRule == PresetsConversionType::ConvertAndTag)
+        lost.push_back("preset " + name + ", kept as a keyword");
+    }
+    if (lost.empty()) return std::nullopt;
+    return joinedWords(lost);
+  };
 }
 
 MasterLossTest captureOneTimeTest(const ConversionCoordinator& coordinator) {

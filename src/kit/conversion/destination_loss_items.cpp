@@ -25,7 +25,6 @@
 #include "core/util/appended_texts.h"
 #include "core/util/joined_text_pool.h"
 #include "core/util/text_encoding.h"
-#include "kit/adjustments/captureone_develop_losses.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/lightroom_develop_losses.h"
 #include "kit/adjustments/photo_development_adjustment.h"
@@ -684,17 +683,6 @@ CatalogObjectProxy versionItem(const VersionDefinition& version, const Conversio
                                const std::string& what) {
   const auto name = versionName(version, coordinator);
   return CatalogObjectProxy::named(CatalogObjectProxy::Case::version, what.empty() ? name : name + ": " + what);
-}
-
-VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator) {
-  return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
-    const auto stack = version.adjustments();
-    if (!stack) return std::nullopt;
-    const auto master = coordinator.master(version.masterUuid());
-    const auto lost = captureOneDevelopLosses(*stack, master ? master->fileFormat() : ImageType::Unknown);
-    if (lost.empty()) return std::nullopt;
-    return joinedWords(lost);
-  };
 }
 
 VersionLossTest photosDevelopTest(const ConversionCoordinator& /*coordinator*/) {

@@ -28,6 +28,8 @@ bool hasTimeZone(const VersionDefinition& version);
 // A version as the report names it, with what of it is lost after ": " where given.
 CatalogObjectProxy versionItem(const VersionDefinition& version, const ConversionCoordinator& coordinator,
                                const std::string& what = {});
+// "a, b, c".
+std::string joinedWords(const std::vector<std::string>& words);
 // The EXIF values of a version as the writers see them.
 std::optional<EXIF> exifOf(const VersionDefinition& version);
 // The EXIF values of a master's file itself, none when it is not at hand; shared by the versions of
