@@ -50,8 +50,8 @@ void forEachVariant(Database& db, bool movies, const std::function<void(std::vec
   if (!group.empty()) body(group);
 }
 
-// The layer rows leave the style layers out; these name the style a variant was developed with
-// (the first, where several are stacked).
+// The layer rows leave the style layers out; these name the styles a variant was developed with,
+// in the order they were applied.
 std::shared_ptr<const std::map<std::int64_t, std::string>> styleNamesOf(Database& db, std::int64_t styleLayer) {
   auto names = std::make_shared<std::map<std::int64_t, std::string>>();
   if (styleLayer == kUnknownEntity || !db.hasColumn("ZVARIANTLAYER", "ZNAME")) return names;
@@ -61,7 +61,9 @@ std::shared_ptr<const std::map<std::int64_t, std::string>> styleNamesOf(Database
   for (const auto& row : rows) {
     const auto variant = field<std::int64_t>(row, "ZVARIANT");
     auto name = field<std::string>(row, "ZNAME");
-    if (variant && name) names->try_emplace(*variant, std::move(*name));
+    if (!variant || !name) continue;
+    const auto [found, added] = names->try_emplace(*variant, *name);
+    if (!added) found->second += ", " + *name;
   }
   return names;
 }

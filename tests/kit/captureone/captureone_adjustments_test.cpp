@@ -300,16 +300,20 @@ TEST(CaptureOneAdjustmentsTest, SpotRemovalsAreLocalAdjustments) {
 }
 
 // A style applied to a variant is kept in a style layer of its own, which names it: the name is the
-// preset the version was developed with, as a Lightroom preset's is. A style layer of no name names
-// none.
-TEST(CaptureOneAdjustmentsTest, TheNameOfAnAppliedStyleIsThePresetName) {
+// preset the version was developed with, as a Lightroom preset's is. Styles stacked on a variant
+// are all named, in the order they were applied. A style layer of no name names none.
+TEST(CaptureOneAdjustmentsTest, TheNamesOfAppliedStylesAreThePresetName) {
   tests::TemporaryFolder folder;
   testing::CaptureOneFixture f(folder.path(), "Styles", 1600);
   const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
   const struct {
     const char* variant;
-    std::optional<std::string> styleLayerName;
-  } cases[] = {{"STYLED", "Film Look 京都"}, {"UNNAMED", std::nullopt}, {"PLAIN", std::nullopt}};
+    std::vector<std::optional<std::string>> styleLayers;
+    std::optional<std::string> presetName;
+  } cases[] = {{"STYLED", {"Film Look 京都"}, "Film Look 京都"},
+               {"STACKED", {"Film Look", std::nullopt, "Warm Skin"}, "Film Look, Warm Skin"},
+               {"UNNAMED", {std::nullopt}, std::nullopt},
+               {"PLAIN", {}, std::nullopt}};
   for (const auto& c : cases) {
     testing::C1Image image;
     image.fileName = std::string(c.variant) + ".jpg";
@@ -317,12 +321,11 @@ TEST(CaptureOneAdjustmentsTest, TheNameOfAnAppliedStyleIsThePresetName) {
     testing::C1Variant variant(c.variant);
     variant.exposure = 0.5;
     const auto variantKey = f.addVariant(f.addImage(image), variant);
-    if (std::string_view(c.variant) == "PLAIN") continue;
-    f.db().execute(
-        "INSERT INTO ZVARIANTLAYER (Z_PK, Z_ENT, ZVARIANT, ZNAME, ZSTYLESOURCE, ZSTYLEUUID) SELECT MAX(Z_PK) + 1, 19, "
-        "?, "
-        "?, 'Styles', '6B1E0C8A-3F0D-4C52-9A67-1D2E3F405162' FROM ZVARIANTLAYER",
-        {variantKey, c.styleLayerName});
+    for (const auto& name : c.styleLayers)
+      f.db().execute(
+          "INSERT INTO ZVARIANTLAYER (Z_PK, Z_ENT, ZVARIANT, ZNAME, ZSTYLESOURCE, ZSTYLEUUID) SELECT MAX(Z_PK) + 1, "
+          "19, ?, ?, 'Styles', '6B1E0C8A-3F0D-4C52-9A67-1D2E3F405162' FROM ZVARIANTLAYER",
+          {variantKey, name});
   }
   f.close();
   auto reader = CaptureOneCatalogHelper::make(f.documentPath().string(), {});
@@ -333,7 +336,7 @@ TEST(CaptureOneAdjustmentsTest, TheNameOfAnAppliedStyleIsThePresetName) {
     ASSERT_TRUE(version && version->adjustments());
     const auto develop = version->adjustments()->developAdjustment();
     ASSERT_TRUE(develop);
-    EXPECT_EQ(develop->presetName, c.styleLayerName);
+    EXPECT_EQ(develop->presetName, c.presetName);
     EXPECT_EQ(develop->light.exposure, 0.5);
   }
 }
