@@ -419,6 +419,7 @@ bool LuminarNeoStateProxy::hasCurveLayer() const {
 }
 
 std::vector<std::string> LuminarNeoStateProxy::luminarOnlyLayers() const {
+  // The vignette among them: the develop settings read it as switched off, without its values.
   static const std::vector<std::string> neoTools{"LandscapeEnhancerAdjustmentLayer",
                                                  "AIEnhanceAdjustmentLayer",
                                                  "AIStructureEffect",
@@ -431,6 +432,7 @@ std::vector<std::string> LuminarNeoStateProxy::luminarOnlyLayers() const {
                                                  "OrtonEffectAdjustmentLayer",
                                                  "DetailsEnhancerAdjustmentLayer",
                                                  "DenoiseLaplacianEffect",
+                                                 "VignetteAdjustmentLayer",
                                                  "FadeEffect",
                                                  "GlowNewAdjustmentLayer",
                                                  "ImageRadianceAdjustmentLayer",

@@ -352,6 +352,45 @@ TEST(LuminarNeoState, MaskedSettingsOfTheNeutralModelAreAppliedLocally) {
   }
 }
 
+// The neutral model reads a Neo vignette as one switched off, without its values: a vignette
+// switched on is a tool its destination is not given, one switched off changes nothing.
+TEST(LuminarNeoState, AVignetteSwitchedOnIsNamedUntranslated) {
+  const auto vignette = [](const char* enabled) {
+    auto entry = tool("VignetteAdjustmentLayer", enabled);
+    entry.effects["MIPLVignetteEffect"] = {{"Amount", "-40"}, {"Midpoint", "35"}};
+    return entry;
+  };
+  const struct {
+    const char* name;
+    std::vector<LuminarNeoToolSpec> tools;
+    bool untranslated;
+  } cases[] = {
+      {"vignette", {defaultEffects(false, {{"Exposure", "0.5"}}), vignette("true")}, true},
+      {"vignette switched off", {defaultEffects(false, {{"Exposure", "0.5"}}), vignette("false")}, false},
+      {"no vignette", {defaultEffects(false, {{"Exposure", "0.5"}})}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    const auto path = folder.file("Vignette.luminarneo");
+    {
+      LuminarFixture fixture(path);
+      LuminarImageRow image;
+      image.guid = "IMG";
+      image.fileName = "IMG_0042.JPG";
+      image.pathId = fixture.addPath(fixture.addVolume("VOL", "/"), "Users/anna/Pictures");
+      fixture.addState(fixture.addImage(image), "7A2D.json", false, true);
+    }
+    writeLuminarNeoState(folder.path().string(), "7A2D.json", document(c.tools));
+    auto reader = LuminarCatalogHelper::make(path, {});
+    ASSERT_TRUE(reader);
+    reader->load(CatalogLoadingHint::standard);
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-MV"));
+    ASSERT_TRUE(version && version->_adjustments);
+    EXPECT_EQ(version->_adjustments->hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
 TEST(LuminarNeoState, CatalogImagesReadWithTheirEdits) {
   TemporaryFolder folder;
   const auto path = folder.file("Reise.luminarneo");
