@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <numbers>
 
@@ -472,6 +473,24 @@ bool Luminar4StateProxy::holdsUnreadTools() const {
         (layer.effectsArray && !layer.effectsArray->empty()) || (layer.texturePath && !layer.texturePath->empty()))
       return true;
   }
+  return false;
+}
+
+bool Luminar4StateProxy::masksDevelopSettings() const {
+  // Luminar switches every layer's mask on; only brush strokes or a stored mask image limit it.
+  const std::function<bool(const LuminarLayerState*)> masked = [&](const LuminarLayerState* layer) {
+    if (!layer) return false;
+    if (layer->maskEnabled &&
+        (layer->historyBrushCount.value_or(0) > 0 || (layer->historyMaskName && !layer->historyMaskName->empty())))
+      return true;
+    if (layer->subLayersStates)
+      for (const auto& child : *layer->subLayersStates)
+        if (masked(&child)) return true;
+    return false;
+  };
+  for (const char* identifier : {layers::kDevelopLayer, layers::kExtendedColor, layers::kBWChannels,
+                                 layers::kLandscapeEnhancer, layers::kDetailsEnhancer})
+    if (masked(rootSubLayer(identifier))) return true;
   return false;
 }
 

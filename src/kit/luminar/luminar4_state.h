@@ -295,8 +295,9 @@ class Luminar4StateProxy : public LuminarStateProxy {
   bool isCurveLayerEnabled() const override;
   std::vector<std::string> luminarOnlyLayers() const override;
   bool holdsUnreadTools() const override;
-  /// Its masks are not read.
-  bool masksDevelopSettings() const override { return false; }
+  /// A mask drawn on a layer the develop settings are read from (the develop layer and those below
+  /// it, colour, black and white, the landscape enhancer's dehaze, the details enhancer's sharpening).
+  bool masksDevelopSettings() const override;
   std::optional<LuminarEffectParameter> developParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> blacksWhitesParameter(const std::string& key) const override;
   std::optional<LuminarEffectParameter> clarityParameter() const override;

@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace tremoline::kit;
+using platform::PlistArray;
 using platform::PlistDict;
 using platform::PlistValue;
 
@@ -310,6 +311,67 @@ TEST(Luminar4State, LuminarOnlyToolsAreKeptAsLosses) {
   const auto unedited = versionWithState(plain, LuminarStateSpec{});
   ASSERT_TRUE(unedited);
   EXPECT_FALSE(unedited->_adjustments->hasNonSupportedAdjustments());
+}
+
+// A mask drawn on a layer whose settings the neutral model reads limits them to part of the photo:
+// the version says they were applied locally. Luminar switches every layer's mask on, so a mask
+// without strokes or a mask image limits nothing, nor do strokes under a mask switched off; a mask
+// on a tool of Luminar's own says nothing of the develop settings.
+TEST(Luminar4State, MaskedSettingsOfTheNeutralModelAreAppliedLocally) {
+  struct Mask {
+    const char* layer;
+    bool enabled;
+    std::size_t strokes;
+    std::optional<std::string> image;
+  };
+  const auto masked = [](PlistValue state, const Mask& mask) {
+    const std::function<void(PlistValue&)> apply = [&](PlistValue& layer) {
+      auto& dict = *layer.dict();
+      if (const auto id = dict.find("LayerIdentifier");
+          id != dict.end() && id->second.string() && *id->second.string() == mask.layer) {
+        dict["MaskEnabled"] = mask.enabled;
+        dict["HistoryBrushStack"] = PlistArray(mask.strokes, PlistDict{{"BrushSize", 120.0}, {"Opacity", 1.0}});
+        if (mask.image) dict["HistoryMaskName"] = *mask.image;
+      }
+      if (const auto children = dict.find("SubLayersStates"); children != dict.end() && children->second.array())
+        for (auto& child : *children->second.array()) apply(child);
+    };
+    for (auto& layer : *(*state.dict())["Layers"].array()) apply(layer);
+    return state;
+  };
+  LuminarStateSpec recipe;
+  recipe.develop = {{"Exposure", 0.5}};
+  recipe.curves = {{"RGB", {0.5, 0, 0, 0.5, 0.6, 1, 1}}};
+  recipe.extendedColor = {{"Saturation", 15}};
+  recipe.otherLayers = {"AIStructureEffect"};
+  const struct {
+    const char* name;
+    Mask mask;
+    bool local;
+  } cases[] = {
+      {"mask on, nothing drawn", {"DevelopAdjustmentLayer", true, 0, std::nullopt}, false},
+      {"strokes under a mask switched off", {"DevelopAdjustmentLayer", false, 2, std::nullopt}, false},
+      {"brushed develop", {"DevelopAdjustmentLayer", true, 2, std::nullopt}, true},
+      {"brushed curve below the develop layer", {"CurveLayer", true, 1, std::nullopt}, true},
+      {"brushed develop sub-layer", {"DevelopAdjustmentSubLayer", true, 1, std::nullopt}, true},
+      {"mask image on colour", {"ExtendedColorAdjustmentLayer", true, 0, "7C31D2A0-mask.png"}, true},
+      {"brushed tool of its own", {"AIStructureEffect", true, 3, std::nullopt}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TemporaryFolder folder;
+    // The catalog with the plain state, which the masked one then replaces.
+    ASSERT_TRUE(versionWithState(folder, recipe));
+    const auto state = folder.path() / "History" / "STATE-1.state";
+    std::ofstream(state, std::ios::binary | std::ios::trunc) << xml(masked(luminarStatePlist(recipe), c.mask));
+    auto reader = LuminarCatalogHelper::make(folder.file("Trip.luminar"), {});
+    reader->load(CatalogLoadingHint::standard);
+    const auto version = std::dynamic_pointer_cast<LuminarVersionDefinition>(reader->version("IMG-MV"));
+    ASSERT_TRUE(version && version->_adjustments);
+    EXPECT_EQ(version->_adjustments->hasStandardAdjustmentsAppliedLocally(), c.local);
+    ASSERT_TRUE(version->_adjustments->developAdjustment());
+    EXPECT_EQ(version->_adjustments->developAdjustment()->light.exposure, 0.5);
+  }
 }
 
 TEST(Luminar4State, CurvesFlattenAndComeBack) {
