@@ -1276,13 +1276,14 @@ std::vector<AllowedLoss> captureOnePairFiles(const CatalogListing& expected, con
 }
 
 // The keys the destination gives the source's rows where it makes them its own: in Photos a virtual
-// copy is a photo of its own, its file named after the copy ("IMG_1 (Black and white).jpg").
+// copy is a photo of its own, its file named after the copy ("IMG_1 (Black and white).jpg"); a video's
+// copy it does not write.
 testing::MatchKeyRewrite writtenKeys(const Destination& destination) {
   if (destination.kind.rawValue() != CatalogType::newApplePhotos().rawValue())
     return [](const std::string&, const std::string& key) { return key; };
-  return [](const std::string&, const std::string& key) {
+  return [](const std::string& section, const std::string& key) {
     const auto copy = key.find("|copy:");
-    if (copy == std::string::npos) return key;
+    if (copy == std::string::npos || section == "videos") return key;
     const fs::path file(key.substr(0, copy));
     return file.stem().string() + " (" + key.substr(copy + 6) + ")" + file.extension().string() + "|master";
   };
@@ -2446,10 +2447,11 @@ std::vector<std::string> reportedItems(const testing::ContentDifference& differe
     case LossScope::item:
       break;
   }
-  if (section == "versions") {
+  // A video's copy is named as a photo's is.
+  if (section == "versions" || (section == "videos" && key.find("|copy:") != std::string::npos)) {
     // A pairing may key a copy by another of its names (Capture One's by its title): the report
     // names it by the source's.
-    if (const auto* rows = expected.section("versions"); rows && key.find("|copy:") != std::string::npos)
+    if (const auto* rows = expected.section(section); rows && key.find("|copy:") != std::string::npos)
       for (const auto& row : rows->rows)
         if (row.matchKey == key)
           if (const auto name = textOf(row, "name"); name && !name->empty())

@@ -28,6 +28,8 @@
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_listing_metadata.h"
 #include "kit/reader/catalog_listing_sink.h"
+#include "kit/reader/catalog_listing_values.h"
+#include "kit/reader/catalog_listing_videos.h"
 #include "kit/reader/face_capabilities.h"
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/master_chunks.h"
@@ -41,103 +43,18 @@ namespace tremoline::kit {
 namespace {
 
 using Fields = std::vector<ListingField>;
-
-ListingValue none() { return std::monostate{}; }
-
-template <class T>
-ListingValue value(const std::optional<T>& v) {
-  if (!v) return none();
-  if constexpr (std::is_same_v<T, bool>) {
-    return *v;
-  } else if constexpr (std::is_integral_v<T>) {
-    return static_cast<std::int64_t>(*v);
-  } else if constexpr (std::is_floating_point_v<T>) {
-    return static_cast<double>(*v);
-  } else {
-    return ListingValue(*v);
-  }
-}
-
-// Instants in UTC whatever the viewer's zone, with the fraction of a second when there is one.
-std::string utcText(const Date& date) {
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(date);
-  const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date - seconds).count();
-  const std::time_t whole = std::chrono::system_clock::to_time_t(seconds);
-  std::tm utc{};
-  gmtime_r(&whole, &utc);
-  char buffer[48];
-  std::strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%S", &utc);
-  std::string text = buffer;
-  if (millis != 0) {
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
-    text += fraction;
-  }
-  return text + "Z";
-}
-
-std::optional<std::string> nonEmpty(std::optional<std::string> text) {
-  if (text && text->empty()) return std::nullopt;
-  return text;
-}
-
-std::optional<std::vector<std::string>> nonEmpty(std::optional<std::vector<std::string>> texts) {
-  if (texts && texts->empty()) return std::nullopt;
-  return texts;
-}
-
-std::optional<std::string> joinedText(const std::optional<std::vector<std::string>>& texts) {
-  if (!texts) return std::nullopt;
-  std::string text;
-  for (std::size_t i = 0; i < texts->size(); ++i) text += (i == 0 ? "" : ", ") + (*texts)[i];
-  return text;
-}
-
-ListingValue dateValue(const std::optional<Date>& date) { return date ? ListingValue(utcText(*date)) : none(); }
-
-// A capture time as RFC 3339: the recorded wall clock (a floating date shows it in the viewer's
-// zone), the milliseconds when there are any, and the offset where the catalog kept one. A time
-// without an offset gets no suffix: a "Z" would make it UTC for every reader of the listing.
-ListingValue captureDateValue(const std::optional<Date>& date, std::optional<int> offsetSeconds) {
-  if (!date) return none();
-  std::string text = wallClockText(*date, std::nullopt, false);
-  const auto seconds = std::chrono::floor<std::chrono::seconds>(*date);
-  if (const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(*date - seconds).count(); millis != 0) {
-    char fraction[8];
-    std::snprintf(fraction, sizeof fraction, ".%03d", static_cast<int>(millis));
-    text += fraction;
-  }
-  if (offsetSeconds) text += utcOffsetText(*offsetSeconds);
-  return text;
-}
-
-// "-05:00": the offset from UTC the catalog recorded beside a wall-clock time.
-ListingValue offsetValue(const std::optional<int>& seconds) {
-  if (!seconds) return none();
-  const int minutes = std::abs(*seconds) / 60;
-  char text[16];
-  std::snprintf(text, sizeof text, "%c%02d:%02d", *seconds < 0 ? '-' : '+', minutes / 60, minutes % 60);
-  return std::string(text);
-}
+using listing_detail::captureDateValue;
+using listing_detail::dateValue;
+using listing_detail::flagText;
+using listing_detail::joinedText;
+using listing_detail::lowercase;
+using listing_detail::none;
+using listing_detail::nonEmpty;
+using listing_detail::offsetValue;
+using listing_detail::utcText;
+using listing_detail::value;
 
 std::string numberText(double number) { return listingNumberText(number); }
-
-std::string flagText(PhotoStatusFlag flag) {
-  switch (flag) {
-    case PhotoStatusFlag::picked:
-      return "pick";
-    case PhotoStatusFlag::rejected:
-      return "reject";
-    case PhotoStatusFlag::none:
-      break;
-  }
-  return "none";
-}
-
-std::string lowercase(std::string text) {
-  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return text;
-}
 
 template <class Ptr>
 void sortByUuid(std::vector<Ptr>& items) {
@@ -795,91 +712,6 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   return row;
 }
 
-// The texts, marks, keywords and place a video carries, as for a version: from the reader's
-// metadata first, else from the container writers make of it.
-void addVideoMetadata(const ListingSource& source, const VideoMasterDefinition& video, Fields& fields) {
-  std::vector<CatalogKeyword> keywords;
-  auto* keywordReader = capability<HasKeywords>(source.reader);
-  if (keywordReader)
-    if (auto found = keywordReader->keywords(&video)) keywords = std::move(*found);
-  std::vector<std::string> paths, people;
-  for (const auto& keyword : keywords) {
-    const auto path = source.keywords ? source.keywords->path(keyword) : keyword.name.value_or("-");
-    paths.push_back(path);
-    if (keyword.type == CatalogKeywordType::person) people.push_back(path);
-  }
-  std::sort(paths.begin(), paths.end());
-  std::sort(people.begin(), people.end());
-  const auto metadata = video.metadata();
-  const auto container = MetaUtilities::makeMetaContainer(
-      video, false, keywordReader ? KeywordList(keywords) : KeywordList{}, std::nullopt);
-  const auto first = [&](auto fromMetadata, auto fromContainer) -> ListingValue {
-    if (metadata)
-      if (auto v = fromMetadata(*metadata)) return value(v);
-    if (container) return value(fromContainer(*container));
-    return none();
-  };
-  const EXIF* exif = container && container->exif ? &*container->exif : nullptr;
-  const auto exifValue = [&](auto member) -> ListingValue { return exif ? value(member(*exif)) : none(); };
-  fields.insert(
-      fields.end(),
-      {
-          {"rating",
-           first([](const PhotoMetadata& m) { return m.starRating(); },
-                 [](const MetaContainer& c) { return c.rating; }),
-           {}},
-          {"favorite",
-           first([](const PhotoMetadata& m) { return m.favorite(); },
-                 [](const MetaContainer& c) { return c.favorite; }),
-           {}},
-          {"title",
-           first([](const PhotoMetadata& m) { return m.title(); }, [](const MetaContainer& c) { return c.title; }),
-           {}},
-          {"caption",
-           first([](const PhotoMetadata& m) { return nonEmpty(m.caption()); },
-                 [](const MetaContainer& c) { return nonEmpty(c.description); }),
-           {}},
-          {"keywords", paths, {}},
-          {"people", people, {}},
-          {"captureDateOffset", offsetValue(video.captureDateOffset()), {}},
-          {"latitude", exifValue([](const EXIF& e) { return e.gps.signedLatitude(); }), {}},
-          {"longitude", exifValue([](const EXIF& e) { return e.gps.signedLongitude(); }), {}},
-      });
-  listing_detail::insertFieldsAfter(fields, "caption",
-                                    listing_detail::videoRightsFields(metadata.get(), container.get()));
-  listing_detail::insertFieldsAfter(fields, "usageTerms", listing_detail::videoIptcFields(container.get()));
-  listing_detail::addVideoPlaceAndCamera(fields, container.get());
-}
-
-std::vector<ListingRow> videoRows(const ListingSource& source) {
-  std::vector<ListingRow> rows;
-  for (const auto& video : source.videos) {
-    ListingRow row;
-    row.key = video->uuid();
-    row.matchKey = video->videoPath().value_or(video->name().value_or(video->uuid()));
-    row.fields = {
-        {"uuid", video->uuid(), {}},
-        {"name", value(video->name()), {}},
-        listing_detail::originalNameField(*video),
-        {"path", value(video->videoPath()), {}},
-        {"resolvedBy", value(video->pathResolution()), {}},
-        {"format", rawValue(video->videoFormat()), {}},
-        {"size", value(video->fileSize()), {}},
-        {"duration", value(video->duration()), {}},
-        {"captureDate", captureDateValue(video->captureDate(), video->captureDateOffset()), {}},
-    };
-    // A video's colour label is its master version's, as a photo's is its version's.
-    auto* videoVersions = capability<HasVideoVersions>(source.reader);
-    const auto version = videoVersions ? videoVersions->masterVideoVersion(*video) : nullptr;
-    row.fields.push_back({"label", version ? ListingValue(lowercase(name(version->colorTag()))) : none(), {}});
-    row.fields.push_back({"flag", version ? ListingValue(flagText(version->flagStatus())) : none(), {}});
-    addVideoMetadata(source, *video, row.fields);
-    listing_detail::insertFieldsAfter(row.fields, "duration", listing_detail::videoOwnFields(*video));
-    rows.push_back(std::move(row));
-  }
-  return rows;
-}
-
 // Folders, album sets and projects: "folders" rows; their match key is the path of names.
 std::vector<ListingRow> folderRows(const ListingSource& source, std::map<std::string, std::string>& names,
                                    std::map<std::string, std::optional<std::string>>& parents) {
@@ -1342,7 +1174,7 @@ std::unique_ptr<PlannedListing> planListing(const CatalogHelperPtr& reader, cons
     keep("versions", versionRows(source, listing.matchKeys["masters"]));
   }
   if (made("videos")) {
-    keep("videos", videoRows(source));
+    keep("videos", listing_detail::videoRows(reader, source.videos, source.keywords));
     // Albums and stacks of some catalogs name a video by its version: each such version is known by
     // its video's row, a copy by that row and its name, as a photo's copy is.
     if (auto* videoVersions = capability<HasVideoVersions>(reader)) {

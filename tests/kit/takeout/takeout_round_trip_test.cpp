@@ -105,10 +105,12 @@ TEST(TakeoutRoundTrip, TheTakeoutListsItsTimesPositionsAndEditedCopies) {
   for (const auto& row : edited->rows)
     if (row.matchKey == "IMG_0001.jpg|copy:IMG_0001-edited.jpg") ++editedRows;
   EXPECT_EQ(editedRows, 1u) << listingText(listing);
+  // An edited clip is a copy of its clip, beside it.
   const auto* videos = listing.section("videos");
   ASSERT_TRUE(videos);
-  ASSERT_EQ(videos->rows.size(), 1u) << listingText(listing);
+  ASSERT_EQ(videos->rows.size(), 2u) << listingText(listing);
   EXPECT_EQ(videos->rows.front().matchKey, "clip.mp4");
+  EXPECT_EQ(videos->rows.back().matchKey, "clip.mp4|copy:clip-edited.mp4");
 }
 
 // What a takeout has that neither destination holds, with the reason.

@@ -74,6 +74,7 @@ std::vector<AllowedLoss> captureOneOwnLosses() {
        photo + "|copy:"},
       {"versions", "name", "Capture One names a variant by its title", photo + "|master"},
       {"versions", "title", "Capture One names a variant by its title", photo + "|copy:"},
+      {"videos", "title", "Capture One names a variant by its title", "clip.mov|copy:"},
       {"versions", "whiteBalance.*",
        "Capture One keeps a white balance as multipliers, which need the camera's "
        "calibration or the trained models"},

@@ -60,9 +60,10 @@ TEST(LightroomFullRoundTrip, IntoANewCatalogEveryFieldIsKept) {
   };
   EXPECT_TRUE(hasRow("keywords", "Places|Harbour")) << listingText(listing);
   EXPECT_TRUE(hasRow("albums", "album:Lisbon"));
-  // The clip's texts from its XMP are there to be compared.
+  // The clip's texts from its XMP are there to be compared, and its virtual copy beside it.
   const auto* videos = listing.section("videos");
-  ASSERT_TRUE(videos && videos->rows.size() == 1) << listingText(listing);
+  ASSERT_TRUE(videos && videos->rows.size() == 2) << listingText(listing);
+  EXPECT_EQ(videos->rows[1].matchKey, videos->rows[0].matchKey + "|copy:Short cut");
   for (const auto& [field, text] : std::vector<std::pair<const char*, const char*>>{
            {"jobIdentifier", "RC-2019-0617"},
            {"instructions", "Do not crop the tram number"},
@@ -160,6 +161,7 @@ std::vector<AllowedLoss> treeLosses() {
       {"videos", "path", "the tree holds a copy of the video"},
       {"videos", "resolvedBy", "the tree's files are where the tree is"},
       {"versions", "", "a tree holds one version per master: the virtual copy is not written", "東京 夜.jpg|copy:"},
+      {"videos", "", "a tree holds one file per video: the virtual copy is not written", "clip.mov|copy:"},
       {"versions", "isMaster", "a tree holds one version per master"},
       {"albums", "", "a tree has no albums or smart albums"},
       {"folders", "", "a tree's folders are its dated folders, not the catalog's collection sets"},

@@ -487,10 +487,11 @@ namespace tremoline::kit {
 namespace {
 
 // Photos gives a virtual copy an asset, and so a master, of its own: a copy of the file named after
-// the virtual copy ("file (name).jpg"). The source's copy is listed under that name.
-std::string asWrittenCopy(const std::string&, const std::string& key) {
+// the virtual copy ("file (name).jpg"). The source's copy is listed under that name; a video's copy
+// it does not write.
+std::string asWrittenCopy(const std::string& section, const std::string& key) {
   const auto copy = key.find("|copy:");
-  if (copy == std::string::npos) return key;
+  if (copy == std::string::npos || section == "videos") return key;
   const fs::path file(key.substr(0, copy));
   return file.stem().string() + " (" + key.substr(copy + 6) + ")" + file.extension().string() + "|master";
 }
@@ -509,6 +510,7 @@ std::vector<testing::AllowedLoss> lightroomIntoPhotosLosses() {
       {"masters", "resolvedBy", "the library's masters are found where it records them"},
       {"masters", "importSession", "the virtual copy's asset belongs to the import of its file", "東京 夜.jpg#copy"},
       {"videos", "path", "the video is copied beside the new library"},
+      {"videos", "", "the Photos writer writes each video once, as its original version", "clip.mov|copy:"},
       {"videos", "resolvedBy", "the library's videos are found where it records them"},
       {"videos", "captureDateOffset",
        "Photos records an offset for every date: the machine's where the source has none"},

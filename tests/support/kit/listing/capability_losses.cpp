@@ -93,9 +93,11 @@ class ItemLabels {
  public:
   explicit ItemLabels(const CatalogListing& listing) : listing_(listing) {
     std::map<std::string, std::set<std::string>> owners;
+    // A video's copy is named by its video, as a photo's copy by its master.
     for (const char* section : {"masters", "videos"})
       if (const auto* rows = listing.section(section))
-        for (const auto& row : rows->rows) add(std::string(section) + ":" + row.key, ownerLabels(section, row), owners);
+        for (const auto& row : rows->rows)
+          if (!row.field("video")) add(std::string(section) + ":" + row.key, ownerLabels(section, row), owners);
     if (const auto* rows = listing.section("versions"))
       for (const auto& row : rows->rows)
         if (const auto master = textField(row, "master"); master && !labels_.count("masters:" + *master))
@@ -106,8 +108,10 @@ class ItemLabels {
 
   /// The names that name this master's or video's row alone.
   const std::set<std::string>& of(const std::string& section, const ListingRow& row) const {
-    const auto identity =
-        section == "versions" ? "masters:" + textField(row, "master").value_or(row.key) : section + ":" + row.key;
+    const auto video = textField(row, "video");
+    const auto identity = section == "versions" ? "masters:" + textField(row, "master").value_or(row.key)
+                          : video               ? "videos:" + *video
+                                                : section + ":" + row.key;
     const auto found = labels_.find(identity);
     return found == labels_.end() ? none_ : found->second;
   }
@@ -150,8 +154,9 @@ std::vector<std::pair<std::string, bool>> reportNames(const std::string& section
                                                       const ItemLabels& labels) {
   std::vector<std::pair<std::string, bool>> names;
   const auto* isMaster = row.field("isMaster");
-  const bool copy = section == "versions" && isMaster && std::holds_alternative<bool>(isMaster->value) &&
-                    !std::get<bool>(isMaster->value);
+  const bool copy = (section == "versions" && isMaster && std::holds_alternative<bool>(isMaster->value) &&
+                     !std::get<bool>(isMaster->value)) ||
+                    (section == "videos" && row.field("video"));
   const auto copyName = copy ? textField(row, "name").value_or("") : std::string();
   for (const auto& label : labels.of(section, row)) {
     if (!copy) {

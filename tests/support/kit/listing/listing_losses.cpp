@@ -196,7 +196,7 @@ std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, 
       }
   if (const auto* rows = actual.section("videos"))
     for (const auto& row : rows->rows) {
-      if (!dated(row)) continue;
+      if (row.field("video") || !dated(row)) continue;
       const auto file = fs::path(row.matchKey.substr(0, row.matchKey.find('|')));
       const bool motion = raw == CatalogType::newApplePhotos().rawValue() &&
                           stills.count({file.stem().string(), valueOf(row, "captureDate")});
@@ -205,11 +205,11 @@ std::vector<AllowedLoss> timelineOfItsOwnPhotos(const CatalogType& destination, 
   // Where the unit is a version, a video's copies count beside the video, at its date.
   if (raw != CatalogType::captureOne().rawValue() && raw != CatalogType::newApplePhotos().rawValue())
     if (const auto* rows = actual.section("videos"))
-      for (const auto& entry : actual.videoVersions) {
-        const auto& of = entry.second;
-        if (of.second.rfind("|copy:", 0) != 0) continue;
-        const auto video = std::find_if(rows->rows.begin(), rows->rows.end(),
-                                        [&](const ListingRow& row) { return row.key == of.first; });
+      for (const auto& copy : rows->rows) {
+        const auto of = textOf(copy, "video");
+        if (!of) continue;
+        const auto video =
+            std::find_if(rows->rows.begin(), rows->rows.end(), [&](const ListingRow& row) { return row.key == *of; });
         if (video != rows->rows.end() && dated(*video))
           held.push_back(wallClockSeconds(valueOf(*video, "captureDate")));
       }

@@ -460,6 +460,15 @@ CatalogListing withDistinctMatchKeys(CatalogListing listing) {
   for (auto& section : listing.sections) {
     if (section.name == "masters" || section.name == "videos")
       makeUnique(listing, section, [](const ListingRow& row) { return row.matchKey; });
+    // A video's copy follows its video's key, as a version follows its master's.
+    if (section.name == "videos")
+      makeUnique(listing, section, [&](const ListingRow& row) {
+        const auto* video = row.field("video");
+        const auto* id = video ? std::get_if<std::string>(&video->value) : nullptr;
+        const auto bar = row.matchKey.find("|copy:");
+        if (!id || bar == std::string::npos) return row.matchKey;
+        return listing.matchKey("videos", *id) + row.matchKey.substr(bar);
+      });
   }
   // A video named by its version follows its video.
   listing.refreshVideoVersionKeys();
