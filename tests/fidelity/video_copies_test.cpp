@@ -18,8 +18,11 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "kit/reader/catalog_listing.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/listing/capability_losses.h"
+#include "support/kit/listing/listing_losses.h"
+#include "support/kit/listing/same_content.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -103,6 +106,74 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
     auto named = testing::namesReportedLost(*result, *loss);
     EXPECT_EQ(named, std::vector<std::string>{"IMG_0002.MOV (Short cut)"});
   }
+}
+
+// Into a destination that keeps a video's copies, the copy arrives with its own name, marks, texts and
+// keywords, from a Lightroom catalog and from a Capture One catalog alike; what does not is a loss of
+// the table that the run names for the copy.
+TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
+  tests::TemporaryFolder folder;
+  const auto lightroom = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  const auto open = [](const std::string& path) {
+    auto reader = CatalogHelperFactory::getCatalogHelper(path, {});
+    if (reader) reader->load(CatalogLoadingHint::standard);
+    return reader;
+  };
+  const auto intoCaptureOne = [&](const std::string& source, const fs::path& out, CaptureOneLibraryVersion version) {
+    CaptureOneCatalogCreatorOptions options("Out", version, out.string());
+    auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(source, {}), options);
+    EXPECT_FALSE(outcome.error);
+    return outcome;
+  };
+  const auto captureOneSource =
+      intoCaptureOne(lightroom, folder.path() / "captureone-source", CaptureOneLibraryVersion::v23);
+  ASSERT_TRUE(captureOneSource.catalogPath);
+  const struct {
+    const char* name;
+    std::string path;
+  } sources[] = {{"Lightroom", lightroom}, {"Capture One", *captureOneSource.catalogPath}};
+  const struct {
+    const char* name;
+    CatalogType kind;
+    std::string generation;
+    CaptureOneLibraryVersion version;
+  } destinations[] = {
+      {"Lightroom", CatalogType::lightroom(), "v12", {}},
+      {"Capture One 20", CatalogType::captureOne(), "v20", CaptureOneLibraryVersion::v20},
+      {"Capture One 23", CatalogType::captureOne(), "v23", CaptureOneLibraryVersion::v23},
+  };
+  int run = 0;
+  for (const auto& source : sources)
+    for (const auto& destination : destinations) {
+      SCOPED_TRACE(std::string(source.name) + " into " + destination.name);
+      const auto out = folder.path() / ("out" + std::to_string(++run));
+      std::optional<std::string> written;
+      std::optional<CatalogCreatorResult> result;
+      if (destination.kind == CatalogType::lightroom()) {
+        LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
+        auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(source.path, {}), options);
+        EXPECT_FALSE(outcome.error);
+        written = outcome.catalogPath;
+        result = outcome.result;
+      } else {
+        auto outcome = intoCaptureOne(source.path, out, destination.version);
+        written = outcome.catalogPath;
+        result = outcome.result;
+      }
+      ASSERT_TRUE(written && result);
+      const auto expected = testing::rewrittenMatchKeys(catalogListing(open(source.path)), testing::fileNameMatchKey);
+      const auto actual = testing::rewrittenMatchKeys(catalogListing(open(*written)), testing::fileNameMatchKey);
+      auto allowed = testing::capabilityLossesTheRunNames(destination.kind, destination.generation, *result,
+                                                          testing::ownRecordingsOf(destination.kind))(expected, actual);
+      // A copy without a title reads back titled by its name, which is how Capture One names a variant.
+      allowed.push_back({"videos", "title", "Capture One names a variant by its title", "", true});
+      std::vector<std::string> left;
+      for (const auto& difference :
+           testing::unexpectedDifferences(testing::listingDifferences(expected, actual), allowed))
+        if (difference.section == "videos" && difference.row.find("|copy:") != std::string::npos)
+          left.push_back(difference.text());
+      EXPECT_EQ(left, std::vector<std::string>{});
+    }
 }
 
 }  // namespace

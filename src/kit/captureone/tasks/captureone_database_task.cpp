@@ -1384,24 +1384,27 @@ std::optional<GenericEntity> getAndInsertVideoVariant(CaptureOneTaskRun& run, co
         "exist for this variant");
     return std::nullopt;
   }
-  // Readers keep a video's keywords with its master or with its version: the variant takes both.
-  const std::string keywordsText = buildKeywordString(run, version, AdjustmentConversionQuality::exact, false, &video);
+  // Readers keep a video's keywords with its master or with its version: its own variant takes both.
+  // A copy's title, caption and keywords are its own, as in the catalogs that make copies of videos.
+  const bool copy = !version.isMasterVersion();
+  const std::string keywordsText =
+      buildKeywordString(run, version, AdjustmentConversionQuality::exact, false, copy ? nullptr : &video);
   if (auto known = run.existing(version.uuid(), "ZVARIANT")) return known;
   const auto variantEntity = run.make(version.uuid(), "ZVARIANT");
   if (!variantEntity) {
     logError("Failed to generate a new entity of type 'Variant'");
     return std::nullopt;
   }
+  const PhotoDefinition& textsOf = copy ? static_cast<const PhotoDefinition&>(version) : video;
   std::map<std::int64_t, std::int64_t> layers;
   for (const std::int64_t kind : {entity::defaultLayer, entity::combinedLayer}) {
     const std::int64_t metadataPK = run.generator.nextKey("ZVARIANTMETADATA");
     const std::int64_t layerPK = run.generator.nextKey("ZVARIANTLAYER");
-    auto metadata = metadataRowAhead(version, run.metaContainer(video), version.versionName(),
+    auto metadata = metadataRowAhead(version, run.metaContainer(textsOf), version.versionName(),
                                      ownVersionName(version.versionName(), video, video.originalFileName()),
                                      version.colorTag(), false);
     // The clip's container holds its own version's stars: a copy keeps its own, also none.
-    if (const auto own = version.metadata(); own && !version.isMasterVersion())
-      metadata.ZBASIC_RATING = own->starRating();
+    if (const auto own = version.metadata(); own && copy) metadata.ZBASIC_RATING = own->starRating();
     try {
       run.context.noteWrittenKind(ZVARIANTMETADATA::tableName, metadata.Z_ENT);
       insertLayerMetadata(run.db, metadata, metadataPK, layerPK, keywordsText);
