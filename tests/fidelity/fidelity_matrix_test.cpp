@@ -982,8 +982,8 @@ const char* const kContentSuffix = " (Content)";
 // A Capture One catalog refers to its files where they are, so two files of one name pair by their
 // folders too; the writer's "All Albums" and "All Projects" folders, made for a source with roots of
 // its own (`rootSets`), stand for those roots (which its listing does not hold), a project's own
-// photos are an album in it, and Capture One names a variant by its title, so a copy pairs by its
-// title.
+// photos are an album in it, and Capture One names a variant by its title, so a copy (of a photo or a
+// video) pairs by its title.
 testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testing::MatchKeyRewrite base, bool written,
                                            bool rootSets) {
   std::map<std::string, std::set<std::string>> pathsOfName;
@@ -994,13 +994,14 @@ testing::MatchKeyRewrite captureOnePairing(const CatalogListing& listing, testin
         if (isPathKey(path)) pathsOfName[base(section, path)].insert(path);
       }
   std::map<std::string, std::string> titledCopies;
-  if (const auto* versions = listing.section("versions"))
-    for (const auto& row : versions->rows) {
-      const auto* title = row.field("title");
-      const auto bar = row.matchKey.find("|copy:");
-      if (!title || bar == std::string::npos || !std::holds_alternative<std::string>(title->value)) continue;
-      titledCopies[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
-    }
+  for (const char* section : {"versions", "videos"})
+    if (const auto* copies = listing.section(section))
+      for (const auto& row : copies->rows) {
+        const auto* title = row.field("title");
+        const auto bar = row.matchKey.find("|copy:");
+        if (!title || bar == std::string::npos || !std::holds_alternative<std::string>(title->value)) continue;
+        titledCopies[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+      }
   return [=](const std::string& section, const std::string& key) {
     std::string out;
     const auto parts = keyParts(key);

@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
@@ -114,6 +116,7 @@ TEST(VideoCopies, AVideosVirtualCopyIsNamedWhereTheDestinationKeepsNone) {
 TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
   tests::TemporaryFolder folder;
   const auto lightroom = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  const auto titled = testing::buildLightroomVideoCatalog(folder.path() / "titled", std::string("Vagues courtes"));
   const auto open = [](const std::string& path) {
     auto reader = CatalogHelperFactory::getCatalogHelper(path, {});
     if (reader) reader->load(CatalogLoadingHint::standard);
@@ -131,7 +134,9 @@ TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
   const struct {
     const char* name;
     std::string path;
-  } sources[] = {{"Lightroom", lightroom}, {"Capture One", *captureOneSource.catalogPath}};
+  } sources[] = {{"Lightroom", lightroom},
+                 {"Lightroom, the copy titled apart from its name", titled},
+                 {"Capture One", *captureOneSource.catalogPath}};
   const struct {
     const char* name;
     CatalogType kind;
@@ -161,7 +166,21 @@ TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
         result = outcome.result;
       }
       ASSERT_TRUE(written && result);
-      const auto expected = testing::rewrittenMatchKeys(catalogListing(open(source.path)), testing::fileNameMatchKey);
+      auto expected = testing::rewrittenMatchKeys(catalogListing(open(source.path)), testing::fileNameMatchKey);
+      // Capture One names a variant by its title: a copy titled apart from its name pairs by its title.
+      if (destination.kind == CatalogType::captureOne()) {
+        std::map<std::string, std::string> byTitle;
+        for (const auto& row : expected.section("videos")->rows) {
+          const auto* title = row.field("title");
+          const auto bar = row.matchKey.find("|copy:");
+          if (title && bar != std::string::npos && std::holds_alternative<std::string>(title->value))
+            byTitle[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+        }
+        expected = testing::rewrittenMatchKeys(std::move(expected), [&](const std::string&, const std::string& key) {
+          const auto found = byTitle.find(key);
+          return found == byTitle.end() ? key : found->second;
+        });
+      }
       const auto actual = testing::rewrittenMatchKeys(catalogListing(open(*written)), testing::fileNameMatchKey);
       auto allowed = testing::capabilityLossesTheRunNames(destination.kind, destination.generation, *result,
                                                           testing::ownRecordingsOf(destination.kind))(expected, actual);

@@ -589,10 +589,11 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "beside a different name)",
            "Capture One names a variant by its title: a name of its own beside another title is not kept; "
            "--iptc-status-names writes the version's name as the title, and a title beside it is not kept",
-           {{"versions", "name"}, {"versions", "title"}},
+           {{"versions", "name"}, {"versions", "title"}, {"videos", "name"}},
            {},
            true,
-           {},
+           // A video's copy is a variant too, named by its title whatever the option.
+           captureOneVideoCopyNameItems,
            captureOneCopyNameTest},
           {Feature::pickFlags,
            "Pick and reject flags",

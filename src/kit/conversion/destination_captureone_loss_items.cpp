@@ -11,6 +11,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_loss_items.h"
 #include "kit/conversion/loss_item_names.h"
+#include "kit/metadata/meta_container.h"
 #include "kit/reader/catalog_helper.h"
 
 namespace tremoline::kit::loss_items {
@@ -107,6 +108,23 @@ VersionLossTest captureOneDevelopTest(const ConversionCoordinator& coordinator) 
     if (lost.empty()) return std::nullopt;
     return joinedWords(lost);
   };
+}
+
+std::vector<CatalogObjectProxy> captureOneVideoCopyNameItems(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogObjectProxy> items;
+  for (const auto& [uuid, video] : coordinator.versionVideoUuids()) {
+    if (!video || video->isMasterVersion()) continue;
+    const auto name = video->versionName();
+    if (!name || name->empty()) continue;
+    // The variant is named by the title the writer gives the copy: its own, else its container's.
+    const auto metadata = video->metadata();
+    auto title = metadata ? metadata->title() : std::nullopt;
+    if (!title)
+      if (const auto container = plainContainerOf(*video)) title = container->title;
+    if (title && !title->empty() && *title != *name)
+      items.push_back(videoLossItem(*video, uuid, coordinator, "named \"" + *title + "\""));
+  }
+  return items;
 }
 
 MasterLossTest captureOneTimeTest(const ConversionCoordinator& coordinator) {

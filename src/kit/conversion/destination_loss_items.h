@@ -115,6 +115,8 @@ std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const Conversi
 /// The versions placed elsewhere than their master: Capture One keeps one position per image.
 VersionLossTest captureOnePositionTest(const ConversionCoordinator& coordinator);
 VersionLossTest captureOneCopyNameTest(const ConversionCoordinator& coordinator);
+/// The copies of videos with a title apart from their name, by which Capture One names their variants.
+std::vector<CatalogObjectProxy> captureOneVideoCopyNameItems(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneAlbumItems(const ConversionCoordinator& coordinator);
 /// The albums holding a Live Photo's motion without its still.
 std::vector<CatalogObjectProxy> photosLiveMotionAlbumItems(const ConversionCoordinator& coordinator);

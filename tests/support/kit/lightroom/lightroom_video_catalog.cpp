@@ -22,7 +22,7 @@ std::vector<uint8_t> movieStandIn() { return {0, 0, 0, 20, 'f', 't', 'y', 'p', '
 
 }  // namespace
 
-std::string buildLightroomVideoCatalog(const fs::path& folder) {
+std::string buildLightroomVideoCatalog(const fs::path& folder, const std::optional<std::string>& copyTitle) {
   const fs::path day = folder / "Movies" / "2023" / "07";
   tremoline::testing::writeBytes(day / "IMG_0001.HEIC", tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
   tremoline::testing::writeBytes(day / "IMG_0001.MOV", movieStandIn());
@@ -82,6 +82,11 @@ std::string buildLightroomVideoCatalog(const fs::path& folder) {
   const auto copyImage = f.addImage(copy);
   f.addVideoInfo(copyImage, 12.5);
   f.tagImage(copyImage, f.addKeyword("KW-BEACH", "Beach", std::nullopt));
+  if (copyTitle) {
+    const auto packet = titlePacket(*copyTitle);
+    f.db().execute("INSERT INTO Adobe_AdditionalMetadata (id_global, image, isRawFile, xmp) VALUES (?, ?, 0, ?)",
+                   {std::string("AM-CLIP-COPY"), copyImage, core::db::Blob(packet.begin(), packet.end())});
+  }
   f.close();
   return catalogPath.string();
 }

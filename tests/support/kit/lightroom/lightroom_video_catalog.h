@@ -5,6 +5,7 @@
 // can hold in the catalog, with a virtual copy of its own.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tremoline::kit::testing {
@@ -17,8 +18,9 @@ namespace tremoline::kit::testing {
 ///                                 "Waves at noon", keyword "Sea", GPS 35.6595/139.7005; taken
 ///                                 "2023-07-15T12:00:00.5+09:00"; 12.5 s long
 ///                                 CLIP-COPY, its virtual copy "Short cut": 2 stars, green, keyword
-///                                 "Beach"
+///                                 "Beach", titled `copyTitle` where one is given
 /// Returns the catalog's path.
-std::string buildLightroomVideoCatalog(const std::filesystem::path& folder);
+std::string buildLightroomVideoCatalog(const std::filesystem::path& folder,
+                                       const std::optional<std::string>& copyTitle = std::nullopt);
 
 }  // namespace tremoline::kit::testing
