@@ -122,8 +122,10 @@ TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
     if (reader) reader->load(CatalogLoadingHint::standard);
     return reader;
   };
-  const auto intoCaptureOne = [&](const std::string& source, const fs::path& out, CaptureOneLibraryVersion version) {
+  const auto intoCaptureOne = [&](const std::string& source, const fs::path& out, CaptureOneLibraryVersion version,
+                                  std::size_t perPart = 512) {
     CaptureOneCatalogCreatorOptions options("Out", version, out.string());
+    options._mastersPerPart = perPart;
     auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(source, {}), options);
     EXPECT_FALSE(outcome.error);
     return outcome;
@@ -149,50 +151,54 @@ TEST(VideoCopies, AVideosCopyArrivesWithItsOwnNameMarksAndTexts) {
   };
   int run = 0;
   for (const auto& source : sources)
-    for (const auto& destination : destinations) {
-      SCOPED_TRACE(std::string(source.name) + " into " + destination.name);
-      const auto out = folder.path() / ("out" + std::to_string(++run));
-      std::optional<std::string> written;
-      std::optional<CatalogCreatorResult> result;
-      if (destination.kind == CatalogType::lightroom()) {
-        LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
-        auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(source.path, {}), options);
-        EXPECT_FALSE(outcome.error);
-        written = outcome.catalogPath;
-        result = outcome.result;
-      } else {
-        auto outcome = intoCaptureOne(source.path, out, destination.version);
-        written = outcome.catalogPath;
-        result = outcome.result;
-      }
-      ASSERT_TRUE(written && result);
-      auto expected = testing::rewrittenMatchKeys(catalogListing(open(source.path)), testing::fileNameMatchKey);
-      // Capture One names a variant by its title: a copy titled apart from its name pairs by its title.
-      if (destination.kind == CatalogType::captureOne()) {
-        std::map<std::string, std::string> byTitle;
-        for (const auto& row : expected.section("videos")->rows) {
-          const auto* title = row.field("title");
-          const auto bar = row.matchKey.find("|copy:");
-          if (title && bar != std::string::npos && std::holds_alternative<std::string>(title->value))
-            byTitle[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+    for (const auto& destination : destinations)
+      for (const std::size_t perPart : {std::size_t(512), std::size_t(1)}) {
+        SCOPED_TRACE(std::string(source.name) + " into " + destination.name + " by parts of " +
+                     std::to_string(perPart));
+        const auto out = folder.path() / ("out" + std::to_string(++run));
+        std::optional<std::string> written;
+        std::optional<CatalogCreatorResult> result;
+        if (destination.kind == CatalogType::lightroom()) {
+          LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12, out.string());
+          options._mastersPerPart = perPart;
+          auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(source.path, {}), options);
+          EXPECT_FALSE(outcome.error);
+          written = outcome.catalogPath;
+          result = outcome.result;
+        } else {
+          auto outcome = intoCaptureOne(source.path, out, destination.version, perPart);
+          written = outcome.catalogPath;
+          result = outcome.result;
         }
-        expected = testing::rewrittenMatchKeys(std::move(expected), [&](const std::string&, const std::string& key) {
-          const auto found = byTitle.find(key);
-          return found == byTitle.end() ? key : found->second;
-        });
+        ASSERT_TRUE(written && result);
+        auto expected = testing::rewrittenMatchKeys(catalogListing(open(source.path)), testing::fileNameMatchKey);
+        // Capture One names a variant by its title: a copy titled apart from its name pairs by its title.
+        if (destination.kind == CatalogType::captureOne()) {
+          std::map<std::string, std::string> byTitle;
+          for (const auto& row : expected.section("videos")->rows) {
+            const auto* title = row.field("title");
+            const auto bar = row.matchKey.find("|copy:");
+            if (title && bar != std::string::npos && std::holds_alternative<std::string>(title->value))
+              byTitle[row.matchKey] = row.matchKey.substr(0, bar) + "|copy:" + std::get<std::string>(title->value);
+          }
+          expected = testing::rewrittenMatchKeys(std::move(expected), [&](const std::string&, const std::string& key) {
+            const auto found = byTitle.find(key);
+            return found == byTitle.end() ? key : found->second;
+          });
+        }
+        const auto actual = testing::rewrittenMatchKeys(catalogListing(open(*written)), testing::fileNameMatchKey);
+        auto allowed =
+            testing::capabilityLossesTheRunNames(destination.kind, destination.generation, *result,
+                                                 testing::ownRecordingsOf(destination.kind))(expected, actual);
+        // A copy without a title reads back titled by its name, which is how Capture One names a variant.
+        allowed.push_back({"videos", "title", "Capture One names a variant by its title", "", true});
+        std::vector<std::string> left;
+        for (const auto& difference :
+             testing::unexpectedDifferences(testing::listingDifferences(expected, actual), allowed))
+          if (difference.section == "videos" && difference.row.find("|copy:") != std::string::npos)
+            left.push_back(difference.text());
+        EXPECT_EQ(left, std::vector<std::string>{});
       }
-      const auto actual = testing::rewrittenMatchKeys(catalogListing(open(*written)), testing::fileNameMatchKey);
-      auto allowed = testing::capabilityLossesTheRunNames(destination.kind, destination.generation, *result,
-                                                          testing::ownRecordingsOf(destination.kind))(expected, actual);
-      // A copy without a title reads back titled by its name, which is how Capture One names a variant.
-      allowed.push_back({"videos", "title", "Capture One names a variant by its title", "", true});
-      std::vector<std::string> left;
-      for (const auto& difference :
-           testing::unexpectedDifferences(testing::listingDifferences(expected, actual), allowed))
-        if (difference.section == "videos" && difference.row.find("|copy:") != std::string::npos)
-          left.push_back(difference.text());
-      EXPECT_EQ(left, std::vector<std::string>{});
-    }
 }
 
 }  // namespace
