@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_records.h"
+#include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -215,6 +217,22 @@ std::optional<std::string> tiffText(const PropertyDictionary* tiff, std::string_
   auto text = findText(tiff, key);
   if (text && text->find_first_not_of(" \t\r\n") == std::string::npos) return std::nullopt;
   return text;
+}
+
+// The name a camera stamps into ImageDescription when nobody wrote a description (compared
+// without case, blanks trimmed): it describes no photo.
+bool isCameraStamp(std::string_view text) {
+  static constexpr std::string_view stamps[] = {
+      "OLYMPUS DIGITAL CAMERA", "SONY DSC",
+      "DIGITAL CAMERA",         "KODAK Digital Still Camera",
+      "MINOLTA DIGITAL CAMERA", "Minolta DSC",
+      "SAMSUNG DIGITAL CAMERA", "PENTAX DIGITAL CAMERA",
+      "SANYO DIGITAL CAMERA",   "LEICA DIGITAL CAMERA",
+      "Exif_JPEG_PICTURE",
+  };
+  const auto lower = metadata_detail::toLower(metadata_detail::trim(text));
+  return std::any_of(std::begin(stamps), std::end(stamps),
+                     [&](std::string_view stamp) { return metadata_detail::toLower(stamp) == lower; });
 }
 
 // One interval identifier for every container load, as the traces group them by name.
@@ -588,10 +606,12 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   iptc = iptcFromImageProperties(iptcDict, tiff);
   exif = exifFromImageProperties(exifDict, tiff, aux, gps);
   if (!title) title = findText(iptcDict, kCGImagePropertyIPTCObjectName);
+  const bool describedByFile = !description;
   if (!description) description = tiffText(tiff, kCGImagePropertyTIFFImageDescription);
   // The caption and copyright most writers record are IPTC's (and XMP's dc:description and
-  // dc:rights, read into the same record); the TIFF fields are often left empty.
-  if (!description || description->empty()) {
+  // dc:rights, read into the same record); the TIFF fields are often left empty, or hold the
+  // camera's stamp.
+  if (!description || description->empty() || (describedByFile && isCameraStamp(*description))) {
     if (iptc->content.description && !iptc->content.description->empty()) description = iptc->content.description;
   }
   if (const auto* paths = findProperty(iptcDict, kTremolinePropertyHierarchicalKeywords);

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/module/kesp_core_module.h"
@@ -174,6 +175,47 @@ TEST(ExivBridge, WindowsExplorerTagsFillWhatIPTCLeavesOpen) {
   EXPECT_EQ(iptcFirst.description, "Vom Tokyo Tower");
   EXPECT_EQ(iptcFirst.iptc->content.keywords, (std::vector<std::string>{"Japan"}));
   EXPECT_EQ(iptcFirst.iptc->contact.creator, (std::vector<std::string>{"A. Silva"}));
+}
+
+// A camera stamps its name into ImageDescription ("OLYMPUS DIGITAL CAMERA", "SONY DSC" padded with
+// blanks): the caption IPTC or XMP holds is the photographer's and wins over it. A stamp alone stays
+// (other applications show it), and a description of the photographer's own keeps its place.
+TEST(ExivBridge, ACameraStampInTheDescriptionGivesWayToARealCaption) {
+  test::MetadataTempFolder folder;
+  struct Case {
+    const char* name;
+    const char* stamp;
+    const char* iptcCaption;
+    const char* xmpDescription;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"Olympus stamp, IPTC caption", "OLYMPUS DIGITAL CAMERA", "Hafen in der Dämmerung", nullptr,
+       "Hafen in der Dämmerung"},
+      {"padded Sony stamp, XMP description", "SONY DSC        ", nullptr, "Kyoto, 伏見稲荷", "Kyoto, 伏見稲荷"},
+      {"lower-case stamp", "Digital Camera", "Am Strand", nullptr, "Am Strand"},
+      {"stamp alone", "OLYMPUS DIGITAL CAMERA", nullptr, nullptr, "OLYMPUS DIGITAL CAMERA"},
+      {"photographer's own description", "Sonnenaufgang am See", "Morgennebel", nullptr, "Sonnenaufgang am See"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = taggedJPEG(folder, "stamp" + std::to_string(n++) + ".jpg",
+                                 [&](Exiv2::ExifData& data) { data["Exif.Image.ImageDescription"] = c.stamp; });
+    if (c.iptcCaption || c.xmpDescription) {
+      auto image = Exiv2::ImageFactory::open(path);
+      image->readMetadata();
+      if (c.iptcCaption) {
+        image->iptcData()["Iptc.Envelope.CharacterSet"] = "\x1B%G";
+        image->iptcData()["Iptc.Application2.Caption"] = c.iptcCaption;
+      }
+      if (c.xmpDescription) image->xmpData()["Xmp.dc.description"] = std::string("lang=x-default ") + c.xmpDescription;
+      image->writeMetadata();
+    }
+    MetaContainer container(path);
+    container._loadFromFile();
+    EXPECT_EQ(container.description, std::optional<std::string>(c.expected));
+  }
 }
 
 TEST(ExivBridge, GPSReadsSignsAndAltitudeReference) {
