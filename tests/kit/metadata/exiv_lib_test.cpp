@@ -177,6 +177,50 @@ TEST(ExivBridge, WindowsExplorerTagsFillWhatIPTCLeavesOpen) {
   EXPECT_EQ(iptcFirst.iptc->contact.creator, (std::vector<std::string>{"A. Silva"}));
 }
 
+// Windows Explorer's Subject is a caption too: it fills the caption where IPTC, XMP and the
+// Explorer comment leave it open.
+TEST(ExivBridge, WindowsExplorerSubjectFillsAnOpenCaption) {
+  test::MetadataTempFolder folder;
+  const auto put = [](Exiv2::ExifData& data, const char* key, const std::u16string& text) {
+    std::vector<Exiv2::byte> bytes;
+    for (const char16_t unit : text + u'\0') {
+      bytes.push_back(static_cast<Exiv2::byte>(unit & 0xFF));
+      bytes.push_back(static_cast<Exiv2::byte>(unit >> 8));
+    }
+    Exiv2::DataValue value(bytes.data(), static_cast<long>(bytes.size()), Exiv2::invalidByteOrder, Exiv2::unsignedByte);
+    data.add(Exiv2::ExifKey(key), &value);
+  };
+  struct Case {
+    const char* name;
+    const char16_t* comment;
+    const char* iptcCaption;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"subject alone", nullptr, nullptr, "Hochzeit im Schloss 城"},
+      {"the comment first", u"Vom Balkon aus", nullptr, "Vom Balkon aus"},
+      {"IPTC first", nullptr, "Ja-Wort im Garten", "Ja-Wort im Garten"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = taggedJPEG(folder, "subject" + std::to_string(n++) + ".jpg", [&](Exiv2::ExifData& data) {
+      put(data, "Exif.Image.XPSubject", u"Hochzeit im Schloss 城");
+      if (c.comment) put(data, "Exif.Image.XPComment", c.comment);
+    });
+    if (c.iptcCaption) {
+      auto image = Exiv2::ImageFactory::open(path);
+      image->readMetadata();
+      image->iptcData()["Iptc.Envelope.CharacterSet"] = "\x1B%G";
+      image->iptcData()["Iptc.Application2.Caption"] = c.iptcCaption;
+      image->writeMetadata();
+    }
+    MetaContainer container(path);
+    container._loadFromFile();
+    EXPECT_EQ(container.description, std::optional<std::string>(c.expected));
+  }
+}
+
 // A camera stamps its name into ImageDescription ("OLYMPUS DIGITAL CAMERA", "SONY DSC" padded with
 // blanks): the caption IPTC or XMP holds is the photographer's and wins over it. A stamp alone stays
 // (other applications show it), and a description of the photographer's own keeps its place.

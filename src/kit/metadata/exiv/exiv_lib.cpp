@@ -522,8 +522,8 @@ std::optional<std::string> windowsText(const Exiv2::ExifData& data, const char* 
   return std::string(kept);
 }
 
-// The title, comment, keywords and authors set in Windows Explorer's properties, where neither IPTC
-// nor XMP holds the field: Windows XP kept them in its own tags alone, which nothing read.
+// The title, comment, subject, keywords and authors set in Windows Explorer's properties, where
+// neither IPTC nor XMP holds the field: Windows XP kept them in its own tags alone, which nothing read.
 void fillFromWindowsTags(const Exiv2::ExifData& exif, PropertyDictionary& iptc) {
   const auto put = [&](std::string_view key, const char* tag) {
     if (iptc.count(std::string(key)) != 0) return;
@@ -542,6 +542,8 @@ void fillFromWindowsTags(const Exiv2::ExifData& exif, PropertyDictionary& iptc) 
   };
   put(kCGImagePropertyIPTCObjectName, "Exif.Image.XPTitle");
   put(kCGImagePropertyIPTCCaptionAbstract, "Exif.Image.XPComment");
+  // Explorer's Subject has no field of its own elsewhere: it describes the photo, after the comment.
+  put(kCGImagePropertyIPTCCaptionAbstract, "Exif.Image.XPSubject");
   putList(kCGImagePropertyIPTCKeywords, "Exif.Image.XPKeywords");
   putList(kCGImagePropertyIPTCByline, "Exif.Image.XPAuthor");
 }
