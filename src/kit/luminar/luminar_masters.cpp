@@ -157,15 +157,18 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     // hour later, and is named.
     outcome.skippedCaptureTime = skippedCaptureTimeText(dateOfSeconds(*dated));
   }
-  if (exif) {
-    // An offline master's path is only the recorded text: its file is not looked for.
-    const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
+  // An offline master's path is only the recorded text: its file is not looked for.
+  const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
+  // Without its row the image is one Luminar has not filled yet: Luminar shows its file's camera
+  // and position, and so does the reader.
+  if (exif || local) {
     // A version whose camera row is not filled yet shares these marks: a rating beyond the
     // scale is held as the version reading reports it, the nearest the scale has.
     const auto rating = std::clamp<std::int64_t>(row.get<std::int64_t>("rating").value_or(0), 0, 5);
-    master->_metadata = luminarPhotoMetadata(*exif, local, rating, std::nullopt, std::nullopt);
-    master->_orientation = master->_metadata->orientation();
-    if (appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif->is_raw_bool;
+    master->_metadata =
+        luminarPhotoMetadata(exif.value_or(LuminarExifMetadata{}), local, rating, std::nullopt, std::nullopt);
+    if (exif || master->_metadata->orientation()) master->_orientation = master->_metadata->orientation();
+    if (exif && appVersion == LuminarAppVersion::luminarNeo) master->_isTrulyRaw = exif->is_raw_bool;
   }
   // Luminar 4 and AI keep no raw mark; nor does a Neo image without its EXIF row: the file's
   // extension decides (a JPEG is never raw).

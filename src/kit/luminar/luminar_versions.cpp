@@ -380,9 +380,11 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
       master._metadata->setFavorite(pick);
       version->_metadata = master._metadata;
     }
-  } else {
+  } else if (master._metadata) {
     // The marks live in the user attributes, not in the EXIF row: without that row the version
-    // still carries its rating, pick and the names we recorded.
+    // carries its rating, pick and the names we recorded beside what its file holds.
+    version->_metadata = master._metadata->withMarks(static_cast<int>(rating), pick, migratedIPTC);
+  } else {
     version->_metadata =
         std::make_shared<LuminarCatalogPhotoMetadata>(std::nullopt, std::nullopt, std::nullopt, migratedIPTC,
                                                       std::nullopt, static_cast<int>(rating), pick, std::nullopt);

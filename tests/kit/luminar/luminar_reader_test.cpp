@@ -818,7 +818,8 @@ TEST(LuminarReader, FindsMastersThroughTheVolumeMap) {
 }
 
 // Luminar's catalog keeps no position: a photo's own file is where it stands, whether Luminar has
-// filled the image's camera row or not yet, below sea level too.
+// filled the image's camera row, not yet, or made none at all, below sea level too. A file whose
+// row is not filled, or missing, gives its camera as well.
 TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
   Catalog catalog;
   auto filled = catalog.image("IMG-1", "IMG_0001.jpg");
@@ -827,9 +828,12 @@ TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
   auto unfilled = catalog.image("IMG-2", "IMG_0002.jpg");
   unfilled.exif = LuminarExifMetadata{};
   catalog.fixture->addImage(unfilled);
+  auto rowless = catalog.image("IMG-3", "IMG_0003.jpg");
+  rowless.exif.reset();
+  catalog.fixture->addImage(rowless);
   const auto local = catalog.folder.path() / "disk";
   fs::create_directories(local / "2021/Lisbon");
-  for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg"}) {
+  for (const char* name : {"IMG_0001.jpg", "IMG_0002.jpg", "IMG_0003.jpg"}) {
     const auto file = local / "2021/Lisbon" / name;
     writeBytes(file, *solidImage(30, 20, 200, 10, 10).jpegData(0.9));
     auto image = Exiv2::ImageFactory::open(file.string());
@@ -841,6 +845,8 @@ TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
     data["Exif.GPSInfo.GPSLongitudeRef"] = "W";
     data["Exif.GPSInfo.GPSAltitude"] = "12/1";
     data["Exif.GPSInfo.GPSAltitudeRef"] = "1";
+    data["Exif.Image.Make"] = "OLYMPUS IMAGING CORP.";
+    data["Exif.Image.Model"] = "E-M5";
     image->setExifData(data);
     image->writeMetadata();
   }
@@ -850,7 +856,7 @@ TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
   const auto reader = catalog.open();
   const auto versions = reader->versions(nullptr);
   setCatalogVolumeService(nullptr);
-  ASSERT_EQ(versions.size(), 2u);
+  ASSERT_EQ(versions.size(), 3u);
   for (const auto& version : versions) {
     SCOPED_TRACE(version->uuid());
     const auto container = MetaUtilities::makeMetaContainer(*version, false, KeywordList{}, std::nullopt);
@@ -861,6 +867,9 @@ TEST(LuminarReader, APositionInThePhotosFileReachesItsVersion) {
     EXPECT_NEAR(*gps.signedLongitude(), -9.15, 1e-9);
     ASSERT_TRUE(gps.altitude);
     EXPECT_NEAR(*gps.altitude, -12, 1e-9);
+    if (version->masterUuid() != "IMG-1") {
+      EXPECT_EQ(container->exif->photo.model, "E-M5");
+    }
   }
 }
 
