@@ -169,8 +169,8 @@ std::vector<LossField> catalogMetadataFields() {
                             "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
                             "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
                             "captionWriter", "copyrightUrl", "event", "dateCreated", "exposureBias", "focalLength35mm",
-                            "serialNumber", "direction", "exposureProgram", "meteringMode", "whiteBalanceMode",
-                            "exposureMode", "sceneCaptureType", "lensRange", "userComment"})
+                            "serialNumber", "direction", "exposureProgram", "meteringMode", "lightSource",
+                            "whiteBalanceMode", "exposureMode", "sceneCaptureType", "lensRange", "userComment"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
@@ -530,6 +530,12 @@ bool hasSceneCaptureType(const VersionDefinition& version) {
   return exif && exif->photo.sceneCaptureType;
 }
 
+// A light source other than "unknown": neither Capture One nor Photos has a column for it.
+bool hasLightSource(const VersionDefinition& version) {
+  const auto exif = exifOf(version);
+  return exif && exif->exposure.lightSource && *exif->exposure.lightSource != EXIF::EXIFLightSource::Unknown;
+}
+
 DestinationCapabilities captureOne(const char* generation, const char* name, bool keepsStacks,
                                    bool keepsVariantsInAlbums) {
   std::vector<LossField> develop;
@@ -668,15 +674,16 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs and events, scene capture types, lens ranges, user comments, and the "
-           "times of dates created",
+           "IPTC credit lines, copyright URLs and events, scene capture types, light sources, lens ranges, user "
+           "comments, and the times of dates created",
            "the Capture One writer keeps no credit line, copyright URL or event in the catalog, and a Capture One "
-           "catalog has no column for the scene capture type, the lens range or the user comment and keeps a date "
-           "created as its day alone",
+           "catalog has no column for the scene capture type, the light source, the lens range or the user comment "
+           "and keeps a date created as its day alone",
            {{"versions", "creditLine"},
             {"versions", "copyrightUrl"},
             {"versions", "event"},
             {"versions", "sceneCaptureType"},
+            {"versions", "lightSource"},
             {"versions", "lensRange"},
             {"versions", "userComment"},
             {"versions", "dateCreated"},
@@ -685,7 +692,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
             {"videos", "event"}},
            [](const VersionDefinition& version) {
              return holdsIptcBeyondCaptureOneColumns(version) || hasSceneCaptureType(version) ||
-                    hasLensRangeOrUserComment(version) || hasDateCreatedTimeApartFromCapture(version);
+                    hasLightSource(version) || hasLensRangeOrUserComment(version) ||
+                    hasDateCreatedTimeApartFromCapture(version);
            },
            true,
            {},
@@ -796,6 +804,7 @@ VersionLossTest cameraValuesFilesLack(const ConversionCoordinator& coordinator) 
     check("exposure compensation", [](const EXIF& e) { return e.exposure.exposureBiasValue; });
     check("exposure program", [&](const EXIF& e) { return code(e.exposure.exposureProgram); });
     check("metering mode", [&](const EXIF& e) { return code(e.exposure.meteringMode); });
+    check("light source", [&](const EXIF& e) { return code(e.exposure.lightSource); });
     // For these a code of 0 is the automatic or standard choice, which is kept or lost as any other.
     const auto anyCode = [](const auto& value) -> std::optional<std::int64_t> {
       if (!value) return std::nullopt;
@@ -927,8 +936,8 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
           {Feature::catalogMetadata,
            "Camera values the files do not hold",
            "Luminar reads a photo's camera values from its file when it opens the catalog: a make, camera, lens, "
-           "exposure, focal length, exposure program, metering mode, white balance mode, exposure mode, scene "
-           "capture type, lens range or user comment only the source catalog records is not kept",
+           "exposure, focal length, exposure program, metering mode, light source, white balance mode, exposure "
+           "mode, scene capture type, lens range or user comment only the source catalog records is not kept",
            {{"versions", "make"},
             {"versions", "camera"},
             {"versions", "lens"},
@@ -940,6 +949,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             {"versions", "exposureBias"},
             {"versions", "exposureProgram"},
             {"versions", "meteringMode"},
+            {"versions", "lightSource"},
             {"versions", "whiteBalanceMode"},
             {"versions", "exposureMode"},
             {"versions", "sceneCaptureType"},
@@ -1142,10 +1152,10 @@ DestinationCapabilities applePhotos() {
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
                "titles, caption writers, copyright URLs, events and dates created apart from the capture time, and "
-               "exposure programs, exposure modes, scene capture types, lens ranges and user comments",
+               "exposure programs, exposure modes, scene capture types, light sources, lens ranges and user comments",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
                "sources only (a date created a photo's file holds stays in the file), and Apple Photos keeps no "
-               "exposure program, exposure mode, scene capture type, lens range or user comment",
+               "exposure program, exposure mode, scene capture type, light source, lens range or user comment",
                {{"versions", "creditLine"},
                 {"versions", "dateCreated"},
                 {"versions", "category"},
@@ -1168,6 +1178,7 @@ DestinationCapabilities applePhotos() {
                 {"versions", "exposureProgram"},
                 {"versions", "exposureMode"},
                 {"versions", "sceneCaptureType"},
+                {"versions", "lightSource"},
                 {"versions", "lensRange"},
                 {"versions", "userComment"},
                 {"videos", "creditLine"},
@@ -1175,7 +1186,8 @@ DestinationCapabilities applePhotos() {
                 {"videos", "event"}},
                [](const VersionDefinition& version) {
                  return holdsIptcBeyondPhotosColumns(version) || hasExposureChoicesPhotosLacks(version) ||
-                        hasLensRangeOrUserComment(version) || hasDateCreatedApartFromCapture(version);
+                        hasLightSource(version) || hasLensRangeOrUserComment(version) ||
+                        hasDateCreatedApartFromCapture(version);
                },
                true,
                {},

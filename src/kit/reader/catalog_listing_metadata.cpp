@@ -41,7 +41,8 @@ ListingValue number(const std::optional<T>& value) {
     return static_cast<double>(*value);
 }
 
-// An exposure program or metering mode of 0 is the "not defined" code, which names nothing.
+// An exposure program, metering mode or light source of 0 is the "not defined" or "unknown" code,
+// which names nothing.
 template <class E>
 ListingValue code(const std::optional<E>& value) {
   if (!value || static_cast<std::int64_t>(*value) == 0) return none();
@@ -91,6 +92,7 @@ std::vector<ListingField> exifDetailFields(const EXIF* exif) {
       field("direction", [](const EXIF& e) { return number(e.gps.imgDirection()); }),
       field("exposureProgram", [](const EXIF& e) { return code(e.exposure.exposureProgram); }),
       field("meteringMode", [](const EXIF& e) { return code(e.exposure.meteringMode); }),
+      field("lightSource", [](const EXIF& e) { return code(e.exposure.lightSource); }),
       // Here 0 is a choice the camera made (auto, standard), not "not defined".
       field("whiteBalanceMode", [](const EXIF& e) { return anyCode(e.exposure.whiteBalance); }),
       field("exposureMode", [](const EXIF& e) { return anyCode(e.exposure.exposureMode); }),

@@ -21,7 +21,7 @@ namespace tremoline::kit::listing_detail {
 /// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
 /// "exposureBias", "focalLength35mm", "serialNumber", "lensRange", "direction", "exposureProgram",
-/// "meteringMode", "whiteBalanceMode", "exposureMode", "sceneCaptureType" and "userComment",
+/// "meteringMode", "lightSource", "whiteBalanceMode", "exposureMode", "sceneCaptureType" and "userComment",
 /// null without a record.
 std::vector<ListingField> exifDetailFields(const EXIF* exif);
 /// "dateCreated": the IPTC date created as its local wall clock ("yyyy-MM-ddTHH:mm:ss", the day alone

@@ -157,6 +157,7 @@ void fillGaps(EXIF& exif, const EXIF& sidecar) {
   fill(exif.exposure.ISO, sidecar.exposure.ISO);
   fill(exif.exposure.exposureProgram, sidecar.exposure.exposureProgram);
   fill(exif.exposure.meteringMode, sidecar.exposure.meteringMode);
+  fill(exif.exposure.lightSource, sidecar.exposure.lightSource);
   fill(exif.exposure.whiteBalance, sidecar.exposure.whiteBalance);
   fill(exif.exposure.exposureMode, sidecar.exposure.exposureMode);
   fill(exif.photo.sceneCaptureType, sidecar.photo.sceneCaptureType);

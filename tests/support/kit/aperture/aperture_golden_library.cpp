@@ -90,6 +90,7 @@ std::string writeGoldenApertureLibrary(const std::string& folder, bool withPrevi
     f.addExifNumber(version, std::string(kCGImagePropertyExifApertureValue), 8);
     f.addExifNumber(version, std::string(kCGImagePropertyExifFocalLength), 47);
     f.addExifNumber(version, std::string(kCGImagePropertyExifFlash), 16);
+    f.addExifNumber(version, std::string(kCGImagePropertyExifLightSource), 1);
   };
   addCamera(v1Id);
   f.addExifNumber(v1Id, std::string(kCGImagePropertyGPSLatitude), 64.0484);

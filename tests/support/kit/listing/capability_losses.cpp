@@ -38,6 +38,7 @@ const std::map<std::string, std::string>& cameraValueFields() {
                                                          {"exposure compensation", "exposureBias"},
                                                          {"exposure program", "exposureProgram"},
                                                          {"metering mode", "meteringMode"},
+                                                         {"light source", "lightSource"},
                                                          {"white balance mode", "whiteBalanceMode"},
                                                          {"exposure mode", "exposureMode"},
                                                          {"scene capture type", "sceneCaptureType"}};
