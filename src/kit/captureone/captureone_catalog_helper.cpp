@@ -416,15 +416,15 @@ void CaptureOneCatalogHelper::initOrganizationFolders(Database& db) {
       // A parent no row holds (a damaged catalog) is none: the group converts at the top, named.
       if (!field<std::int64_t>(row, "ZPARENT")) continue;
       const auto ent = field<std::int64_t>(row, "Z_ENT");
-      const auto name = field<std::string>(row, "ZNAME");
-      if (!ent || !name) {
-        TREMOLINE_KIT_LOG(LogLevel::warning,
-                          "Skipping the group row " + std::to_string(*pk) + " without entity or name");
+      if (!ent) {
+        TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping the group row " + std::to_string(*pk) + " without entity");
         continue;
       }
+      // A name gone from a damaged catalog is an empty one: the group still holds its albums.
       const auto uuid = uuidFor(*pk, *ent, catalogUUID_);
       organizationFolders_[uuid] = std::make_shared<CaptureOneOrganizationFolder>(
-          uuid, *name, parentUuidOf(row), field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
+          uuid, field<std::string>(row, "ZNAME").value_or(""), parentUuidOf(row),
+          field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
     }
     placeGroupsInRings();
   } catch (const std::exception& error) {

@@ -57,12 +57,13 @@ std::vector<std::string> CaptureOneCatalogHelper::collectionMembers(Database& db
 std::shared_ptr<CaptureOneAlbumDefinition> CaptureOneCatalogHelper::albumFromRow(Database& db, const Row& row) {
   const auto pk = field<std::int64_t>(row, "Z_PK");
   const auto ent = field<std::int64_t>(row, "Z_ENT");
-  const auto name = field<std::string>(row, "ZNAME");
-  if (!pk || !ent || !name) {
-    TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping a collection row without key, entity or name");
+  if (!pk || !ent) {
+    TREMOLINE_KIT_LOG(LogLevel::warning, "Skipping a collection row without key or entity");
     return nullptr;
   }
-  auto album = std::make_shared<CaptureOneAlbumDefinition>(*name, uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
+  // A name gone from a damaged catalog is an empty one: the album still holds its photos.
+  auto album = std::make_shared<CaptureOneAlbumDefinition>(field<std::string>(row, "ZNAME").value_or(""),
+                                                           uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
                                                            std::nullopt, field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
   const auto members = collectionMembers(db, *pk);
   album->setVersionUuids(members);
@@ -144,10 +145,9 @@ std::vector<std::shared_ptr<SmartAlbumDefinition>> CaptureOneCatalogHelper::smar
       db.forEachRow(query, {entity("SmartCollection")}, [&](const Row& row) {
         const auto pk = field<std::int64_t>(row, "Z_PK");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
-        const auto name = field<std::string>(row, "ZNAME");
-        if (!pk || !ent || !name) return;
+        if (!pk || !ent) return;
         list.push_back(std::make_shared<CaptureOneSmartAlbumDefinition>(
-            *name, uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
+            field<std::string>(row, "ZNAME").value_or(""), uuidFor(*pk, *ent, catalogUUID_), parentUuidOf(row),
             field<std::string>(row, "ZSMARTCRITERIA").value_or(""), field<std::int64_t>(row, "ZCOLLECTIONINDEX")));
       });
     });
@@ -275,9 +275,9 @@ std::shared_ptr<CaptureOneProjectDefinition> projectFromRow(const Row& row, cons
                                                             const std::optional<std::string>& parent) {
   const auto pk = field<std::int64_t>(row, "Z_PK");
   const auto ent = field<std::int64_t>(row, "Z_ENT");
-  const auto name = field<std::string>(row, "ZNAME");
-  if (!pk || !ent || !name) return nullptr;
-  return std::make_shared<CaptureOneProjectDefinition>(uuidFor(*pk, *ent, catalogUUID), parent, *name,
+  if (!pk || !ent) return nullptr;
+  return std::make_shared<CaptureOneProjectDefinition>(uuidFor(*pk, *ent, catalogUUID), parent,
+                                                       field<std::string>(row, "ZNAME").value_or(""),
                                                        field<std::int64_t>(row, "ZCOLLECTIONINDEX"));
 }
 }  // namespace

@@ -1940,6 +1940,60 @@ TEST_F(CaptureOneReaderTest, CollectionsWhoseParentIsGoneArriveOrAreNamed) {
   EXPECT_TRUE(groupRead || named("Summer")) << "the group \"Summer\" vanished unreported";
 }
 
+// A damaged catalog may keep a group, a project or an album whose name is gone (NULL in ZNAME). It holds
+// its albums and photos: it arrives where it stands, without a name, as one whose name is empty.
+TEST_F(CaptureOneReaderTest, CollectionsWithoutANameArriveWhereTheyStand) {
+  CaptureOneFixture f(folder_.path(), "Namenlos", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  C1Image image;
+  image.fileName = "n.jpg";
+  image.location = location;
+  const auto imagePK = f.addImage(image);
+  const auto variantPK = f.addVariant(imagePK, C1Variant{"N-1"});
+  const auto group = f.addCollection(ent::group, "gone", 1);
+  const auto inside = f.addCollection(ent::album, "Drinnen", group);
+  f.addMember(inside, imagePK, variantPK);
+  const auto nameless = f.addCollection(ent::album, "gone", group);
+  f.addMember(nameless, imagePK, variantPK);
+  const auto project = f.addCollection(ent::project, "gone", 1);
+  f.addMember(f.addCollection(ent::album, "Im Projekt", project), imagePK, variantPK);
+  const auto smart =
+      f.addSmartAlbum("gone", group,
+                      "<MatchOperator Kind=\"AND\"><Condition Enabled=\"YES\"><Key>IB_S_CONTENT_RATING"
+                      "</Key><Operator>0</Operator><Criterion>5</Criterion></Condition></MatchOperator>");
+  f.db().execute("UPDATE ZCOLLECTION SET ZNAME = NULL WHERE Z_PK IN (?, ?, ?, ?)", {group, nameless, project, smart});
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const auto ids = reader->folderIds();
+  ASSERT_EQ(ids.size(), 1u) << "the group without a name is read";
+  const auto folder = reader->folder(ids.front());
+  ASSERT_TRUE(folder);
+  EXPECT_EQ(folder->name(), "");
+  EXPECT_FALSE(folder->parentUuid());
+  std::map<std::string, std::optional<std::string>> parents;
+  for (const auto& album : reader->albums()) {
+    EXPECT_EQ(album->versionsUuids(), std::set<std::string>{"N-1"}) << album->name();
+    parents[album->name()] = album->parentUuid();
+  }
+  const auto projects = reader->projects();
+  ASSERT_EQ(projects.size(), 1u) << "the project without a name is read";
+  EXPECT_EQ(projects.front()->name(), "");
+  const std::map<std::string, std::optional<std::string>> expected{
+      {"", ids.front()}, {"Drinnen", ids.front()}, {"Im Projekt", projects.front()->uuid()}};
+  EXPECT_EQ(parents, expected);
+  const auto smartAlbums = reader->smartAlbums();
+  ASSERT_EQ(smartAlbums.size(), 1u) << "the smart album without a name is read";
+  EXPECT_EQ(smartAlbums.front()->name(), "");
+  EXPECT_EQ(smartAlbums.front()->parentUuid(), ids.front());
+
+  LightroomCatalogCreatorOptions options("Namenlos", LRLibraryVersion::v12, (folder_.path() / "out").string());
+  const auto outcome = convertIntoLightroom(open(f.documentPath()), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  EXPECT_EQ(outcome.result->albumsCount().actual, 3);
+}
+
 // Groups that hold each other, and groups nested far deeper than anyone files by hand (a damaged or
 // machine-made catalog): every group and album keeps a way to the top within a real depth, and what
 // was moved is named.
