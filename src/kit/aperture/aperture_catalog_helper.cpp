@@ -337,6 +337,15 @@ bool ApertureCatalogHelper::performLoad(CatalogLoadingHint hint) {
             keywords_->add(CatalogKeyword(id, std::get<0>(row), std::get<1>(row), parent, std::get<1>(row),
                                           used.contains(id), std::nullopt));
           }
+          const auto placements = keywords_->placeStrayKeywords();
+          std::lock_guard lock(lossesMutex_);
+          for (const auto& placed : placements) {
+            const auto name = placed.keyword.name.value_or("");
+            keywordLosses_.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::keyword,
+                                      name.empty() ? placed.keyword._uuid : name,
+                                      "The keyword '" + name + "' of the Aperture library '" + catalogFileName() +
+                                          "' is placed at the top of the keywords: " + placed.why});
+          }
         } catch (const std::exception& error) {
           // Without its keywords the library would convert short of them: the load fails.
           TREMOLINE_KIT_LOG(LogLevel::severe, "Error while retrieving the Keywords of the Aperture catalog '" +
@@ -744,6 +753,7 @@ std::vector<HasReadingLosses::Loss> ApertureCatalogHelper::readingLosses() const
   losses.insert(losses.end(), albumLosses_.begin(), albumLosses_.end());
   losses.insert(losses.end(), stackLosses_.begin(), stackLosses_.end());
   losses.insert(losses.end(), faceLosses_.begin(), faceLosses_.end());
+  losses.insert(losses.end(), keywordLosses_.begin(), keywordLosses_.end());
   return losses;
 }
 

@@ -371,6 +371,8 @@ class ApertureCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::vector<Loss> albumLosses_;
   std::vector<Loss> stackLosses_;
   std::vector<Loss> faceLosses_;
+  // Kept over loads, as the keyword manager is: a keyword moved on an earlier one stays named.
+  std::vector<Loss> keywordLosses_;
 };
 
 }  // namespace tremoline::kit

@@ -234,6 +234,7 @@ std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() con
   std::vector<Loss> losses = captureAlbumLosses_;
   losses.insert(losses.end(), orphanLosses_.begin(), orphanLosses_.end());
   losses.insert(losses.end(), groupPlacementLosses_.begin(), groupPlacementLosses_.end());
+  losses.insert(losses.end(), keywordPlacementLosses_.begin(), keywordPlacementLosses_.end());
   {
     std::lock_guard lock(skippedTimesMutex_);
     for (const auto& [uuid, loss] : skippedTimes_) losses.push_back(loss);
@@ -501,6 +502,14 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
       kwPathToPK_[path] = keyword.id;
       kwPathMostCommas_ =
           std::max(kwPathMostCommas_, static_cast<std::size_t>(std::count(path.begin(), path.end(), ',')));
+    }
+    // Cut after the paths are known: the photos' texts name their keywords by the walked paths.
+    for (const auto& placed : kwm_->placeStrayKeywords()) {
+      const auto name = placed.keyword.name.value_or("");
+      keywordPlacementLosses_.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::keyword,
+                                         name.empty() ? placed.keyword._uuid : name,
+                                         "The keyword '" + name + "' of the Capture One catalog '" + catalogFileName() +
+                                             "' is placed at the top of the keywords: " + placed.why});
     }
   } catch (const std::exception& error) {
     TREMOLINE_KIT_LOG(LogLevel::severe,

@@ -485,6 +485,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::vector<Loss> orphanLosses_;
   /// The groups `placeGroupsInRings` moved to the top.
   std::vector<Loss> groupPlacementLosses_;
+  // Kept over loads, as the keyword manager is: a keyword moved on an earlier one stays named.
+  std::vector<Loss> keywordPlacementLosses_;
   // The photos and videos whose capture time this machine's zone skips, by uuid (masters are read
   // again for a restricted set).
   mutable std::mutex skippedTimesMutex_;

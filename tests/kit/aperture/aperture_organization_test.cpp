@@ -424,6 +424,54 @@ TEST(ApertureKeywordsAlone, KeywordsWithoutTheirUuidStayInTheTreeAndOnThePhotos)
   EXPECT_EQ(uuids.size(), 3u) << "each keyword keeps a uuid of its own";
 }
 
+// Keywords that hold each other (a damaged library): the photo keeps them, every keyword gets a way
+// to the top that writers can follow, and the one moved there is named.
+TEST(ApertureKeywordsAlone, KeywordsInARingStayOnThePhotosAndTheCutIsNamed) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Wortring");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  ApertureMasterRow master{"M-1", "2013/05/11/IMG_0001.JPG"};
+  ApertureVersionSpec version;
+  version.uuid = "V-1";
+  version.masterId = f.addMaster(master);
+  version.masterUuid = master.uuid;
+  const auto versionId = f.addVersion(version);
+  f.writeMasterFile(master.imagePath);
+  const auto ringA = f.addKeyword("KW-A", "Ring A");
+  const auto ringB = f.addKeyword("KW-B", "Ring B", ringA);
+  f.library().execute("UPDATE RKKeyword SET parentId = ? WHERE modelId = ?", {ringB, ringA});
+  f.tagVersion(versionId, ringA);
+  f.tagVersion(versionId, f.addKeyword("KW-UNDER", "Drunter", ringB));
+  const auto library = f.libraryPath();
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(library, {});
+  ASSERT_TRUE(reader && reader->load(CatalogLoadingHint::standard));
+  const auto v1 = reader->version("V-1");
+  ASSERT_TRUE(v1);
+  const auto keywords = reader->keywords(v1.get());
+  ASSERT_TRUE(keywords);
+  std::set<std::string> names;
+  for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
+  EXPECT_EQ(names, (std::set<std::string>{"Ring A", "Drunter"}));
+  const auto manager = reader->keywordManager();
+  for (const auto& keyword : manager->allKeywords()) {
+    std::set<std::int64_t> seen{keyword.id};
+    for (auto up = manager->parent(keyword); up; up = manager->parent(up))
+      ASSERT_TRUE(seen.insert(up->id).second) << keyword.name.value_or("") << " has no way to the top";
+  }
+  std::vector<std::string> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::keyword) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_NE(loss.message.find("'Wortring'"), std::string::npos) << loss.message;
+      EXPECT_NE(loss.message.find("hold each other"), std::string::npos) << loss.message;
+      moved.push_back(loss.objectId);
+    }
+  ASSERT_EQ(moved.size(), 1u) << "a ring is cut once";
+  EXPECT_TRUE(moved.front() == "Ring A" || moved.front() == "Ring B") << moved.front();
+}
+
 // A stack lists the versions the library shows: one in the trash, one hidden or one of a master in
 // the trash is left out, and a stack with nothing else is none. A member without a version row stays,
 // for the writers to report.

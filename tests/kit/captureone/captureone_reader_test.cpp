@@ -1994,6 +1994,56 @@ TEST_F(CaptureOneReaderTest, CollectionsWithoutANameArriveWhereTheyStand) {
   EXPECT_EQ(outcome.result->albumsCount().actual, 3);
 }
 
+// Keywords that hold each other (a damaged catalog): a photo keeps every keyword it is tagged with,
+// texts naming them by the paths the ring gives, and every keyword gets a way to the top that
+// writers can follow; the one moved to the top is named.
+TEST_F(CaptureOneReaderTest, KeywordsInARingKeepTheirPhotosAndTheCutIsNamed) {
+  CaptureOneFixture f(folder_.path(), "Wortring", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const auto ringA = f.addKeyword("Ring A", std::nullopt);
+  const auto ringB = f.addKeyword("Ring B", ringA);
+  f.addKeyword("Drunter", ringA);
+  f.db().execute("UPDATE ZKEYWORD SET ZPARENT = ? WHERE Z_PK = ?", {ringB, ringA});
+  C1Image image;
+  image.fileName = "w.jpg";
+  image.location = location;
+  C1Variant variant{"W-1"};
+  variant.keywords = "Ring B|Ring A,Ring A|Ring B,Ring B|Ring A|Drunter";
+  f.addVariant(f.addImage(image), variant);
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const auto version = reader->version("W-1");
+  ASSERT_TRUE(version);
+  const auto names = keywordNames(*reader, *version);
+  ASSERT_TRUE(names);
+  EXPECT_EQ(std::set<std::string>(names->begin(), names->end()),
+            (std::set<std::string>{"Ring A", "Ring B", "Drunter"}));
+  const auto manager = reader->keywordManager();
+  for (const auto& keyword : manager->allKeywords()) {
+    std::set<std::int64_t> seen{keyword.id};
+    for (auto up = manager->parent(keyword); up; up = manager->parent(up))
+      ASSERT_TRUE(seen.insert(up->id).second) << *keyword.name << " has no way to the top";
+  }
+  std::vector<std::string> moved;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::keyword) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_NE(loss.message.find("'Wortring'"), std::string::npos) << loss.message;
+      EXPECT_NE(loss.message.find("hold each other"), std::string::npos) << loss.message;
+      moved.push_back(loss.objectId);
+    }
+  ASSERT_EQ(moved.size(), 1u) << "a ring is cut once";
+  EXPECT_TRUE(moved.front() == "Ring A" || moved.front() == "Ring B") << moved.front();
+
+  LightroomCatalogCreatorOptions options("Wortring", LRLibraryVersion::v12, (folder_.path() / "out").string());
+  const auto outcome = convertIntoLightroom(open(f.documentPath()), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  const auto log = outcome.result->csvData().value_or("");
+  EXPECT_NE(log.find("\t" + moved.front() + "\t"), std::string::npos) << log.substr(0, 3000);
+}
+
 // Groups that hold each other, and groups nested far deeper than anyone files by hand (a damaged or
 // machine-made catalog): every group and album keeps a way to the top within a real depth, and what
 // was moved is named.
