@@ -83,14 +83,14 @@ Date dayOf(Date date) {
 }
 
 // The names of a set path and each name as the path records it; a "\" keeps the character after
-// it in the name, a namesake's occurrence number stays in the recorded name only, and empty names
-// are passed over.
+// it in the name, a namesake's occurrence number stays in the recorded name only (a set without a
+// name records nothing else), and empty components are passed over.
 std::vector<std::pair<std::string, std::string>> setPathComponents(const std::string& path) {
   std::vector<std::pair<std::string, std::string>> components;
   std::string name, recorded;
   bool occurrence = false;
   const auto close = [&] {
-    if (!name.empty()) components.emplace_back(std::move(name), std::move(recorded));
+    if (!recorded.empty()) components.emplace_back(std::move(name), std::move(recorded));
     name.clear();
     recorded.clear();
     occurrence = false;

@@ -303,6 +303,11 @@ class Walk {
     if (count > 1) component += kIVNamesakeMark + std::to_string(count);
     return component;
   }
+  // A set without a name is a set all the same: its component is the mark and its occurrence
+  // alone, which no named set's can be, so its photos keep a set of their own.
+  static std::string namelessSet(std::map<std::string, std::size_t>& seen, const std::string& parentPath) {
+    return kIVNamesakeMark + std::to_string(++seen[parentPath + "/"]);
+  }
 
   const std::string& path_;
   bool wantInfo_, wantIptc_, wantExif_, wantPict_;
@@ -710,7 +715,9 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
       const std::string name = utf16ToUTF8(chars(node.data + 44 + 4 * members, nameLength));
       std::string component = setComponent(name);
       // Keywords of one name under one parent are one keyword; sets are not.
-      if (!keywordMode_ && !name.empty() && !(topLevel && name == "@KeywordsSet"))
+      if (!keywordMode_ && name.empty())
+        component = namelessSet(treeSets_, current);
+      else if (!keywordMode_ && !(topLevel && name == "@KeywordsSet"))
         component = distinctSet(treeSets_, current, std::move(component));
       if (members) {
         const std::string setPath = current + "/" + component;
@@ -718,6 +725,7 @@ std::optional<Flaw> Walk::tree(Bytes data, std::size_t& position, const std::str
         const char* field = keywordMode_ ? "PATH_KeywordTree" : "PATH_SetTree";
         for (std::uint64_t i = 0; i < members; ++i) deliver(be32(node.data + 40 + 4 * i), field, setPath);
       }
+      // A node without a name makes no level, as iView reads its trees; its photos keep a set.
       if (name.empty()) continue;
       if (topLevel && name == "@KeywordsSet") {
         keywordMode_ = true;
@@ -777,12 +785,12 @@ std::optional<Flaw> Walk::cset(Bytes payload) {
       path += *names[level];
       path += "/";
     }
-    if (!name.empty()) name = distinctSet(flatSets_, path, std::move(name));
+    name = name.empty() ? namelessSet(flatSets_, path) : distinctSet(flatSets_, path, std::move(name));
     path += name;
     if (auto flaw = checkPath(path, "a set path")) return flaw;
     names[depth] = name;
     for (std::size_t level = depth + 1; level < names.size(); ++level) names[level].reset();
-    if (!name.empty()) deliver(0, "PATH_Set", path);
+    deliver(0, "PATH_Set", path);
     for (std::uint64_t i = 0; i < members; ++i) deliver(be32(entry + 268 + 4 * i), "PATH_SetTree", path);
     at += recordLength;
   }

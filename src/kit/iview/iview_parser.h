@@ -8,7 +8,8 @@
 // path, with members or without, also arrives once as "PATH_Set" of record 0, and every keyword's
 // as "PATH_Keyword". A set named as an
 // earlier one under the same parent has kIVNamesakeMark and its occurrence number after its name
-// component, so that its path stays its own. Each parse is
+// component, so that its path stays its own; a set without a name has the mark and its occurrence
+// number alone. Each parse is
 // an object of its own, and every length, count, offset and depth is checked against its container
 // before anything is read or allocated.
 

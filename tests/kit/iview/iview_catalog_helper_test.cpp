@@ -342,6 +342,53 @@ TEST_P(IVCatalogHelperTest, SetsOfOneNameUnderOneParentStaySeparate) {
   }
 }
 
+// A set whose name is empty (a damaged catalog, or one renamed to nothing) is a set all the same: its
+// photos stay in it, not in the set around it nor outside every set. In the flat list, where each
+// set records its level, the sets inside it stay there, apart from their namesakes one level up;
+// in the trees such a node makes no level, and the sets after it stay on the level around it.
+TEST_P(IVCatalogHelperTest, SetsWithoutANameKeepTheirPhotosAndTheirSets) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  if (GetParam()) {
+    catalog.sets = {
+        fx::SetNode{
+            "Trips", {101}, {fx::SetNode{"", {102}, {fx::SetNode{"Jan", {103}, {}}}}, fx::SetNode{"Jan", {106}, {}}}},
+        fx::SetNode{"", {107}, {}},
+        fx::SetNode{"", {}, {}},
+    };
+  } else {
+    catalog.flatSets = {fx::CSETRecord{"Trips", 0, {101}}, fx::CSETRecord{"", 1, {102}},
+                        fx::CSETRecord{"Jan", 2, {103}},   fx::CSETRecord{"Jan", 1, {106}},
+                        fx::CSETRecord{"", 0, {107}},      fx::CSETRecord{"", 0, {}}};
+  }
+  const auto path = folder_.path() / "Nameless.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  std::map<std::string, std::string> fileOf;
+  for (const auto& version : reader->versions(nullptr))
+    fileOf[version->uuid()] = fs::path(version->masterPath().value_or("")).filename().string();
+  std::map<std::string, AlbumDefinitionPtr> byId;
+  for (const auto& album : reader->albums()) byId[album->uuid()] = album;
+  std::multiset<std::string> described;
+  for (const auto& [id, album] : byId) {
+    std::string text = album->name();
+    for (auto parent = album->parentUuid(); parent; parent = byId.at(*parent)->parentUuid())
+      text = byId.at(*parent)->name() + "/" + text;
+    text += ":";
+    for (const auto& member : album->versionsUuids()) text += " " + fileOf[member];
+    described.insert(text);
+  }
+  std::multiset<std::string> expected{"Trips: IMG_0001.JPG", "Trips/: IMG_0002.CR2", "Trips/Jan: IMG_0006.jpg",
+                                      ": scan.png"};
+  if (GetParam()) {
+    expected.insert("Trips/Jan: 写真.tif");
+  } else {
+    expected.insert("Trips//Jan: 写真.tif");
+    expected.insert(":");
+  }
+  EXPECT_EQ(described, expected);
+  EXPECT_EQ(reader->getInfo()->albumCount, static_cast<std::int64_t>(expected.size()));
+}
+
 // A video version is filed under the id it reports.
 TEST_P(IVCatalogHelperTest, VideoVersionsAreKeyedByTheirOwnId) {
   auto reader = loaded(writeStandard());
