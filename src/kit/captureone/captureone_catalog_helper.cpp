@@ -246,6 +246,7 @@ std::vector<HasReadingLosses::Loss> CaptureOneCatalogHelper::readingLosses() con
   {
     std::lock_guard lock(ratingLossesMutex_);
     for (const auto& [uuid, loss] : ratingLosses_) losses.push_back(loss);
+    for (const auto& [uuid, loss] : keywordTextLosses_) losses.push_back(loss);
   }
   for (const auto& issue : readingIssues()) {
     // A master is left out when its file cannot be placed; a variant loses only its adjustments.
@@ -517,7 +518,8 @@ void CaptureOneCatalogHelper::initKeywords(Database& db) {
   }
 }
 
-std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETADATA& metadata) const {
+std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETADATA& metadata,
+                                                              std::vector<std::string>* namingNone) const {
   std::vector<std::int64_t> ids;
   if (!metadata.ZCONTENT_KEYWORDS) return ids;
   std::vector<std::string> parts;
@@ -542,7 +544,11 @@ std::vector<std::int64_t> CaptureOneCatalogHelper::keywordIds(const ZVARIANTMETA
     for (std::size_t j = i + 1; j <= last; ++j) text += "," + parts[j];
     i = last;
     if (text.empty()) continue;
-    if (const auto it = kwPathToPK_.find(keyOf(text)); it != kwPathToPK_.end()) ids.push_back(it->second);
+    if (const auto it = kwPathToPK_.find(keyOf(text)); it != kwPathToPK_.end()) {
+      ids.push_back(it->second);
+    } else if (namingNone && !keyOf(text).empty()) {
+      namingNone->push_back(keyOf(text));
+    }
   }
   return ids;
 }

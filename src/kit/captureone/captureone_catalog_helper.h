@@ -218,8 +218,10 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::int64_t masterCount(const FileVolume& on) override;
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
-  /// The keyword keys a variant's keyword text names, in the order of the text.
-  std::vector<std::int64_t> keywordIds(const captureone_detail::ZVARIANTMETADATA& metadata) const;
+  /// The keyword keys a variant's keyword text names, in the order of the text; the paths that
+  /// name no keyword are added to `namingNone` when given.
+  std::vector<std::int64_t> keywordIds(const captureone_detail::ZVARIANTMETADATA& metadata,
+                                       std::vector<std::string>* namingNone = nullptr) const;
 
   // Videos.
   std::vector<VideoMasterDefinitionPtr> videos(CancellationToken cancellation) override;
@@ -504,6 +506,12 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   void noteRatingBeyondScale(std::optional<std::int64_t> rating, const std::string& uuid,
                              CatalogObjectProxy::Case object, const std::optional<std::string>& fileName,
                              bool isMasterVersion, std::optional<std::int64_t> index);
+  // The variants whose keyword text names keywords the catalog does not hold, by uuid (under the
+  // ratings' mutex).
+  std::map<std::string, Loss> keywordTextLosses_;
+  void noteKeywordsNamingNone(const std::vector<std::string>& paths, const std::string& uuid,
+                              CatalogObjectProxy::Case object, const std::optional<std::string>& fileName,
+                              bool isMasterVersion, std::optional<std::int64_t> index);
   // Smart albums that could not be read are named once, however often they are asked for.
   std::atomic<bool> smartAlbumsUnreadable_{false};
   std::shared_ptr<CaptureOnePhotoSource> photoSource_;

@@ -235,7 +235,10 @@ std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfV
     const auto orientation = combinedOrientation(combinedLayer->layer.ZROTATION);
     version->coOrientation = orientation;
     if (master->_fileWidth && master->_fileHeight) setPixelSize(*version, *master, orientation);
-    keywords = keywordIds(combinedLayer->metadata);
+    std::vector<std::string> namingNone;
+    keywords = keywordIds(combinedLayer->metadata, &namingNone);
+    noteKeywordsNamingNone(namingNone, *variant.ZVARIANTUUID, CatalogObjectProxy::Case::version, master->fileName(),
+                           version->_isMasterVersion, variant.ZINDEX);
     std::int64_t sum = 0;
     for (const auto id : *keywords) sum += id;
     version->setChangeTag(17 + 31 * sum);
@@ -412,6 +415,30 @@ bool CaptureOneCatalogHelper::hasVersion(const std::string& forId) { return vers
 
 // ---- Video versions ------------------------------------------------------------------------------
 
+namespace {
+// Variants are numbered 127 apart from 127: a master's later variants are told apart by number.
+std::string variantPlace(const std::string& name, bool isMasterVersion, std::optional<std::int64_t> index) {
+  return isMasterVersion || !index || *index < 127 ? name : name + " (variant " + std::to_string(*index / 127) + ")";
+}
+}  // namespace
+
+// The keyword list of a damaged catalog may have lost a keyword a photo's text still names: the
+// photo converts without it, and the report names it.
+void CaptureOneCatalogHelper::noteKeywordsNamingNone(const std::vector<std::string>& paths, const std::string& uuid,
+                                                     CatalogObjectProxy::Case object,
+                                                     const std::optional<std::string>& fileName, bool isMasterVersion,
+                                                     std::optional<std::int64_t> index) {
+  if (paths.empty()) return;
+  const auto where = variantPlace(fileName.value_or(uuid), isMasterVersion, index);
+  std::string listed;
+  for (const auto& path : paths) listed += (listed.empty() ? "'" : ", '") + path + "'";
+  std::lock_guard lock(ratingLossesMutex_);
+  keywordTextLosses_.insert_or_assign(
+      uuid, Loss{Loss::Kind::valueLost, object, where,
+                 "The keywords " + listed + " of " + where + " in the Capture One catalog '" + catalogFileName() +
+                     "' are not carried: the text names no keyword of the catalog's keyword list"});
+}
+
 // Capture One shows 0 to 5 stars; a variant stored with another rating (not -1, its reject) arrives
 // with the nearest of them, and the report names it.
 void CaptureOneCatalogHelper::noteRatingBeyondScale(std::optional<std::int64_t> rating, const std::string& uuid,
@@ -420,10 +447,7 @@ void CaptureOneCatalogHelper::noteRatingBeyondScale(std::optional<std::int64_t> 
                                                     std::optional<std::int64_t> index) {
   const auto beyond = captureOneRatingBeyondScale(rating);
   if (!beyond) return;
-  const auto name = fileName.value_or(uuid);
-  // Variants are numbered 127 apart from 127: a master's later variants are told apart by number.
-  const auto where =
-      isMasterVersion || !index || *index < 127 ? name : name + " (variant " + std::to_string(*index / 127) + ")";
+  const auto where = variantPlace(fileName.value_or(uuid), isMasterVersion, index);
   std::lock_guard lock(ratingLossesMutex_);
   ratingLosses_.insert_or_assign(
       uuid, Loss{Loss::Kind::valueLost, object, where,
@@ -469,7 +493,10 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
           noteRatingBeyondScale(info.metadata.ZBASIC_RATING, version->_uuid, CatalogObjectProxy::Case::videoVersion,
                                 videoIt->second->fileName(), version->_isMasterVersion, variant.ZINDEX);
           version->_rotation = rotationDegrees(combinedOrientation(info.layer.ZROTATION));
-          const auto ids = keywordIds(info.metadata);
+          std::vector<std::string> namingNone;
+          const auto ids = keywordIds(info.metadata, &namingNone);
+          noteKeywordsNamingNone(namingNone, version->_uuid, CatalogObjectProxy::Case::videoVersion,
+                                 videoIt->second->fileName(), version->_isMasterVersion, variant.ZINDEX);
           std::int64_t sum = 0;
           for (const auto id : ids) sum += id;
           version->_changeTag = 17 + 31 * sum;

@@ -2044,6 +2044,45 @@ TEST_F(CaptureOneReaderTest, KeywordsInARingKeepTheirPhotosAndTheCutIsNamed) {
   EXPECT_NE(log.find("\t" + moved.front() + "\t"), std::string::npos) << log.substr(0, 3000);
 }
 
+// A photo's keyword text may name a keyword the catalog's keyword list no longer holds (its row
+// gone or unnamed in a damaged catalog): the photo converts without it, and the report says so.
+TEST_F(CaptureOneReaderTest, KeywordTextsNamingNoKeywordAreNamed) {
+  CaptureOneFixture f(folder_.path(), "Verloren", 1600);
+  const auto location = f.addLocation("/Volumes/Disk", "/Photos", false, "Disk");
+  const auto places = f.addKeyword("Orte", std::nullopt);
+  f.addKeyword("Ísland", places);
+  const auto gone = f.addKeyword("Weg", places);
+  f.db().execute("UPDATE ZKEYWORD SET ZNAME = NULL WHERE Z_PK = ?", {gone});
+  C1Image image;
+  image.fileName = "v.jpg";
+  image.location = location;
+  C1Variant variant{"V-1"};
+  variant.keywords = "Orte|Ísland,Orte|Weg,Gelöscht||x";
+  f.addVariant(f.addImage(image), variant);
+  C1Variant clean{"V-2"};
+  clean.keywords = "Orte|Ísland";
+  image.fileName = "w.jpg";
+  f.addVariant(f.addImage(image), clean);
+  f.close();
+  const auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const auto version = reader->version("V-1");
+  ASSERT_TRUE(version);
+  EXPECT_EQ(keywordNames(*reader, *version), std::vector<std::string>{"Ísland"});
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.message.find("names no keyword") != std::string::npos) {
+      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
+      EXPECT_EQ(loss.object, CatalogObjectProxy::Case::version) << loss.message;
+      EXPECT_NE(loss.message.find("'Verloren'"), std::string::npos) << loss.message;
+      named.push_back(loss.objectId + ": " + loss.message);
+    }
+  ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+  EXPECT_EQ(named.front().rfind("v.jpg: ", 0), 0u) << named.front();
+  EXPECT_NE(named.front().find("'Orte|Weg'"), std::string::npos) << named.front();
+  EXPECT_NE(named.front().find("'Gelöscht'"), std::string::npos) << named.front();
+}
+
 // Groups that hold each other, and groups nested far deeper than anyone files by hand (a damaged or
 // machine-made catalog): every group and album keeps a way to the top within a real depth, and what
 // was moved is named.
