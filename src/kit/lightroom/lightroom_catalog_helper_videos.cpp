@@ -291,8 +291,10 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
   bool failed = false;
   try {
     read([&](Database& db) {
+      // Every master's uuid by id is made only once a clip needs it: made for a catalog without
+      // clips, it stood beside all the masters just read, at the highest point of a run.
       TextsById incomplete;
-      const auto& localGlobal = masterLocalGlobalMap(db, incomplete);
+      const TextsById* localGlobal = nullptr;
       std::int64_t count = 1;
       try {
         count = db.fetchValue<std::int64_t>(kVideoVersionCountQuery).value_or(1);
@@ -307,7 +309,8 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
         try {
           const auto image = requireColumn<std::int64_t>(row, "aiIdLocal", "Adobe_images");
           const auto masterImage = optionalColumn<std::int64_t>(row, "masterImage");
-          const auto found = localGlobal.find(masterImage.value_or(image));
+          if (!localGlobal) localGlobal = &masterLocalGlobalMap(db, incomplete);
+          const auto found = localGlobal->find(masterImage.value_or(image));
           if (!found) return;
           const std::string masterUuid(*found);
           // A copy whose master is no video image of the catalog cannot be placed.
