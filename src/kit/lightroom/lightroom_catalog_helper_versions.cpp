@@ -730,6 +730,10 @@ void LightroomCatalogHelper::readVersionFactsAhead() {
     ahead->read = std::async(std::launch::async, [this, into, arena = platform::currentAllocatorArena()] {
       const platform::AllocatorArenaScope sameArena(arena);
       readVersionFacts([into](const PhotoVersionFacts& facts) { into->keep(facts); }, into->masterless);
+      // Grown by doubling, the two held up to half as much again as the facts, through the rest of
+      // the masters' reading; given back here, while few masters are made yet.
+      into->texts.shrink_to_fit();
+      into->entries.shrink_to_fit();
     });
   } catch (const std::system_error&) {
     // No thread to be had: they are read when asked for.
