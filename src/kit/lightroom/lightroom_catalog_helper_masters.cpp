@@ -421,6 +421,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
           std::max<std::int64_t>(1, db.fetchValue<std::int64_t>(q::kMastersSimpleCountQuery).value_or(1));
       const double total = static_cast<double>(count);
       startProgress(ProgressScope::masterScanning, count);
+      // One master a row, and a second for a pair's JPEG.
+      if (!filter) result.reserve(static_cast<std::size_t>(count) + pairedRawIds_.size());
       std::int64_t built = 0;
       // For a writer that takes one part at a time, a master's metadata is let go as soon as it is
       // made, as its versions' are: held to its own version's reading, every master's was most of
@@ -584,6 +586,8 @@ std::vector<MasterDefinitionPtr> LightroomCatalogHelper::readMasters(
     masterRecords_.reset();
     if (photoSource_) {
       masterRecords_ = std::make_unique<LightroomMasterRecords>();
+      // Made while every master is held: grown by doubling, they were the reading's highest point.
+      masterRecords_->reserve(masterMap_->size());
       for (const auto& [key, master] : *masterMap_) masterRecords_->add(*master);
       masterRecords_->seal();
     }

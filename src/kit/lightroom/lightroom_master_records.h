@@ -19,6 +19,8 @@ class LightroomMasterRecords {
  public:
   /// Keeps the facts of the master (a later one of the same uuid replaces it at `seal`).
   void add(const LightroomMasterDefinition& master);
+  /// Room for this many masters added.
+  void reserve(std::size_t count) { records_.reserve(count); }
   /// Orders what was added, once, before anything is looked up.
   void seal();
   void forEach(const LetsWrittenPhotosGo::MasterFactsVisit& visit) const;

@@ -72,6 +72,9 @@ class UuidTable {
 
   /// Adds an entry; a later one of an equal key replaces the earlier at `seal`.
   void add(std::string_view key, Value value) { entries_.emplace_back(UuidKey(key), std::move(value)); }
+  /// Room for this many entries added in all: a table grown by doubling holds up to twice its
+  /// entries until `seal`, and `seal` copies them into an array of their size.
+  void reserve(size_type count) { entries_.reserve(count); }
   /// Sorts the entries added, keeping of equal keys the last added and leaving out empty values.
   void seal() {
     const auto less = [](const value_type& a, const value_type& b) { return compare(a.first, b.first) < 0; };
