@@ -322,6 +322,7 @@ bool CaptureOneCatalogHelper::performLoad(CatalogLoadingHint hint) {
       dbVersion_ = *version;
       initEntities(db);
       initDocumentInfo(db);
+      initSessionTrash(db);
       initCollections(db);
       initOrganizationFolders(db);
       initCaptureAlbums(db);
@@ -381,6 +382,19 @@ void CaptureOneCatalogHelper::initDocumentInfo(Database& db) {
     TREMOLINE_KIT_LOG(
         LogLevel::severe,
         catalogFailureMessage("Unable to get the catalog info of the CaptureOne catalog '", error.what()));
+  }
+}
+
+// What the user threw away lies in the Trash folder the session names, whichever row that is; a
+// database without the column keeps the usual row.
+void CaptureOneCatalogHelper::initSessionTrash(Database& db) {
+  if (!isSession()) return;
+  try {
+    if (const auto trash = db.fetchValue<std::int64_t>(kSessionTrashLocationQuery, {entity("Session")}))
+      sessionTrashLocation_ = *trash;
+  } catch (const std::exception& error) {
+    TREMOLINE_KIT_LOG(LogLevel::debug,
+                      catalogFailureMessage("No Trash folder named in the CaptureOne session '", error.what()));
   }
 }
 

@@ -4,8 +4,8 @@
 // ("<name>.cocatalogdb") in the Core Data layout. The session reader derives from it. The catalog is
 // only read: a copy of the database by default, in place with the failable hint.
 
-#include <functional>
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -322,6 +322,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   std::optional<std::int64_t> getDatabaseVersion(core::db::Database& db);
   void initEntities(core::db::Database& db);
   void initDocumentInfo(core::db::Database& db);
+  void initSessionTrash(core::db::Database& db);
   void initCollections(core::db::Database& db);
   void initOrganizationFolders(core::db::Database& db);
   /// Gives every group a way to the top within a real depth and names each one it moves.
@@ -420,6 +421,9 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   captureone_detail::CaptureOneDocumentType docType_ = captureone_detail::CaptureOneDocumentType::unknown;
   std::map<std::string, std::int64_t> pk_;
   std::int64_t dbVersion_ = 0;
+  /// The location row of a session's Trash folder; the fourth where the session names none, as
+  /// Capture One makes a session's folders in that order.
+  std::int64_t sessionTrashLocation_ = 4;
   std::optional<std::string> appVersion_;
   /// Why the last read of the variants (of the stills, of the movies) failed; empty after a read
   /// that did not.

@@ -157,11 +157,15 @@ std::set<std::string> CaptureOneCatalogHelper::masterIds() {
   const auto sql = sqlText(isSession() ? Q::MastersIDInSession : Q::MastersID);
   try {
     read([&](Database& db) {
-      db.forEachRow(sql, {}, [&](const Row& row) {
+      const auto add = [&](const Row& row) {
         const auto pk = field<std::int64_t>(row, "Z_PK");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (pk && ent) ids.insert(uuidFor(*pk, *ent, catalogUUID_));
-      });
+      };
+      if (isSession())
+        db.forEachRow(sql, {sessionTrashLocation_}, add);
+      else
+        db.forEachRow(sql, {}, add);
     });
   } catch (const std::exception&) {
     TREMOLINE_KIT_LOG(LogLevel::error, "Unexpected DB error while executing " + std::string(sql));
@@ -214,7 +218,7 @@ std::optional<CaptureOneCatalogHelper::MasterMap> CaptureOneCatalogHelper::readM
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
-        if (location && isSession() && *locationPK == 4) return;
+        if (location && isSession() && *locationPK == sessionTrashLocation_) return;
         const bool outsideSession = location && isSession() && location->ZISRELATIVE && !*location->ZISRELATIVE;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
@@ -546,7 +550,7 @@ void CaptureOneCatalogHelper::readVideos(CancellationToken cancellation) {
         if (isCancelled(cancellation)) cancelled = true;
         const auto locationPK = field<std::int64_t>(row, "pathLocation");
         const auto* location = locationPK ? metadataHelper_.pathLocation(*locationPK) : nullptr;
-        if (location && isSession() && *locationPK == 4) return;
+        if (location && isSession() && *locationPK == sessionTrashLocation_) return;
         const auto modelId = field<std::int64_t>(row, "modelId");
         const auto ent = field<std::int64_t>(row, "Z_ENT");
         if (!modelId || !ent) return;

@@ -28,7 +28,7 @@ constexpr std::array<std::string_view, kCaptureOneSQLQueryCount> kTexts = {
     "max(coalesce(ZXMPMETADATAMODIFICATIONDATE,0))) as modificationDate\nFROM ZVARIANT",
     "SELECT Z_PK, Z_ENT\nFROM ZIMAGE zi\nWHERE zi.ZEXP_FORMAT != 'MOVIE' AND zi.ZISTRASHED = false",
     "SELECT zi.Z_PK, zi.Z_ENT\nFROM ZIMAGE zi\nLEFT JOIN ZPATHLOCATION zpl on zpl.Z_PK = zi.ZIMAGELOCATION\nWHERE "
-    "zpl.ZISRELATIVE = true AND  zi.ZEXP_FORMAT != 'MOVIE' AND zi.ZISTRASHED = false AND zpl.Z_PK != 4",
+    "zpl.ZISRELATIVE = true AND  zi.ZEXP_FORMAT != 'MOVIE' AND zi.ZISTRASHED = false AND zpl.Z_PK != ?",
     "SELECT Z_PK, Z_ENT, ZIMAGEUUID\nFROM ZIMAGE ma\nWHERE ma.ZEXP_FORMAT = 'MOVIE'",
     "SELECT\nsum(ma.ZFILE_SIZE) AS fileSize,\n( SELECT NOT(pl.ZISRELATIVE) FROM ZPATHLOCATION pl WHERE pl.Z_PK = "
     "ma.ZIMAGELOCATION ) as fileIsReference\nFROM ZIMAGE ma WHERE ma.ZEXP_FORMAT != 'MOVIE' GROUP BY fileIsReference",

@@ -80,6 +80,11 @@ const std::array<CaptureOneSQLQuery, kCaptureOneSQLQueryCount>& allSQLQueries();
 inline constexpr std::string_view kLayerRotationsQuery =
     "SELECT ZVARIANT, ZROTATION FROM ZVARIANTLAYER WHERE Z_ENT = ?";
 
+/// The location of a session's Trash folder, as its session row names it (or any row naming one).
+inline constexpr std::string_view kSessionTrashLocationQuery =
+    "SELECT ZTRASHDESTINATIONLOCATION FROM ZCOLLECTION WHERE ZTRASHDESTINATIONLOCATION IS NOT NULL\n"
+    "ORDER BY Z_ENT = ? DESC, Z_PK LIMIT 1";
+
 /// The images of each volume: every ZIMAGE row, movies and trashed images too; images without a
 /// path location, or of a location without a volume name, fall into the NULL group.
 inline constexpr std::string_view kVolumeImageCountQuery =

@@ -21,8 +21,9 @@ namespace tremoline::testing {
 /// The entity numbers the fixtures write (the schema's own catalogue).
 namespace c1entity {
 inline constexpr std::int64_t album = 2, smartAlbum = 5, project = 7, group = 8, image = 12, metadata = 13, stack = 14,
-                              variant = 15, defaultLayer = 18, combinedLayer = 20, localLayer = 23, stackImageLink = 33,
-                              pathLocation = 38, keyword = 44, imageInCollection = 47, variantInCollection = 48;
+                              variant = 15, defaultLayer = 18, combinedLayer = 20, localLayer = 23, session = 26,
+                              stackImageLink = 33, pathLocation = 38, keyword = 44, imageInCollection = 47,
+                              variantInCollection = 48;
 }
 
 /// What an image row holds; absent fields stay NULL.
