@@ -685,9 +685,11 @@ std::optional<CatalogInfo> CaptureOneCatalogHelper::computeInfo() {
   attempt("Unable to compute the photo and video count of the CaptureOne catalog '", [&](Database& db) {
     CatalogPhotoCount photos;
     CatalogVideoCount videos;
-    photos.versionCount = db.fetchValue<std::int64_t>(sqlText(Q::VersionCount)).value_or(0);
-    videos.versionCount = db.fetchValue<std::int64_t>(sqlText(Q::VideoVersionCount)).value_or(0);
-    db.forEachRow(sqlText(Q::PhotoCount), {}, [&](const Row& row) {
+    // Counted as the readers read: what the user threw away is not to convert, so not expected.
+    const std::int64_t trash = thrownAwayLocation();
+    photos.versionCount = db.fetchValue<std::int64_t>(kKeptVariantCountQuery, {trash}).value_or(0);
+    videos.versionCount = db.fetchValue<std::int64_t>(kKeptVideoVariantCountQuery, {trash}).value_or(0);
+    db.forEachRow(kKeptImageFormatCountQuery, {trash}, [&](const Row& row) {
       const auto format = field<std::string>(row, "ZEXP_FORMAT");
       const auto count = requiredField<std::int64_t>(row, "ZIMAGE", "numrows");
       if (!format) return;

@@ -424,6 +424,8 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   /// The location row of a session's Trash folder; the fourth where the session names none, as
   /// Capture One makes a session's folders in that order.
   std::int64_t sessionTrashLocation_ = 4;
+  /// The location whose images are thrown away: the session's Trash; -1, which no row has, in a catalog.
+  std::int64_t thrownAwayLocation() const { return isSession() ? sessionTrashLocation_ : -1; }
   std::optional<std::string> appVersion_;
   /// Why the last read of the variants (of the stills, of the movies) failed; empty after a read
   /// that did not.

@@ -472,7 +472,7 @@ constexpr std::string_view kLiveStillsQuery =
 constexpr std::string_view kMotionCandidatesQuery =
     "SELECT zi.ZIMAGELOCATION, zi.ZIMAGEFILENAME,\n"
     "(SELECT count(*) FROM ZVARIANT zv WHERE zv.ZIMAGE = zi.Z_PK) AS variants\n"
-    "FROM ZIMAGE zi WHERE zi.ZEXP_FORMAT = 'MOVIE' AND zi.ZISTRASHED = false";
+    "FROM ZIMAGE zi WHERE zi.ZEXP_FORMAT = 'MOVIE' AND zi.ZISTRASHED = false AND zi.ZIMAGELOCATION IS NOT ?";
 
 }  // namespace
 
@@ -513,7 +513,7 @@ void CaptureOneCatalogHelper::pairLiveMotions(Database& db, const MotionsByStem&
 PairedMotionCount CaptureOneCatalogHelper::pairedMotionCount(Database& db) const {
   std::map<Stem, std::size_t> counts;
   std::map<Stem, std::int64_t> variants;
-  db.forEachRow(kMotionCandidatesQuery, {}, [&](const Row& row) {
+  db.forEachRow(kMotionCandidatesQuery, {thrownAwayLocation()}, [&](const Row& row) {
     const auto location = field<std::int64_t>(row, "ZIMAGELOCATION");
     const auto imagePath = field<std::string>(row, "ZIMAGEFILENAME");
     if (!location || !imagePath) return;

@@ -85,6 +85,18 @@ inline constexpr std::string_view kSessionTrashLocationQuery =
     "SELECT ZTRASHDESTINATIONLOCATION FROM ZCOLLECTION WHERE ZTRASHDESTINATIONLOCATION IS NOT NULL\n"
     "ORDER BY Z_ENT = ? DESC, Z_PK LIMIT 1";
 
+/// What a conversion takes, to count it: the images by format and the variants of the stills and of
+/// the movies, none trashed nor in the location bound (a session's Trash; -1 for a catalog).
+inline constexpr std::string_view kKeptImageFormatCountQuery =
+    "SELECT ZEXP_FORMAT, count(*) AS numrows\nFROM ZIMAGE zi\nWHERE zi.ZISTRASHED = false AND zi.ZIMAGELOCATION IS "
+    "NOT ?\nGROUP BY ZEXP_FORMAT";
+inline constexpr std::string_view kKeptVariantCountQuery =
+    "SELECT count(*) AS numrows\nFROM ZVARIANT zv INNER JOIN ZIMAGE zi ON zi.Z_PK = zv.ZIMAGE\nWHERE zi.ZEXP_FORMAT "
+    "!= 'MOVIE' AND zi.ZISTRASHED = false AND zi.ZIMAGELOCATION IS NOT ?";
+inline constexpr std::string_view kKeptVideoVariantCountQuery =
+    "SELECT count(*) AS numrows\nFROM ZVARIANT zv INNER JOIN ZIMAGE zi ON zi.Z_PK = zv.ZIMAGE\nWHERE zi.ZEXP_FORMAT "
+    "= 'MOVIE' AND zi.ZISTRASHED = false AND zi.ZIMAGELOCATION IS NOT ?";
+
 /// The images of each volume: every ZIMAGE row, movies and trashed images too; images without a
 /// path location, or of a location without a volume name, fall into the NULL group.
 inline constexpr std::string_view kVolumeImageCountQuery =

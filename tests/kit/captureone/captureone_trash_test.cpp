@@ -1,4 +1,5 @@
-// A Capture One session's Trash folder is the one its document names, wherever its row stands.
+// What the user threw away in Capture One (a catalog's trashed images, a session's Trash folder) is
+// no part of the conversion, and no part of what it counts.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,9 @@
 
 #include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
+#include "kit/conversion/conversion_run.h"
+#include "kit/lightroom/creator/lightroom_catalog_creator.h"
+#include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
@@ -90,6 +94,52 @@ TEST(CaptureOneSessionTrash, WithoutANamedTrashTheFourthFolderIsTheTrash) {
   for (const auto& master : reader->masters(nullptr)) photos.insert(master->fileName().value_or(""));
   EXPECT_EQ(photos, (std::set<std::string>{"KISS_001.JPG", "BLINK_001.JPG"}));
   EXPECT_EQ(reader->masterIds().size(), 2u);
+}
+
+// A trashed image was counted among the photos and videos to convert: a run that left it out, as it
+// should, said "photos: 1 of 2 converted" and ended incomplete, with nothing named as missing.
+TEST(CaptureOneTrashCounts, ThrownAwayImagesAreNotCountedAsToConvert) {
+  tests::ScopedTimeZone zone{"UTC"};
+  tests::TemporaryFolder folder;
+  const auto catalog = [&] {
+    CaptureOneFixture f(folder.path(), "Trip", 1600);
+    const auto location = f.addLocation("/Users/anna/Pictures", "/Trip", false, std::nullopt);
+    const auto add = [&](const std::string& name, bool trashed, bool movie, const std::string& uuid) {
+      C1Image image;
+      image.fileName = name;
+      image.location = location;
+      image.trashed = trashed;
+      if (movie) image.format = "MOVIE";
+      f.addVariant(f.addImage(image), C1Variant{uuid});
+    };
+    add("KEEP_001.JPG", false, false, "5A000091-0000-4000-8000-000000000001");
+    add("GONE_001.JPG", true, false, "5A000092-0000-4000-8000-000000000001");
+    add("GONE_002.MOV", true, true, "5A000093-0000-4000-8000-000000000001");
+    f.close();
+    return f.documentPath();
+  }();
+  const auto session = writeSessionWithLateTrash(folder.path(), true);
+  for (const auto& [source, photos, versions, videos] : {std::tuple{catalog, 1, 1, 0}, std::tuple{session, 2, 2, 1}}) {
+    SCOPED_TRACE(source.string());
+    auto reader = CatalogHelperFactory::getCatalogHelper(source.string(), {});
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info && info->photoCount && info->videoCount);
+    EXPECT_EQ(info->photoCount->masterCount(), photos);
+    EXPECT_EQ(info->photoCount->versionCount, versions);
+    EXPECT_EQ(info->videoCount->masterVideoCount(), videos);
+    LightroomCatalogCreatorOptions options("Out", LRLibraryVersion::v12,
+                                           (folder.path() / ("lr-" + source.stem().string())).string());
+    const auto outcome = convertIntoLightroom(CatalogHelperFactory::getCatalogHelper(source.string(), {}), options);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->masterCount().expected, photos);
+    EXPECT_EQ(outcome.result->masterCount().actual, photos);
+    EXPECT_EQ(outcome.result->versionCount().expected, versions);
+    EXPECT_EQ(outcome.result->videoCount().expected, videos);
+    for (const auto& row : outcome.result->issueRows())
+      EXPECT_EQ(row.issueType.find("expected"), std::string::npos) << row.issueType << ": " << row.details;
+  }
 }
 
 }  // namespace
