@@ -64,6 +64,27 @@ TEST(FSCatalogHelper, CountsTheScannedImagesAndVideos) {
   EXPECT_EQ(signature->videoCount(), 2);
 }
 
+// Windows keeps what the user deleted from a drive in its Recycle Bin, a hidden system folder that
+// Linux shows as any other: those photos came back as ordinary photos of the tree.
+TEST(FSCatalogHelper, AWindowsDrivesRecycleBinAndSystemFoldersAreNoPartOfTheTree) {
+  tests::TemporaryFolder folder;
+  const fs::path root = folder.path() / "USB DISK";
+  const std::string user = "S-1-5-21-1004336348-1177238915-682003330-1001";
+  testing::writeText(root / "$Recycle.Bin" / user / "$RZ4K2Q1.JPG", "12345");
+  testing::writeText(root / "$Recycle.Bin" / user / "$IZ4K2Q1.JPG", "1");
+  testing::writeText(root / "$RECYCLE.BIN" / user / "$R0A1B2C.NEF", "12345");
+  testing::writeText(root / "RECYCLER" / user / "Dc1.jpg", "12345");
+  testing::writeText(root / "System Volume Information" / "IndexerVolumeGuid", "x");
+  testing::writeText(root / "DCIM" / "100CANON" / "IMG_0001.JPG", "12345");
+  // A folder of the user's that only resembles them is theirs.
+  testing::writeText(root / "Recycled prints" / "scan.jpg", "12345");
+  PlainTreeReader reader(root.string());
+  ASSERT_TRUE(reader.load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader.filesUrls(), (std::set<std::string>{(root / "DCIM" / "100CANON" / "IMG_0001.JPG").string(),
+                                                       (root / "Recycled prints" / "scan.jpg").string()}));
+  EXPECT_EQ(reader.photoCount().masterCount(), 2);
+}
+
 TEST(FSCatalogHelper, AnEmptyFolderCountsNothing) {
   tests::TemporaryFolder folder;
   PlainTreeReader reader(folder.path().string());
