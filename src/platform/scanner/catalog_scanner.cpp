@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/trash/trash.h"
+
 namespace tremoline::platform {
 
 namespace {
@@ -27,6 +29,15 @@ bool endsWithExtension(const std::string& lowerName, const std::vector<std::stri
   return false;
 }
 
+// A folder of thrown-away things: the desktop's Trash, a drive's freedesktop.org or Mac trash, a
+// Windows Recycle Bin. A catalog in one is no longer the user's.
+bool isTrashFolder(const fs::path& path, const std::string& lowerName, const std::string& homeTrash) {
+  if (lowerName == ".trash" || lowerName == ".trashes" || lowerName.rfind(".trash-", 0) == 0 ||
+      lowerName == "$recycle.bin" || lowerName == "recycler" || lowerName == "recycled")
+    return true;
+  return !homeTrash.empty() && path.lexically_normal() == fs::path(homeTrash).lexically_normal();
+}
+
 }  // namespace
 
 CatalogScanner::CatalogScanner(std::string root, CatalogScannerOptions options)
@@ -40,12 +51,17 @@ CatalogScanner::~CatalogScanner() { stop(); }
 std::map<std::string, std::pair<std::int64_t, std::uintmax_t>> CatalogScanner::walk() const {
   std::map<std::string, std::pair<std::int64_t, std::uintmax_t>> found;
   std::error_code ec;
+  const std::string homeTrash = Trash::homeTrashFolder();
   fs::recursive_directory_iterator it(root_, fs::directory_options::skip_permission_denied, ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     const auto& entry = *it;
     std::string name = lowered(entry.path().filename().string());
     std::error_code statusError;
     bool isDirectory = entry.is_directory(statusError) && !entry.is_symlink(statusError);
+    if (isDirectory && isTrashFolder(entry.path(), name, homeTrash)) {
+      it.disable_recursion_pending();
+      continue;
+    }
     if (endsWithExtension(name, options_.extensions)) {
       std::error_code timeError;
       auto time = fs::last_write_time(entry.path(), timeError);

@@ -5,9 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "kit/model/catalog_browser_query.h"
@@ -75,6 +78,40 @@ TEST(CatalogScanner, FindsCatalogsAndReportsChangesByRescan) {
   EXPECT_EQ(events[1].kind, platform::ScanEvent::Kind::removed);
 }
 
+// A catalog the user threw away (into the desktop's Trash, a drive's ".Trash-1000" or ".Trashes", a
+// Windows drive's Recycle Bin) was found and offered as one of theirs.
+TEST(CatalogScanner, CatalogsInATrashAreNotFound) {
+  tests::TemporaryFolder folder;
+  const auto root = folder.path();
+  const auto data = root / "home" / ".local" / "share";
+  const char* former = std::getenv("XDG_DATA_HOME");
+  const std::optional<std::string> saved = former ? std::optional<std::string>(former) : std::nullopt;
+  ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+  testing::makeSQLiteFile(root / "Pictures" / "Shoot.lrcat");
+  testing::makeSQLiteFile(root / "home" / ".config" / "Kept.lrcat");
+  testing::makeSQLiteFile(data / "Trash" / "files" / "Old.lrcat");
+  testing::makeSQLiteFile(root / "USB" / ".Trash-1000" / "files" / "Gone.lrcat");
+  testing::makeSQLiteFile(root / "Mac disk" / ".Trashes" / "501" / "Mac.lrcat");
+  testing::makeSQLiteFile(root / "Windows disk" / "$Recycle.Bin" / "S-1-5-21-1001" / "$R1A2B3C.lrcat");
+  std::set<std::string> found;
+  {
+    platform::CatalogScanner scanner(root.string(), {{"lrcat"}, {}, 64, 0ms});
+    std::mutex mutex;
+    auto token = scanner.events().subscribe([&](const platform::ScanEvent& e) {
+      std::lock_guard lock(mutex);
+      if (e.kind == platform::ScanEvent::Kind::added) found.insert(fs::path(e.path).filename().string());
+    });
+    scanner.start();
+    EXPECT_TRUE(scanner.waitForFirstPhase(5s));
+    scanner.stop();
+  }
+  if (saved)
+    ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(found, (std::set<std::string>{"Kept.lrcat", "Shoot.lrcat"}));
+}
+
 TEST(CatalogBrowserQuery, LocationsAndASecondObserver) {
   tests::TemporaryFolder folder;
   testing::makeSQLiteFile(folder.path() / "A.lrcat");
@@ -136,7 +173,8 @@ TEST(CatalogSidecar, ReadWhenPresentNeverWritten) {
   EXPECT_TRUE(fs::is_empty(folder.path()));
 
   auto written = folder.file("Kept.catalog.uuid");
-  testing::makeFile(written, CatalogSidecar{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", {}, CatalogSidecar::kAuthor}.encodeJSON());
+  testing::makeFile(written,
+                    CatalogSidecar{"0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0", {}, CatalogSidecar::kAuthor}.encodeJSON());
   EXPECT_EQ(sidecarUUID(written, "Kept"), "0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
 
   auto handEdited = folder.file("Hand.catalog.uuid");
