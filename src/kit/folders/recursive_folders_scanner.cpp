@@ -4,6 +4,7 @@
 #include <set>
 
 #include "kit/support/kesp_catalog_kit_module.h"
+#include "platform/trash/trash.h"
 
 namespace tremoline::kit {
 
@@ -19,16 +20,11 @@ std::string lowerExtensionOf(const std::string& path) {
   return extension;
 }
 
-// Windows marks its Recycle Bin and system folders hidden by attribute, which Linux does not show:
-// the photos the user deleted from a Windows drive would come back as photos of the tree.
-bool isWindowsSystemFolderName(std::string name) {
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return name == "$recycle.bin" || name == "recycler" || name == "recycled" || name == "system volume information";
-}
-
+// Windows hides its Recycle Bin and system folders by attribute, which Linux does not show: the
+// photos the user deleted from a Windows drive would come back as photos of the tree.
 bool isHiddenName(const fs::path& path) {
   const std::string name = path.filename().string();
-  return !name.empty() && (name.front() == '.' || isWindowsSystemFolderName(name));
+  return !name.empty() && (name.front() == '.' || platform::isWindowsRecycleBinOrSystemFolder(path));
 }
 
 // Deep enough for any real photo tree; a loop of bind mounts or a hostile tree stops here.

@@ -33,7 +33,7 @@ bool endsWithExtension(const std::string& lowerName, const std::vector<std::stri
 // Windows Recycle Bin. A catalog in one is no longer the user's.
 bool isTrashFolder(const fs::path& path, const std::string& lowerName, const std::string& homeTrash) {
   if (lowerName == ".trash" || lowerName == ".trashes" || lowerName.rfind(".trash-", 0) == 0 ||
-      lowerName == "$recycle.bin" || lowerName == "recycler" || lowerName == "recycled")
+      isWindowsRecycleBinOrSystemFolder(path))
     return true;
   return !homeTrash.empty() && path.lexically_normal() == fs::path(homeTrash).lexically_normal();
 }

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -166,6 +168,33 @@ TrashResult Trash::trashItem(const std::string& path) {
   }
   result.error = "cannot trash " + path + ": no free name in " + trash->string();
   return result;
+}
+
+namespace {
+
+std::string lowerCased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+bool holdsOldRecycleBin(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+  if (error) return false;
+  for (fs::directory_iterator end; it != end; it.increment(error)) {
+    if (error) return false;
+    const auto name = lowerCased(it->path().filename().string());
+    if (name == "info2" || name == "desktop.ini" || name.rfind("s-1-", 0) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool isWindowsRecycleBinOrSystemFolder(const fs::path& folder) {
+  const auto name = lowerCased(folder.filename().string());
+  if (name == "$recycle.bin" || name == "system volume information") return true;
+  return (name == "recycler" || name == "recycled") && holdsOldRecycleBin(folder);
 }
 
 }  // namespace tremoline::platform

@@ -4,6 +4,7 @@
 // file managers show them and can put them back: the file goes into "files/" of a trash folder on
 // its own file system, with a ".trashinfo" record of where it came from in "info/".
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -30,5 +31,10 @@ class Trash {
   /// stays where it is and the result says why.
   static TrashResult trashItem(const std::string& path);
 };
+
+/// Whether `folder` is a Windows drive's Recycle Bin ("$Recycle.Bin"; the older "RECYCLER" and
+/// "RECYCLED" only where they hold a bin's index or per-user folders, as a user's own folder of
+/// that name does not) or its "System Volume Information", which Windows hides and Linux shows.
+bool isWindowsRecycleBinOrSystemFolder(const std::filesystem::path& folder);
 
 }  // namespace tremoline::platform

@@ -78,11 +78,13 @@ TEST(FSCatalogHelper, AWindowsDrivesRecycleBinAndSystemFoldersAreNoPartOfTheTree
   testing::writeText(root / "DCIM" / "100CANON" / "IMG_0001.JPG", "12345");
   // A folder of the user's that only resembles them is theirs.
   testing::writeText(root / "Recycled prints" / "scan.jpg", "12345");
+  testing::writeText(root / "Archive" / "Recycled" / "bottle.jpg", "12345");
   PlainTreeReader reader(root.string());
   ASSERT_TRUE(reader.load(CatalogLoadingHint::standard));
   EXPECT_EQ(reader.filesUrls(), (std::set<std::string>{(root / "DCIM" / "100CANON" / "IMG_0001.JPG").string(),
-                                                       (root / "Recycled prints" / "scan.jpg").string()}));
-  EXPECT_EQ(reader.photoCount().masterCount(), 2);
+                                                       (root / "Recycled prints" / "scan.jpg").string(),
+                                                       (root / "Archive" / "Recycled" / "bottle.jpg").string()}));
+  EXPECT_EQ(reader.photoCount().masterCount(), 3);
 }
 
 TEST(FSCatalogHelper, AnEmptyFolderCountsNothing) {

@@ -93,6 +93,9 @@ TEST(CatalogScanner, CatalogsInATrashAreNotFound) {
   testing::makeSQLiteFile(root / "USB" / ".Trash-1000" / "files" / "Gone.lrcat");
   testing::makeSQLiteFile(root / "Mac disk" / ".Trashes" / "501" / "Mac.lrcat");
   testing::makeSQLiteFile(root / "Windows disk" / "$Recycle.Bin" / "S-1-5-21-1001" / "$R1A2B3C.lrcat");
+  testing::makeSQLiteFile(root / "XP disk" / "RECYCLER" / "S-1-5-21-1002" / "Dc1.lrcat");
+  // A user's own folder of the old bins' name is theirs.
+  testing::makeSQLiteFile(root / "Projects" / "Recycled" / "Art.lrcat");
   std::set<std::string> found;
   {
     platform::CatalogScanner scanner(root.string(), {{"lrcat"}, {}, 64, 0ms});
@@ -109,7 +112,7 @@ TEST(CatalogScanner, CatalogsInATrashAreNotFound) {
     ::setenv("XDG_DATA_HOME", saved->c_str(), 1);
   else
     ::unsetenv("XDG_DATA_HOME");
-  EXPECT_EQ(found, (std::set<std::string>{"Kept.lrcat", "Shoot.lrcat"}));
+  EXPECT_EQ(found, (std::set<std::string>{"Art.lrcat", "Kept.lrcat", "Shoot.lrcat"}));
 }
 
 TEST(CatalogBrowserQuery, LocationsAndASecondObserver) {
