@@ -190,16 +190,26 @@ struct ExportRun {
     if (coordinator.data(key)) return;
     const std::string folder = options.resolvedStylesFolder();
     const CaptureOneStyleCreator styles(folder);
-    if (const auto existing = styles.existingStyleUUID(preset->name, preset->collection)) {
+    // The files the run's styles are written to come later: the run keeps their names, as a Mac's
+    // disk compares them, so that two presets never share one.
+    const auto claimKey = [](const std::filesystem::path& file) {
+      return "CaptureOneStyleFile|" + core::fileSystemNameKey(file.string());
+    };
+    const auto place = styles.stylePlace(preset->name, preset->collection, [&](const std::filesystem::path& file) {
+      return coordinator.data(claimKey(file)).has_value();
+    });
+    if (place.existingUUID) {
       TREMOLINE_KIT_LOG(LogLevel::debug, "Skip migrating style '" + preset->name + "' in collection '" +
-                                             preset->collection + "' as it already exists with uuid='" + *existing +
-                                             "'");
-      coordinator.setData(*existing, key);
+                                             preset->collection + "' as it already exists with uuid='" +
+                                             *place.existingUUID + "'");
+      coordinator.setData(*place.existingUUID, key);
       return;
     }
     const std::string uuid = platform::randomUUIDText();
-    coordinator.addTask(std::make_shared<CaptureOneStyleCreationTask>(*preset, uuid, folder),
-                        CoordinatorTaskType::postFileTask);
+    coordinator.setData(key, claimKey(place.file));
+    coordinator.addTask(
+        std::make_shared<CaptureOneStyleCreationTask>(*preset, uuid, folder, place.file.filename().string()),
+        CoordinatorTaskType::postFileTask);
     coordinator.setData(uuid, key);
   }
 

@@ -8,7 +8,9 @@
 #include <map>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "core/util/number_date_helpers.h"
 #include "core/util/path_string_helpers.h"
@@ -36,6 +38,36 @@ std::string curveText(const std::optional<Curve>& curve) {
   return asCaptureOneString(*curve);
 }
 
+// The n-th file name a style of `name` tries; the name gives up whole characters for the number and
+// the extension, so a long preset name still names a file.
+std::string styleFileName(const std::string& name, unsigned long long n) {
+  return core::joinedWithinLongestName(sanitizedPathComponent(name),
+                                       (n > 1 ? " " + std::to_string(n) : std::string()) + ".costyle");
+}
+
+// The name and UUID a style file holds; absent when it is no style that can be read.
+struct HeldStyle {
+  std::optional<std::string> name;
+  std::optional<std::string> uuid;
+};
+std::optional<HeldStyle> heldStyle(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > 1024 * 1024) return std::nullopt;
+  pugi::xml_document document;
+  if (!document.load_file(path.c_str(), pugi::parse_default | pugi::parse_trim_pcdata)) return std::nullopt;
+  HeldStyle held;
+  for (const auto& element : document.document_element().children("E")) {
+    const std::string key = element.attribute("K").value();
+    const auto value = element.attribute("V");
+    if (key == "Name" && value && !held.name) held.name = value.value();
+    if (key == "UUID" && !held.uuid) {
+      if (!value) return std::nullopt;
+      held.uuid = value.value();
+    }
+  }
+  return held;
+}
+
 }  // namespace
 
 std::string presetStyleKey(const std::string& collection, const std::string& name) {
@@ -43,8 +75,7 @@ std::string presetStyleKey(const std::string& collection, const std::string& nam
 }
 
 fs::path CaptureOneStyleDocument::filePath() const {
-  // The name gives up whole characters for the extension: a long preset name still names a file.
-  return fs::path(destinationFolder) / core::joinedWithinLongestName(sanitizedPathComponent(name), ".costyle");
+  return fs::path(destinationFolder) / (fileName.empty() ? styleFileName(name, 1) : fileName);
 }
 
 void CaptureOneStyleDocument::save() const {
@@ -75,24 +106,37 @@ std::string CaptureOneStyleCreator::destinationFolder(const std::string& collect
 }
 
 fs::path CaptureOneStyleCreator::stylePath(const std::string& name, const std::string& collection) const {
-  return CaptureOneStyleDocument{{}, name, destinationFolder(collection)}.filePath();
+  return CaptureOneStyleDocument{{}, name, destinationFolder(collection), {}}.filePath();
+}
+
+CaptureOneStyleCreator::Place CaptureOneStyleCreator::stylePlace(
+    const std::string& name, const std::string& collection, const std::function<bool(const fs::path&)>& taken) const {
+  if (stylesFolder_.empty()) return {stylePath(name, collection), std::nullopt};
+  const fs::path folder = destinationFolder(collection);
+  // The folder's files by the key a Mac's disk compares names with: what lies there in another
+  // spelling of a name is that very file on such a disk.
+  std::unordered_map<std::string, std::string> held;
+  std::error_code error;
+  for (fs::directory_iterator entry(folder, error), end; !error && entry != end; entry.increment(error)) {
+    const auto file = entry->path().filename().string();
+    held.emplace(core::fileSystemNameKey(file), file);
+  }
+  for (unsigned long long n = 1;; ++n) {
+    const std::string file = styleFileName(name, n);
+    const auto there = held.find(core::fileSystemNameKey(file));
+    if (there == held.end()) {
+      if (taken && taken(folder / file)) continue;
+      return {folder / file, std::nullopt};
+    }
+    // A style without a name of its own is taken as this name's, as styles were before they held one.
+    const auto style = heldStyle(folder / there->second);
+    if (style && style->uuid && (!style->name || *style->name == name)) return {folder / there->second, style->uuid};
+  }
 }
 
 std::optional<std::string> CaptureOneStyleCreator::existingStyleUUID(const std::string& name,
                                                                      const std::string& collection) const {
-  if (stylesFolder_.empty()) return std::nullopt;
-  const auto path = stylePath(name, collection);
-  std::error_code error;
-  if (!fs::is_regular_file(path, error) || fs::file_size(path, error) > 1024 * 1024) return std::nullopt;
-  pugi::xml_document document;
-  if (!document.load_file(path.c_str(), pugi::parse_default | pugi::parse_trim_pcdata)) return std::nullopt;
-  for (const auto& element : document.document_element().children("E")) {
-    if (std::string(element.attribute("K").value()) != "UUID") continue;
-    const auto value = element.attribute("V");
-    if (!value) return std::nullopt;
-    return std::string(value.value());
-  }
-  return std::nullopt;
+  return stylePlace(name, collection).existingUUID;
 }
 
 std::string CaptureOneStyleCreator::escaped(const std::string& text) { return metadata_detail::xmlEscape(text); }
@@ -187,7 +231,7 @@ CaptureOneStyleDocument CaptureOneStyleCreator::makeStyle(const PresetDefinition
                                       "The preset file " + *preset.url + " does not exist");
   }
   const auto develop = developAdjustmentFromXMPFile(*preset.url);
-  return {styleText(develop, preset.name, uuid), preset.name, destinationFolder(preset.collection)};
+  return {styleText(develop, preset.name, uuid), preset.name, destinationFolder(preset.collection), {}};
 }
 
 std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskContext& context,
@@ -195,7 +239,8 @@ std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskCont
   try {
     const CaptureOneStyleCreator creator(stylesFolder_);
     ModelUsage::ItemScope asked;
-    const auto style = creator.makeStyle(preset_, uuid_);
+    auto style = creator.makeStyle(preset_, uuid_);
+    style.fileName = fileName_;
     if (auto* captureOne = dynamic_cast<CaptureOneTaskContext*>(&context))
       captureOne->recordPresetModelShortfall(preset_.name, asked.missingMembers());
     coordinator.requireInsideDestination(style.filePath().string());

@@ -4,6 +4,7 @@
 // <collection>/<name>.costyle", an XML list of style keys.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -40,7 +41,9 @@ struct CaptureOneStyleDocument {
   std::string name;
   /// The folder the file goes into; empty without a styles folder.
   std::string destinationFolder;
-  /// The file "<destinationFolder>/<name>.costyle".
+  /// The file's name when another style of the run holds "<name>.costyle".
+  std::string fileName;
+  /// The file "<destinationFolder>/<name>.costyle", or `fileName` there.
   std::filesystem::path filePath() const;
   /// Creates the folders and writes the file; an existing file is never replaced.
   void save() const;
@@ -54,6 +57,16 @@ class CaptureOneStyleCreator {
   /// "<styles>/Migrated By Tremoline/<collection>", each name one safe path component.
   std::string destinationFolder(const std::string& collection) const;
   std::filesystem::path stylePath(const std::string& name, const std::string& collection) const;
+  /// Where the style of a name goes: the style an earlier run wrote for it (with its UUID), else the
+  /// first free file. Names that differ can make one file name ("B/W" and "B_W", or "Vivid" and
+  /// "vivid" on a Mac's disk): a file holding another name, or one `taken` by the run, is passed
+  /// over for "<name> 2.costyle" and on, in the order every run tries them.
+  struct Place {
+    std::filesystem::path file;
+    std::optional<std::string> existingUUID;
+  };
+  Place stylePlace(const std::string& name, const std::string& collection,
+                   const std::function<bool(const std::filesystem::path&)>& taken = {}) const;
   /// The UUID of a style an earlier run wrote for this name and collection; none when there is none.
   std::optional<std::string> existingStyleUUID(const std::string& name, const std::string& collection) const;
   /// The style of a Lightroom preset definition.
@@ -78,8 +91,13 @@ std::string presetStyleKey(const std::string& collection, const std::string& nam
 /// Writes the style of one preset after the catalog's files.
 class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
  public:
-  CaptureOneStyleCreationTask(PresetDefinition preset, std::string uuid, std::string stylesFolder)
-      : preset_(std::move(preset)), uuid_(std::move(uuid)), stylesFolder_(std::move(stylesFolder)) {}
+  /// `fileName` is the style file's name the run chose (empty: "<name>.costyle").
+  CaptureOneStyleCreationTask(PresetDefinition preset, std::string uuid, std::string stylesFolder,
+                              std::string fileName = {})
+      : preset_(std::move(preset)),
+        uuid_(std::move(uuid)),
+        stylesFolder_(std::move(stylesFolder)),
+        fileName_(std::move(fileName)) {}
   std::string description() const override { return "CaptureOneStyleCreationTask"; }
   std::string debugDescription() const override {
     return "CaptureOneStyleCreationTask for preset " + preset_.description() + " ";
@@ -90,6 +108,7 @@ class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
   PresetDefinition preset_;
   std::string uuid_;
   std::string stylesFolder_;
+  std::string fileName_;
 };
 
 }  // namespace tremoline::kit

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "core/db/database.h"
+#include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
@@ -226,6 +229,61 @@ TEST(CaptureOneStyles, AVersionDevelopedWithAPresetGetsItsStyleAsALayer) {
       if (develop && develop->presetName) presets.push_back(*develop->presetName);
     }
     EXPECT_EQ(presets, (std::vector<std::string>{"Vivid", "Vivid"}));
+  }
+}
+
+// Presets whose names make one file name (a slash made safe, letter case or composition a Mac's
+// disk folds, a name cut to the longest a file takes) are styles each of its own: no style takes another's file, and
+// each photo's layer names the style of its own preset.
+TEST(CaptureOneStyles, PresetsWhoseNamesMakeOneFileNameKeepAStyleEach) {
+  tests::TemporaryFolder folder;
+  const std::vector<std::string> names = {"B/W",
+                                          "B_W",
+                                          "Vivid",
+                                          "vivid",
+                                          "Caf\xC3\xA9",
+                                          "Cafe\xCC\x81",
+                                          std::string(250, 'a') + "x",
+                                          std::string(250, 'a') + "y"};
+  const auto source = testing::buildNamedPresetsLightroomCatalog(folder.path() / "source", names);
+  auto reader = LightroomCatalogHelper::make(source.catalog,
+                                             CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._presetConversionType = PresetsConversionType::ConvertAndApply;
+  options.lightroomPresetsFolder = source.presets;
+  const auto outcome = convertIntoCaptureOne(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result && outcome.catalogPath);
+  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+      << outcome.result->csvData().value_or("");
+
+  // Each style file by its UUID, with the name it holds; no two file names one on a Mac's disk.
+  std::map<std::string, std::string> nameByUuid;
+  std::set<std::string> keys;
+  const auto styles = fs::path(options.resolvedStylesFolder()) / "Migrated By Tremoline" / "Color";
+  for (const auto& entry : fs::directory_iterator(styles)) {
+    const auto text = read(entry.path());
+    const auto value = [&](const std::string& key) {
+      const auto at = text.find("<E K=\"" + key + "\" V=\"") + key.size() + 11;
+      return text.substr(at, text.find('"', at) - at);
+    };
+    nameByUuid[value("UUID")] = value("Name");
+    EXPECT_TRUE(keys.insert(core::fileSystemNameKey(entry.path().filename().string())).second) << entry.path();
+  }
+  EXPECT_EQ(nameByUuid.size(), names.size());
+  core::db::Database db(*outcome.catalogPath);
+  for (std::size_t n = 0; n < names.size(); ++n) {
+    SCOPED_TRACE(names[n]);
+    const std::string photo = "IMG_" + std::to_string(n + 1) + "%";
+    const auto layer =
+        "SELECT l.ZSTYLEUUID FROM ZVARIANTLAYER l JOIN ZVARIANT v ON v.Z_PK = l.ZVARIANT "
+        "JOIN ZIMAGE i ON i.Z_PK = v.ZIMAGE WHERE l.Z_ENT = 19 AND i.ZDISPLAYNAME LIKE ?";
+    const auto uuid = db.fetchValue<std::string>(layer, {photo}).value_or("");
+    EXPECT_EQ(nameByUuid[uuid], names[n]);
+    // Asked again, as a later run asks, each name finds its own style.
+    const CaptureOneStyleCreator creator(options.resolvedStylesFolder());
+    EXPECT_EQ(creator.existingStyleUUID(names[n], "Color"), uuid);
   }
 }
 

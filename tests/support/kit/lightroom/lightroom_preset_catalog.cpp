@@ -60,4 +60,30 @@ LightroomPresetCatalog buildPresetLightroomCatalog(const fs::path& folder) {
   return {catalog.string(), settings.string()};
 }
 
+LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const fs::path& folder,
+                                                         const std::vector<std::string>& presets) {
+  const auto settings = tests::lightroomSettingsFolder(folder / "Applications") / "Develop Presets";
+  fs::create_directories(folder);
+  const fs::path catalog = folder / "Named.lrcat";
+  tests::LightroomFixture f(catalog.string());
+  const auto root = f.addRootFolder("/Users/mei/Pictures/", "Pictures", std::string("Pictures/"));
+  const auto inYear = f.addFolder(root, "2024/");
+  for (std::size_t n = 0; n < presets.size(); ++n) {
+    const std::string number = std::to_string(n + 1);
+    const std::string uuid = "5E7E0000-0000-4000-8000-00000000000" + number;
+    tests::LightroomPresetSpec spec;
+    spec.name = presets[n];
+    spec.uuid = uuid;
+    tests::writeLightroomPreset(settings / "Color" / (number + ".xmp"), spec);
+    tremoline::testing::writeBytes(folder / "Pictures" / "2024" / ("IMG_" + number + ".jpg"),
+                                   tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 24, 16));
+    tests::LightroomImageRow photo;
+    photo.uuid = "P" + number;
+    photo.rootFile = f.addFile(inYear, "IMG_" + number, "jpg");
+    f.addDevelopSettings(f.addImage(photo), developedWith(presets[n], uuid));
+  }
+  f.close();
+  return {catalog.string(), settings.string()};
+}
+
 }  // namespace tremoline::kit::testing

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace tremoline::kit::testing {
 
@@ -22,5 +23,11 @@ struct LightroomPresetCatalog {
 ///     2024/IMG_0003.jpg P3 without a preset
 /// and the presets folder holding "Color/Vivid.xmp" only.
 LightroomPresetCatalog buildPresetLightroomCatalog(const std::filesystem::path& folder);
+
+/// Builds below `folder` the catalog "Named.lrcat" with one photo "IMG_<n>.jpg" developed with each
+/// of `presets` (all of group Color), beside the presets folder holding "Color/<n>.xmp" for each,
+/// so that names no file can hold ("B/W") are presets too.
+LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const std::filesystem::path& folder,
+                                                         const std::vector<std::string>& presets);
 
 }  // namespace tremoline::kit::testing
