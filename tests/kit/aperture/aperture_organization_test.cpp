@@ -12,6 +12,7 @@
 #include "kit/reader/catalog_signature.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/model/keyword_ring_checks.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -454,22 +455,7 @@ TEST(ApertureKeywordsAlone, KeywordsInARingStayOnThePhotosAndTheCutIsNamed) {
   std::set<std::string> names;
   for (const auto& keyword : *keywords) names.insert(keyword.name.value_or(""));
   EXPECT_EQ(names, (std::set<std::string>{"Ring A", "Drunter"}));
-  const auto manager = reader->keywordManager();
-  for (const auto& keyword : manager->allKeywords()) {
-    std::set<std::int64_t> seen{keyword.id};
-    for (auto up = manager->parent(keyword); up; up = manager->parent(up))
-      ASSERT_TRUE(seen.insert(up->id).second) << keyword.name.value_or("") << " has no way to the top";
-  }
-  std::vector<std::string> moved;
-  for (const auto& loss : reader->readingLosses())
-    if (loss.object == CatalogObjectProxy::Case::keyword) {
-      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
-      EXPECT_NE(loss.message.find("'Wortring'"), std::string::npos) << loss.message;
-      EXPECT_NE(loss.message.find("hold each other"), std::string::npos) << loss.message;
-      moved.push_back(loss.objectId);
-    }
-  ASSERT_EQ(moved.size(), 1u) << "a ring is cut once";
-  EXPECT_TRUE(moved.front() == "Ring A" || moved.front() == "Ring B") << moved.front();
+  testing::expectRingCutOnceAndNamed(*reader, "Wortring", {"Ring A", "Ring B"});
 }
 
 // A stack lists the versions the library shows: one in the trash, one hidden or one of a master in

@@ -30,6 +30,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/scoped_time_zone.h"
+#include "support/kit/model/keyword_ring_checks.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -2019,29 +2020,16 @@ TEST_F(CaptureOneReaderTest, KeywordsInARingKeepTheirPhotosAndTheCutIsNamed) {
   ASSERT_TRUE(names);
   EXPECT_EQ(std::set<std::string>(names->begin(), names->end()),
             (std::set<std::string>{"Ring A", "Ring B", "Drunter"}));
-  const auto manager = reader->keywordManager();
-  for (const auto& keyword : manager->allKeywords()) {
-    std::set<std::int64_t> seen{keyword.id};
-    for (auto up = manager->parent(keyword); up; up = manager->parent(up))
-      ASSERT_TRUE(seen.insert(up->id).second) << *keyword.name << " has no way to the top";
-  }
-  std::vector<std::string> moved;
-  for (const auto& loss : reader->readingLosses())
-    if (loss.object == CatalogObjectProxy::Case::keyword) {
-      EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost) << loss.message;
-      EXPECT_NE(loss.message.find("'Wortring'"), std::string::npos) << loss.message;
-      EXPECT_NE(loss.message.find("hold each other"), std::string::npos) << loss.message;
-      moved.push_back(loss.objectId);
-    }
-  ASSERT_EQ(moved.size(), 1u) << "a ring is cut once";
-  EXPECT_TRUE(moved.front() == "Ring A" || moved.front() == "Ring B") << moved.front();
+  std::string moved;
+  testing::expectRingCutOnceAndNamed(*reader, "Wortring", {"Ring A", "Ring B"}, &moved);
+  if (HasFatalFailure()) return;
 
   LightroomCatalogCreatorOptions options("Wortring", LRLibraryVersion::v12, (folder_.path() / "out").string());
   const auto outcome = convertIntoLightroom(open(f.documentPath()), options);
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result);
   const auto log = outcome.result->csvData().value_or("");
-  EXPECT_NE(log.find("\t" + moved.front() + "\t"), std::string::npos) << log.substr(0, 3000);
+  EXPECT_NE(log.find("\t" + moved + "\t"), std::string::npos) << log.substr(0, 3000);
 }
 
 // A photo's keyword text may name a keyword the catalog's keyword list no longer holds (its row
