@@ -14,7 +14,7 @@ namespace tremoline::kit {
 namespace {
 
 namespace fs = std::filesystem;
-using tests::LightroomPresetSpec;
+using tests::LightroomPresetFields;
 
 class LightroomPresetsTest : public ::testing::Test {
  protected:
@@ -33,7 +33,7 @@ class LightroomPresetsTest : public ::testing::Test {
 TEST_F(LightroomPresetsTest, ValidPresetsAreReadAndEveryInvalidCaseIsSkipped) {
   const auto develop = settings / "Develop Presets";
   tests::writeLightroomPreset(develop / "Color" / "Vivid.xmp", {});
-  LightroomPresetSpec untyped;
+  LightroomPresetFields untyped;
   untyped.name = "Untyped";
   untyped.presetType.reset();
   untyped.cluster = "";
@@ -41,11 +41,11 @@ TEST_F(LightroomPresetsTest, ValidPresetsAreReadAndEveryInvalidCaseIsSkipped) {
 
   struct Invalid {
     const char* file;
-    LightroomPresetSpec fields;
+    LightroomPresetFields fields;
   };
   std::vector<Invalid> invalid;
   const auto with = [](auto change) {
-    LightroomPresetSpec fields;
+    LightroomPresetFields fields;
     fields.name = "Invalid";
     change(fields);
     return fields;
@@ -92,7 +92,7 @@ TEST_F(LightroomPresetsTest, ValidPresetsAreReadAndEveryInvalidCaseIsSkipped) {
 
 TEST_F(LightroomPresetsTest, TwoFilesWithOneNameLeaveOneEntry) {
   tests::writeLightroomPreset(settings / "A" / "One.xmp", {});
-  LightroomPresetSpec other;
+  LightroomPresetFields other;
   other.uuid = "OTHER";
   tests::writeLightroomPreset(settings / "B" / "Two.xmp", other);
   reader->loadPresets(settings.string());

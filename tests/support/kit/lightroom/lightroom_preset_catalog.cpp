@@ -71,10 +71,10 @@ LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const fs::path& folder,
   for (std::size_t n = 0; n < presets.size(); ++n) {
     const std::string number = std::to_string(n + 1);
     const std::string uuid = "5E7E0000-0000-4000-8000-00000000000" + number;
-    tests::LightroomPresetSpec spec;
-    spec.name = presets[n];
-    spec.uuid = uuid;
-    tests::writeLightroomPreset(settings / "Color" / (number + ".xmp"), spec);
+    tests::LightroomPresetFields fields;
+    fields.name = presets[n];
+    fields.uuid = uuid;
+    tests::writeLightroomPreset(settings / "Color" / (number + ".xmp"), fields);
     tremoline::testing::writeBytes(folder / "Pictures" / "2024" / ("IMG_" + number + ".jpg"),
                                    tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 24, 16));
     tests::LightroomImageRow photo;

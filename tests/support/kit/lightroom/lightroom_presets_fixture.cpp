@@ -4,7 +4,7 @@
 
 namespace tremoline::tests {
 
-std::string lightroomPresetText(const LightroomPresetSpec& fields) {
+std::string lightroomPresetText(const LightroomPresetFields& fields) {
   std::string attributes;
   if (fields.presetType) attributes += " crs:PresetType=\"" + *fields.presetType + "\"";
   if (fields.cluster) attributes += " crs:Cluster=\"" + *fields.cluster + "\"";
@@ -22,7 +22,7 @@ std::string lightroomPresetText(const LightroomPresetSpec& fields) {
          attributes + ">" + children + "</rdf:Description>\n</rdf:RDF>\n</x:xmpmeta>\n";
 }
 
-void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetSpec& fields) {
+void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetFields& fields) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream(path) << lightroomPresetText(fields);
 }

@@ -8,7 +8,7 @@
 
 namespace tremoline::tests {
 
-struct LightroomPresetSpec {
+struct LightroomPresetFields {
   std::optional<std::string> name = std::string("Vivid");
   std::optional<std::string> presetType = std::string("Normal");
   std::optional<std::string> cluster = std::string("Color");
@@ -17,9 +17,9 @@ struct LightroomPresetSpec {
 };
 
 /// The XMP text of a preset; an absent field is left out.
-std::string lightroomPresetText(const LightroomPresetSpec& fields);
+std::string lightroomPresetText(const LightroomPresetFields& fields);
 /// Writes the preset file, creating its folder.
-void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetSpec& fields);
+void writeLightroomPreset(const std::filesystem::path& path, const LightroomPresetFields& fields);
 /// The settings folder of an application bundle below `root`: ".../Contents/Resources/Settings".
 std::filesystem::path lightroomSettingsFolder(const std::filesystem::path& root);
 
