@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <string_view>
 
 namespace tremoline::platform {
 
@@ -192,6 +193,12 @@ bool holdsOldRecycleBin(const fs::path& folder) {
 }  // namespace
 
 bool isWindowsRecycleBinOrSystemFolder(const fs::path& folder) {
+  // Asked of every entry of a folder tree: most names are of no such length.
+  static constexpr std::string_view kLongest = "system volume information";
+  const auto& native = folder.native();
+  const auto slash = native.find_last_of('/');
+  const auto length = native.size() - (slash == std::string::npos ? 0 : slash + 1);
+  if (length != 8 && length != 12 && length != kLongest.size()) return false;
   const auto name = lowerCased(folder.filename().string());
   if (name == "$recycle.bin" || name == "system volume information") return true;
   return (name == "recycler" || name == "recycled") && holdsOldRecycleBin(folder);
