@@ -164,6 +164,60 @@ TEST(ExportFolder, AFullDestinationNamesTheCauseAndLeavesNothingOfTheRun) {
   }
 }
 
+// A disk that fills up at a photo's sidecar ends the run as one that fills up at a copy: the photo's
+// keywords and captions are in the sidecar, and nothing of the run is left to pass for a conversion.
+TEST(ExportFolder, AFullDestinationAtASidecarFailsTheRunAndLeavesNothingOfIt) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3);
+  const auto tree = photoTree(folder.path(), 3);
+  for (const char* to : {"folders", "lightroom"}) {
+    SCOPED_TRACE(to);
+    int sidecars = 0;
+    CopyFault full([&](const std::string& target) {
+      if (fs::path(target).extension() != ".xmp") return 0;
+      return ++sidecars >= 2 ? ENOSPC : 0;
+    });
+    const auto out = folder.path() / (std::string("out-") + to);
+    const auto report = convert(request(std::string(to) == "lightroom" ? tree : catalog, to, out, {"--copy", "--xmp"}));
+    EXPECT_GE(sidecars, 2);
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_NE(report.message.find(".xmp"), std::string::npos) << report.message;
+    EXPECT_TRUE(report.removedWhatItWrote);
+    EXPECT_FALSE(fs::exists(out)) << testing::treeListing(out).size();
+  }
+}
+
+// Nor does a full disk at the file that holds a photo's edit leave a catalog that passes for whole.
+TEST(ExportFolder, AFullDestinationAtAnEditsFileFailsTheRunAndLeavesNothingOfIt) {
+  tests::ScopedTimeZone zone("UTC");
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::smallLightroomCatalog(folder.path(), 3, "", "Exposure2012 = 0.5");
+  struct Case {
+    const char* to;
+    const char* extension;
+    std::vector<std::string> flags;
+  };
+  // Luminar carries edits whenever it can, asked or not.
+  const Case cases[] = {{"photos", ".plist", {"--develop"}}, {"luminar4", ".state", {}}};
+  for (const auto& [to, extension, flags] : cases) {
+    SCOPED_TRACE(to);
+    int edits = 0;
+    CopyFault full([&, extension = std::string(extension)](const std::string& target) {
+      if (fs::path(target).extension() != extension) return 0;
+      return ++edits >= 2 ? ENOSPC : 0;
+    });
+    const auto out = folder.path() / (std::string("out-") + to);
+    const auto report = convert(request(catalog, to, out, flags));
+    EXPECT_GE(edits, 2);
+    EXPECT_EQ(report.outcome, SessionOutcome::failed) << report.message;
+    EXPECT_NE(report.message.find("no space left on "), std::string::npos) << report.message;
+    EXPECT_TRUE(report.removedWhatItWrote);
+    EXPECT_FALSE(fs::exists(out)) << testing::treeListing(out).size();
+  }
+}
+
 // Merged into a tree of an earlier run, the copies go into folders that were there already: those
 // copies go again too, so the tree holds what it held before, as the message says.
 TEST(ExportFolder, AFullDestinationMergedIntoKeepsOnlyWhatTheFolderHeld) {

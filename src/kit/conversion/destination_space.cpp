@@ -75,6 +75,11 @@ int copyFaultFor(const std::string& target) {
   return fault() ? fault()(target) : 0;
 }
 
+int copyFaultFor(const std::function<std::string()>& target) {
+  std::lock_guard lock(faultMutex());
+  return fault() ? fault()(target()) : 0;
+}
+
 namespace {
 std::function<int(std::string_view)>& renameFault() {
   static std::function<int(std::string_view)> value;

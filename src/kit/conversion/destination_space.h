@@ -34,6 +34,8 @@ bool isNoSpaceError(int error);
 void setCopyFaultForTesting(std::function<int(const std::string& target)> fault);
 /// The error number the test fault gives for this target, 0 without one.
 int copyFaultFor(const std::string& target);
+/// The same for a small file written whole (a sidecar), whose path is made only when a fault is set.
+int copyFaultFor(const std::function<std::string()>& target);
 
 /// For tests: an error number that a call of the exclusive rename ("renameat2", "linkat") fails
 /// with, as on a file system that lacks it (0 makes the call). Empty to stop.

@@ -219,7 +219,7 @@ void requireRegularFile(const std::string& from);
 
 void writeSmallFile(const std::string& path, std::string_view bytes) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  int error = fd < 0 ? errno : 0;
+  int error = fd < 0 ? errno : copyFaultFor(path);
   for (std::size_t done = 0; error == 0 && done < bytes.size();) {
     const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
@@ -232,12 +232,15 @@ void writeSmallFile(const std::string& path, std::string_view bytes) {
   if (fd >= 0 && ::close(fd) != 0 && error == 0) error = errno;
   if (error == 0) return;
   if (fd >= 0) ::unlink(path.c_str());
+  throwUnwrittenFile(path, path, error, bytes.size());
+}
+
+void throwUnwrittenFile(const std::string& path, const std::string& what, int error, std::size_t bytes) {
   if (isNoSpaceError(error)) {
-    throw FilePathError(
-        FilePathError::Case::noSpace,
-        noSpaceMessage(fs::path(path).parent_path().string(), bytes.size()) + ": " + path + " was not written");
+    throw FilePathError(FilePathError::Case::noSpace, noSpaceMessage(fs::path(path).parent_path().string(), bytes) +
+                                                          ": " + what + " was not written");
   }
-  throw FilePathError(FilePathError::Case::copyFailed, "Cannot write " + path + ": " + core::systemErrorText(error));
+  throw FilePathError(FilePathError::Case::copyFailed, "Cannot write " + what + ": " + core::systemErrorText(error));
 }
 
 namespace {
@@ -404,13 +407,23 @@ int renameWithoutReplacing(int fromFolder, const std::string& from, int toFolder
 
 namespace {
 
+// The path of an open folder, as the kernel names it.
+std::string openFolderPath(int folder) {
+  char resolved[PATH_MAX];
+  const std::string self = "/proc/self/fd/" + std::to_string(folder);
+  const ssize_t length = ::readlink(self.c_str(), resolved, sizeof resolved);
+  return length > 0 && length < static_cast<ssize_t>(sizeof resolved)
+             ? std::string(resolved, static_cast<std::size_t>(length))
+             : std::string();
+}
+
 // Writes `bytes` into a new file under a fresh hidden name in `folder`: the error number, 0 once
 // the file is whole under `hidden`. Nothing is left behind on a failure.
-int writeUnfinishedFile(int folder, std::string& hidden, std::string_view bytes) {
+int writeUnfinishedFile(int folder, std::string& hidden, std::string_view bytes, const std::string& name) {
   const int target = openUnfinishedCopy(folder, hidden, 0666);
   if (target < 0) return errno != 0 ? errno : EIO;
-  int error = 0;
-  for (std::size_t done = 0; done < bytes.size();) {
+  int error = copyFaultFor([folder, &name] { return (fs::path(openFolderPath(folder)) / name).string(); });
+  for (std::size_t done = 0; error == 0 && done < bytes.size();) {
     const ssize_t written = ::write(target, bytes.data() + done, bytes.size() - done);
     if (written < 0 && errno == EINTR) continue;
     if (written <= 0) {
@@ -429,7 +442,7 @@ int writeUnfinishedFile(int folder, std::string& hidden, std::string_view bytes)
 int createWholeFile(int folder, const std::string& name, std::string_view bytes, FolderNames* names) {
   removeUnfinishedCopies(folder, names);
   std::string hidden;
-  int error = writeUnfinishedFile(folder, hidden, bytes);
+  int error = writeUnfinishedFile(folder, hidden, bytes, name);
   if (error != 0) return error;
   error = publishCopy(folder, hidden, name);
   if (error != 0) ::unlinkat(folder, hidden.c_str(), 0);
@@ -438,7 +451,7 @@ int createWholeFile(int folder, const std::string& name, std::string_view bytes,
 
 int replaceWholeFile(int folder, const std::string& name, std::string_view bytes) {
   std::string hidden;
-  const int error = writeUnfinishedFile(folder, hidden, bytes);
+  const int error = writeUnfinishedFile(folder, hidden, bytes, name);
   if (error != 0) return error;
   if (::renameat(folder, hidden.c_str(), folder, name.c_str()) == 0) return 0;
   const int failed = errno;

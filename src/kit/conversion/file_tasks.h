@@ -50,6 +50,10 @@ std::string plannedCopyName(const std::string& fromPath, const std::optional<std
 /// more than the bytes. A file that is not written whole is removed. Throws FilePathError
 /// (`noSpace` when the device is full, else `copyFailed`) naming the path.
 void writeSmallFile(const std::string& path, std::string_view bytes);
+/// Throws the FilePathError of a file of `bytes` that could not be written at `path` (`what` names
+/// it in the message, "the XMP sidecar /a/b.xmp"): `noSpace` naming the device when it is full, so
+/// that the run stops as at a copy that did not fit, else `copyFailed` with the system's reason.
+[[noreturn]] void throwUnwrittenFile(const std::string& path, const std::string& what, int error, std::size_t bytes);
 
 /// Renames `from` in the open folder `fromFolder` to `to` in `toFolder` (or paths, with AT_FDCWD)
 /// without ever replacing what is at `to`: EEXIST then. Where the file system has no exclusive

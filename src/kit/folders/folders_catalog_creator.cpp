@@ -122,11 +122,10 @@ bool createExclusively(const std::string& path, const std::string& text, FolderN
   const int at =
       folder ? folder->descriptor()
              : ::open(whole.has_parent_path() ? whole.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (at < 0) throw std::runtime_error("cannot write the XMP sidecar " + shown);
-  const int error = createWholeFile(at, folder ? path : whole.filename().string(), text, &names);
-  if (!folder) ::close(at);
+  const int error = at < 0 ? errno : createWholeFile(at, folder ? path : whole.filename().string(), text, &names);
+  if (!folder && at >= 0) ::close(at);
   if (error == EEXIST) return false;
-  if (error != 0) throw std::runtime_error("cannot write the XMP sidecar " + shown);
+  if (error != 0) throwUnwrittenFile(shown, "the XMP sidecar " + shown, error, text.size());
   return true;
 }
 
@@ -157,8 +156,7 @@ void replaceSidecar(const std::string& full, const std::string& text, const Dest
              : ::open(path.has_parent_path() ? path.parent_path().c_str() : ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int error = at < 0 ? errno : replaceWholeFile(at, path.filename().string(), text);
   if (!folder && at >= 0) ::close(at);
-  if (error != 0)
-    throw std::runtime_error("cannot write the XMP sidecar " + full + ": " + core::systemErrorText(error));
+  if (error != 0) throwUnwrittenFile(full, "the XMP sidecar " + full, error, text.size());
 }
 
 // Through an opened destination folder holding the copy, the sidecar is made under its plain name
@@ -790,6 +788,10 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     try {
       if (auto* runnable = dynamic_cast<RunnableCoordinatorTask*>(&task))
         outcome.result = runnable->run(context, coordinator);
+    } catch (const FilePathError& error) {
+      // A full disk stops the run at once, as the runner stops it at a task of its own.
+      if (error.which() == FilePathError::Case::noSpace) coordinator.noteOutOfSpace(error.what());
+      outcome.error = std::current_exception();
     } catch (...) {
       outcome.error = std::current_exception();
     }

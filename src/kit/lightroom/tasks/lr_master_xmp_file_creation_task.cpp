@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "kit/conversion/conversion_coordinator.h"
+#include "kit/conversion/destination_space.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/lightroom/creator/lightroom_writer_support.h"
 #include "kit/metadata/meta_utilities.h"
@@ -64,7 +65,10 @@ void lightroomWriteFileReplacing(const std::string& path, const std::string& tex
   const int folder = ::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   const int error = folder < 0 ? errno : replaceWholeFile(folder, target.filename().string(), text);
   if (folder >= 0) ::close(folder);
-  if (error != 0) throw std::system_error(error, std::generic_category(), "cannot write the file " + path);
+  if (error == 0) return;
+  // A full disk stops the run, as at a copy.
+  if (isNoSpaceError(error)) throwUnwrittenFile(path, "the file " + path, error, text.size());
+  throw std::system_error(error, std::generic_category(), "cannot write the file " + path);
 }
 
 }  // namespace tremoline::kit

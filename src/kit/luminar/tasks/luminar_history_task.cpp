@@ -333,6 +333,10 @@ std::unique_ptr<TaskResult> LuminarImageHistoryTask::run(core::db::Database& db,
     resourcesToCopy_.reset();
     // The savepoint takes the rows back; the files go too, so no state file is left without its row.
     discardWrittenFiles();
+    // A full disk stops the run, as at a copy: the state files hold the photo's edit.
+    if (const auto* unwritten = dynamic_cast<const FilePathError*>(&error);
+        unwritten && unwritten->which() == FilePathError::Case::noSpace)
+      coordinator.noteOutOfSpace(error.what());
     KespCatalogKitModule::log(platform::LogLevel::error,
                               [&] { return std::string("Failed to image history because of error ") + error.what(); });
     throw CatalogCreatorError::failedToRunTask(

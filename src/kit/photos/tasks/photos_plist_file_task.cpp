@@ -59,7 +59,11 @@ std::unique_ptr<TaskResult> NewApplePhotosPlistFileTask::run(CoordinatorTaskCont
   // One write of the whole text: a plist that is not written whole is removed.
   try {
     writeSmallFile(plistPath, platform::Plist::toXml(plist));
-  } catch (const std::exception&) {
+  } catch (const std::exception& error) {
+    // A full disk stops the run, as at a copy: the plist holds the photo's edit.
+    if (const auto* unwritten = dynamic_cast<const FilePathError*>(&error);
+        unwritten && unwritten->which() == FilePathError::Case::noSpace)
+      coordinator.noteOutOfSpace(error.what());
     KespCatalogKitModule::log(platform::LogLevel::error, [&] { return "can't create plist " + plistPath; });
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         "NewApplePhotosPlistFileTask", "Impossible to create adjustment plist", version_->debugDescription()));
@@ -137,8 +141,7 @@ std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::run(CoordinatorTaskCo
 
 std::unique_ptr<TaskResult> NewApplePhotosCopyPreviewTask::noPreview(const std::string& destination) const {
   // Photos makes the thumbnails it lacks when it opens the library: none from the source is no loss.
-  KespCatalogKitModule::log(platform::LogLevel::info,
-                            [&] { return "No preview of the source for " + destination; });
+  KespCatalogKitModule::log(platform::LogLevel::info, [&] { return "No preview of the source for " + destination; });
   return std::make_unique<BasicTaskResult>(true);
 }
 

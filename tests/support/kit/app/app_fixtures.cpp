@@ -10,7 +10,7 @@ namespace tremoline::tests {
 
 namespace fs = std::filesystem;
 
-fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::string& root) {
+fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::string& root, const std::string& develop) {
   const auto catalog = folder / "Catalog" / "Catalog.lrcat";
   fs::create_directories(catalog.parent_path());
   const bool local = root.empty();
@@ -24,7 +24,8 @@ fs::path smallLightroomCatalog(const fs::path& folder, int count, const std::str
     const std::string base = "IMG_" + std::to_string(1000 + i);
     char uuid[40];
     std::snprintf(uuid, sizeof uuid, "00000000-0000-4000-8000-%012d", i);
-    fixture.addMaster(uuid, year, base);
+    const auto image = fixture.addMaster(uuid, year, base);
+    if (!develop.empty()) fixture.addDevelopSettings(image, LightroomFixture::developText(develop));
     if (local) {
       const auto file = folder / "Photos" / "2019" / (base + ".jpg");
       fs::create_directories(file.parent_path());

@@ -9,9 +9,10 @@ namespace tremoline::tests {
 
 /// A Lightroom catalog folder/Catalog/Catalog.lrcat of `count` JPEG masters under `root` (default
 /// folder/Photos/, written as files) in a folder "2019/"; a root on "/Volumes/<name>/" is on an
-/// offline Mac volume and gets no files.
+/// offline Mac volume and gets no files. With `develop`, each photo is edited by that develop text
+/// body ("Exposure2012 = 0.5").
 std::filesystem::path smallLightroomCatalog(const std::filesystem::path& folder, int count,
-                                            const std::string& root = "");
+                                            const std::string& root = "", const std::string& develop = "");
 
 /// A Lightroom catalog folder/Catalog/Catalog.lrcat of JPEG masters of these base names (files written
 /// under folder/Photos/2019/), each flagged as a pick, and smart collections of these names: what
