@@ -37,6 +37,10 @@ extern "C" void onInterrupt(int signal) {
   [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, size);
 }
 
+// A write to a pipe nobody reads any more (`2>&1 | tee` ended by the same Ctrl-C) fails instead
+// of killing the run midway: the run goes on to its end or its cancel, and cleans up.
+extern "C" void onBrokenPipe(int) {}
+
 }  // namespace
 
 bool interruptRequested() { return interrupted.load(); }
@@ -54,6 +58,16 @@ InterruptHandlers::InterruptHandlers() {
     ::sigaction(kSignals[i], &action, &previous[i]);
     // A signal the caller ignores (nohup, a background job) stays ignored.
     if (previous[i].sa_handler == SIG_IGN) ::sigaction(kSignals[i], &previous[i], nullptr);
+  }
+  // Not put back at the end: exiftool, which leaves SIGPIPE to a handler already there, relies on
+  // it until the process ends. A handler, unlike an ignored signal, is not handed to the programs
+  // the run starts.
+  struct sigaction current {};
+  if (::sigaction(SIGPIPE, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+    struct sigaction broken {};
+    broken.sa_handler = onBrokenPipe;
+    sigemptyset(&broken.sa_mask);
+    ::sigaction(SIGPIPE, &broken, nullptr);
   }
 }
 

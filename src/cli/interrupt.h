@@ -10,6 +10,7 @@ int interruptExitCode();
 
 /// While it lives, SIGINT, SIGTERM and SIGHUP ask the running command to stop and clean up, and say
 /// "cancelling…" on stderr; a second signal ends the process at once with 128 plus its number.
+/// From then on a write to a closed pipe fails (EPIPE) instead of ending the process.
 class InterruptHandlers {
  public:
   InterruptHandlers();

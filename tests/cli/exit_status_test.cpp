@@ -1,6 +1,7 @@
 // The built `tremoline` run as a user runs it: exit status, signals, what reaches stdout and stderr,
 // the refusals of --out and the run's log.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -628,6 +629,26 @@ TEST_F(CliSignals, ACancelBeforeWritingLeavesNoCreatedFile) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(folder.path() / "used")) left.push_back(entry.path().filename());
   EXPECT_EQ(left, std::vector<std::string>{"keep.txt"});
+}
+
+// With stderr into a pipe (`2>&1 | tee run.txt`), Ctrl-C ends the reader too: the run's cancel still
+// ends as a cancel, with its clean-up, not killed by its first line to the pipe nobody reads.
+TEST_F(CliSignals, CtrlCWhenTheReaderOfStderrHasGoneStillCleansUp) {
+  tremoline::tests::TemporaryFolder folder;
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  tremoline::tests::CliSetup setup{folder.path(), tremoline::tests::stateBelow(folder.path())};
+  setup.errDescriptor = ends[1];
+  const pid_t pid =
+      tremoline::tests::startCli(setup, {"convert", catalog_.string(), "--to", "folders", "--out", "new"});
+  ::close(ends[1]);
+  const auto ready = started(folder.path());
+  for (int i = 0; i < 6000 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ::close(ends[0]);
+  ::kill(pid, SIGINT);
+  EXPECT_EQ(tremoline::tests::waitForCli(pid), 130);
+  EXPECT_FALSE(fs::exists(folder.path() / "new"));
 }
 
 TEST_F(CliSignals, ASecondCtrlCEndsAtOnce) {

@@ -1,6 +1,7 @@
 #include "support/cli_run.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -57,10 +58,18 @@ pid_t startCli(const CliSetup& setup, const std::vector<std::string>& arguments)
     ::dup2(terminal, STDIN_FILENO);
     ::dup2(terminal, STDERR_FILENO);
   } else {
-    const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int err =
+        setup.errDescriptor ? *setup.errDescriptor : ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(err, STDERR_FILENO);
     ::dup2(in, STDIN_FILENO);
+    if (setup.errDescriptor) {
+      sigset_t pipe;
+      ::sigemptyset(&pipe);
+      ::sigaddset(&pipe, SIGPIPE);
+      ::sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+      ::signal(SIGPIPE, SIG_DFL);
+    }
   }
   if (setup.fileSizeLimit) {
     const rlimit noCore{0, 0};

@@ -30,6 +30,9 @@ struct CliSetup {
   /// The bytes a file may grow to: a run that writes past them is killed by the system (SIGXFSZ)
   /// midway through that write, as a kill or a power cut would stop it. No core file is left.
   std::optional<rlim_t> fileSizeLimit = {};
+  /// Where stderr goes instead of its file (a pipe's write end, as in `2>&1 | tee`); SIGPIPE then
+  /// ends the run as it ends one a shell starts.
+  std::optional<int> errDescriptor = {};
 
   std::filesystem::path outPath() const;
   std::filesystem::path errPath() const;
