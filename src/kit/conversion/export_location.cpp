@@ -107,9 +107,9 @@ std::optional<ExportLocationChoice> FlatExportLocationManager::location(const Ma
     const auto project = item.projectName();
     if (project) {
       key = *project + ":";
-      path = sanitizedPathComponent(*project);
+      path = projectFolders_->folderFor(*project);
     } else {
-      path = sanitizedPathComponent(engine_detail::localized("Project.Untitled"));
+      path = projectFolders_->untitledFolder(engine_detail::localized("Project.Untitled"));
     }
   }
   return choose(locations_, building_, catalogType_, *name, key, path, root, ignoringDuplicates);
@@ -150,15 +150,16 @@ std::optional<ExportLocationChoice> CaptureDateExportLocationManager::location(
         const std::string dated = style_ == Style::ProjectYearMonth ? ym : ymd;
         if (project) {
           key = *project + ":" + dated;
-          path = appendComponent(sanitizedPathComponent(*project), dated);
+          path = appendComponent(projectFolders_->folderFor(*project), dated);
         } else {
           key = path = dated;
         }
         break;
       }
       case Style::Project:
-        key = project.value_or("Default");
-        path = sanitizedPathComponent(key);
+        // The items of no project and a project named "Default" keep folders apart.
+        key = project ? *project + ":" : std::string();
+        path = project ? projectFolders_->folderFor(*project) : projectFolders_->untitledFolder("Default");
         break;
       case Style::YearYearMonthDay: {
         char buffer[64];

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/model/catalog_type.h"
 
 namespace tremoline::kit {
@@ -56,6 +57,12 @@ class ExportLocationManager {
   virtual std::optional<ExportLocationChoice> location(const MasterCatalogObject& item,
                                                        const std::shared_ptr<ExportLocation>& root,
                                                        bool ignoringDuplicates) = 0;
+  /// Project folders named as the run's other layouts name them (its videos', its previews').
+  void shareProjectFolders(DistinctFolderNamesPtr names) { projectFolders_ = std::move(names); }
+
+ protected:
+  // One folder per project name, whatever names making them safe or a Mac's disk would merge.
+  DistinctFolderNamesPtr projectFolders_ = std::make_shared<DistinctFolderNames>();
 };
 
 enum class FlatExportLocationManagerStyle : int { Flat = 0, Project = 1 };

@@ -126,12 +126,20 @@ std::optional<FolderLayoutType> folderLayoutTypeFromName(const std::string& name
 }
 
 std::vector<std::string> folderComponents(FolderLayoutType layout, const std::optional<std::string>& projectName,
-                                          const std::optional<std::chrono::system_clock::time_point>& captureDate) {
+                                          const std::optional<std::chrono::system_clock::time_point>& captureDate,
+                                          DistinctFolderNames* projects) {
   std::vector<std::string> components;
+  const auto projectFolder = [projects](const std::string& name) {
+    return projects ? projects->folderFor(name) : safeComponent(name);
+  };
   if (layout == FolderLayoutType::ProjectYearMonth || layout == FolderLayoutType::ProjectYearMonthDay) {
-    if (projectName) components.push_back(safeComponent(*projectName));
+    if (projectName) components.push_back(projectFolder(*projectName));
   } else if (layout == FolderLayoutType::Project) {
-    components.push_back(safeComponent(projectName ? *projectName : untitledProjectName()));
+    if (projectName)
+      components.push_back(projectFolder(*projectName));
+    else
+      components.push_back(projects ? projects->untitledFolder(untitledProjectName())
+                                    : safeComponent(untitledProjectName()));
   }
   if (layout == FolderLayoutType::Flat || layout == FolderLayoutType::Project) return components;
   if (!captureDate) {

@@ -890,7 +890,7 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
     const auto& path = preview.file;
     std::string folder = previewsRoot;
     for (const auto& component :
-         folderComponents(options_.folderLayout(), master.projectName(), master.captureDate())) {
+         folderComponents(options_.folderLayout(), master.projectName(), master.captureDate(), projectFolders_.get())) {
       folder = joined(folder, component);
     }
     folder = standardizedFilePath(folder);
@@ -1244,8 +1244,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::version, lossItemName(*version, coordinator)));
             }
       std::string folder = mastersRoot;
-      for (const auto& component :
-           folderComponents(options_.folderLayout(), master->projectName(), master->captureDate())) {
+      for (const auto& component : folderComponents(options_.folderLayout(), master->projectName(),
+                                                    master->captureDate(), projectFolders_.get())) {
         folder = joined(folder, component);
       }
       // Most masters share a few folders: each is made standard once.
@@ -1360,8 +1360,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                           lossItemName(*version, version->uuid(), coordinator)));
               }
         std::string folder = videosRoot;
-        for (const auto& component :
-             folderComponents(options_.folderLayout(), video->projectName(), video->captureDate())) {
+        for (const auto& component : folderComponents(options_.folderLayout(), video->projectName(),
+                                                      video->captureDate(), projectFolders_.get())) {
           folder = joined(folder, component);
         }
         folder = standardizedFilePath(folder);

@@ -16,6 +16,7 @@
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/folder_layout_type.h"
 #include "kit/model/catalog_definitions.h"
@@ -32,9 +33,11 @@ bool isProjectBased(FolderLayoutType layout);
 /// From a short name or a command-line spelling ("year-month-day"); absent when unknown.
 std::optional<FolderLayoutType> folderLayoutTypeFromName(const std::string& name);
 
-/// The folder components below a root for an item with this capture date and project.
+/// The folder components below a root for an item with this capture date and project; with
+/// `projects`, a project's folder is the one the run gives its name, else its name made safe.
 std::vector<std::string> folderComponents(FolderLayoutType layout, const std::optional<std::string>& projectName,
-                                          const std::optional<std::chrono::system_clock::time_point>& captureDate);
+                                          const std::optional<std::chrono::system_clock::time_point>& captureDate,
+                                          DistinctFolderNames* projects = nullptr);
 
 /// The progress ranges of a folder export.
 enum class FoldersCreatorProgressSteps { mastersAndVersions, albums, filePreparationOperations, fileOperations };
@@ -221,6 +224,8 @@ class FoldersCatalogCreator final : public FileBasedCatalogCreator {
                        CatalogCreatorResult& result) const;
   FoldersCatalogCreatorOptions options_;
   bool isPrepared_ = false;
+  // The projects' folders below the masters', the videos' and the previews' roots, named alike.
+  DistinctFolderNamesPtr projectFolders_ = std::make_shared<DistinctFolderNames>();
 };
 
 /// What one run of `convertIntoFolders` ends with.

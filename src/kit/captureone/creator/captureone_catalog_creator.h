@@ -14,6 +14,7 @@
 #include "kit/captureone/creator/captureone_catalog_template.h"
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/model/generic_entity.h"
 
 namespace tremoline::core::db {
@@ -120,8 +121,10 @@ class CaptureOneCatalogCreator final : public DatabaseCatalogCreator {
 
 /// Whether the writer copies a master's file rather than referencing it where it is.
 bool captureOneCopiesFile(const CatalogCreatorOptions& options, bool isReference);
-/// The folder below `root` that the writer copies a master's file into under this layout.
-std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item);
+/// The folder below `root` that the writer copies a master's file into under this layout; with
+/// `projects`, a project's folder is the one the run gives its name.
+std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item,
+                                 DistinctFolderNames* projects = nullptr);
 
 /// What one run of `convertIntoCaptureOne` ends with.
 struct CaptureOneConversionOutcome {

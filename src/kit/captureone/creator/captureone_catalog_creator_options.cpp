@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "kit/captureone/creator/captureone_catalog_creator.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 
@@ -138,7 +139,10 @@ std::optional<std::string> CaptureOneCatalogCreatorOptions::folderInDestination(
                                                                                 bool isReference,
                                                                                 const std::string& path) const {
   // Copies lie below the masters folder, never beside a source file.
-  if (captureOneCopiesFile(*this, isReference)) return "copy:" + captureOneCopyFolder("", folderLayout(), item);
+  // Projects of names that differ lie in folders apart, whatever their names made safe would be.
+  if (captureOneCopiesFile(*this, isReference))
+    return "copy:" + captureOneCopyFolder("", folderLayout(), item) +
+           (isProjectBased(folderLayout()) ? "|" + item.projectName().value_or(std::string()) : std::string());
   return std::filesystem::path(path).parent_path().string();
 }
 

@@ -160,6 +160,8 @@ struct ExportRun {
   PartsProgress parts = {};
   /// How many masters not yet written name each master as their pair's other file.
   std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
+  // The projects' folders below the masters', the videos' and the previews' roots, named alike.
+  DistinctFolderNames projectFolders = {};
   /// Masters written whose photos the reader keeps for a pair's file still to be written.
   std::unordered_set<std::string> awaitingPair = {};
   /// What planning a part asks of its masters' versions, found beside the writes of the part before.
@@ -288,7 +290,7 @@ struct ExportRun {
 
   // ---- files ----
   std::string folderForCopy(const std::string& root, const MasterCatalogObject& item) {
-    const std::string folder = captureOneCopyFolder(root, options.folderLayout(), item);
+    const std::string folder = captureOneCopyFolder(root, options.folderLayout(), item, &projectFolders);
     if (madeFolders.insert(folder).second) core(std::make_shared<FileManagerCreateFolderTask>(folder));
     return folder;
   }
@@ -1058,9 +1060,10 @@ bool captureOneCopiesFile(const CatalogCreatorOptions& options, bool isReference
   return !isReference || options.copyReferencedMasterFiles();
 }
 
-std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item) {
+std::string captureOneCopyFolder(const std::string& root, FolderLayoutType layout, const MasterCatalogObject& item,
+                                 DistinctFolderNames* projects) {
   std::string folder = root;
-  for (const auto& component : folderComponents(layout, item.projectName(), item.captureDate()))
+  for (const auto& component : folderComponents(layout, item.projectName(), item.captureDate(), projects))
     folder = (fs::path(folder) / sanitizedPathComponent(component)).string();
   return folder;
 }

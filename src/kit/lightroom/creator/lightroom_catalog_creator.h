@@ -17,6 +17,7 @@
 #include "kit/conversion/coordinator_task.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator_options.h"
+#include "kit/lightroom/creator/lightroom_folder_helper.h"
 #include "kit/metadata/file_types.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/model/catalog_volume.h"
@@ -133,6 +134,8 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   const std::optional<std::string>& previewFolderURL() const { return _previewFolderURL; }
   const std::optional<std::string>& videoFolderURL() const { return _videoFolderURL; }
   const std::shared_ptr<AdobeLREntityGenerator>& entityGenerator() const { return _entityGenerator; }
+  /// The layout of the copies below every root of the run, which names its projects' folders alike.
+  LightroomFolderLayout folderLayout() const { return {_options.folderLayout(), _projectFolders}; }
 
   /// Finds or makes the entity of a reference: without a reference the category serves as reference
   /// and there is no category. The flag tells whether the entity was made by this call; no entity
@@ -210,6 +213,7 @@ class LightroomCatalogCreator final : public DatabaseCatalogCreator {
   bool _isPrepared = false;
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   LightroomCatalogCreatorOptions _options;
+  DistinctFolderNamesPtr _projectFolders = std::make_shared<DistinctFolderNames>();
 };
 
 /// What one run of `convertIntoLightroom` ends with.

@@ -473,7 +473,7 @@ struct ExportRun {
       const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
       core(std::make_shared<LRDeclareRootFolderTask>(rootEntity->id_local, rootEntity->uuid, masterRootPath, onVolume));
     }
-    LightroomFolderHelper masterHelper(*rootEntity, masterRootPath, creator.entityGenerator(), options.folderLayout());
+    LightroomFolderHelper masterHelper(*rootEntity, masterRootPath, creator.entityGenerator(), creator.folderLayout());
     core(std::make_shared<FileManagerCreateFolderTask>(masterRootPath));
     auto [rootLibraryFolder, libraryMade] = creator._entity(std::nullopt, "LibraryFolderForRootMasterFolder");
     if (rootLibraryFolder && libraryMade) {
@@ -488,7 +488,7 @@ struct ExportRun {
       const std::string previewPath = *creator.previewFolderURL();
       const auto previewRootEntity = generator.makeEntity("MasterPreviewFolder");
       previewHelper = std::make_unique<LightroomFolderHelper>(previewRootEntity, previewPath, creator.entityGenerator(),
-                                                              options.folderLayout());
+                                                              creator.folderLayout());
       const auto own = CatalogVolume::fromURL(previewPath, false);
       const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
       core(std::make_shared<FileManagerCreateFolderTask>(previewPath));
@@ -881,7 +881,7 @@ struct ExportRun {
       const bool onVolume = own && (own->volumeURL() == volume.volumeURL() || own->volumeUUID() == volume.volumeUUID());
       core(std::make_shared<LRDeclareRootFolderTask>(rootEntity->id_local, rootEntity->uuid, videoRootPath, onVolume));
     }
-    LightroomFolderHelper helper(*rootEntity, videoRootPath, creator.entityGenerator(), options.folderLayout());
+    LightroomFolderHelper helper(*rootEntity, videoRootPath, creator.entityGenerator(), creator.folderLayout());
     auto [library, libraryMade] = creator._entity(std::nullopt, options.separateImageAndVideoMasterHierarchies
                                                                     ? "LibraryFolderForRootVideodFolder"
                                                                     : "LibraryFolderForRootMasterFolder");

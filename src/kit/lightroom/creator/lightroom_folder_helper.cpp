@@ -46,11 +46,12 @@ std::vector<std::string> ancestorPaths(const std::string& relativePath) {
 
 LightroomFolderHelper::LightroomFolderHelper(GenericEntity rootFolderEntity, std::string rootURL,
                                              std::shared_ptr<AdobeLREntityGenerator> entityGenerator,
-                                             FolderLayoutType structureType)
+                                             LightroomFolderLayout layout)
     : _rootURL(withoutTrailingSlashes(std::move(rootURL))),
       _rootFolderEntity(std::move(rootFolderEntity)),
-      _structureType(structureType),
-      _entityGenerator(std::move(entityGenerator)) {}
+      _structureType(layout.type),
+      _entityGenerator(std::move(entityGenerator)),
+      _projectFolders(std::move(layout.projects)) {}
 
 std::pair<GenericEntity, bool> LightroomFolderHelper::folderEntity(const std::string& relativePath) {
   // The root path is part of the key: the same relative path under two roots is two folders.
@@ -100,6 +101,7 @@ std::shared_ptr<ExportLocation> LightroomFolderHelper::location(const MasterCata
         break;
     }
   }
+  if (_projectFolders) _mgr->shareProjectFolders(std::exchange(_projectFolders, nullptr));
   // Duplicate names go to a numbered folder of their own, so two files never share one copy.
   const auto choice = _mgr->location(item, root, false);
   if (!choice) return nullptr;

@@ -7,11 +7,19 @@
 #include <vector>
 
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/folder_layout_type.h"
 #include "kit/lightroom/creator/adobe_lr_entity_generator.h"
 
 namespace tremoline::kit {
+
+/// How a run lays out the files below each of its roots: the layout, and the folders of its
+/// projects, named alike below the masters', the previews' and the videos' roots.
+struct LightroomFolderLayout {
+  FolderLayoutType type;
+  DistinctFolderNamesPtr projects = std::make_shared<DistinctFolderNames>();
+};
 
 /// Places the files copied under one root folder of a new Lightroom Classic catalog: asks the
 /// layout manager for each file's folder, gives every new library folder and its missing ancestors
@@ -20,7 +28,11 @@ namespace tremoline::kit {
 class LightroomFolderHelper {
  public:
   LightroomFolderHelper(GenericEntity rootFolderEntity, std::string rootURL,
-                        std::shared_ptr<AdobeLREntityGenerator> entityGenerator, FolderLayoutType structureType);
+                        std::shared_ptr<AdobeLREntityGenerator> entityGenerator, LightroomFolderLayout layout);
+  LightroomFolderHelper(GenericEntity rootFolderEntity, std::string rootURL,
+                        std::shared_ptr<AdobeLREntityGenerator> entityGenerator, FolderLayoutType structureType)
+      : LightroomFolderHelper(std::move(rootFolderEntity), std::move(rootURL), std::move(entityGenerator),
+                              LightroomFolderLayout{structureType}) {}
 
   /// The item's location below `root` (the library folder of the root itself); none when the item
   /// has no file name.
@@ -46,6 +58,7 @@ class LightroomFolderHelper {
   FolderLayoutType _structureType;
   std::shared_ptr<AdobeLREntityGenerator> _entityGenerator;
   std::unique_ptr<ExportLocationManager> _mgr;
+  DistinctFolderNamesPtr _projectFolders;
 };
 
 }  // namespace tremoline::kit

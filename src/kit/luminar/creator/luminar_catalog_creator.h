@@ -11,6 +11,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/model/generic_entity.h"
@@ -136,6 +137,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   std::vector<UuidKey> takeSpecialMembers(std::int64_t collection);
   /// Places the images made from previews, while a run plans its tasks.
   std::shared_ptr<LuminarFolderHelper> _previewFolderHelper;
+  // The projects' folders, one name each below the masters', the previews' and the videos' folders.
+  DistinctFolderNamesPtr _projectFolders = std::make_shared<DistinctFolderNames>();
   /// The topmost folders and files `prepare` made, to remove exactly those.
   std::vector<std::string> _made;
   std::int64_t _editedVersionsWithoutHistory = 0;

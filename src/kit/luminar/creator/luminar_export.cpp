@@ -76,7 +76,7 @@ bool fileExists(const std::string& path) {
 }
 
 // The video's folders below the video folder by the layout; every name is one sanitised component.
-fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType layout) {
+fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType layout, DistinctFolderNames& projects) {
   fs::path folder;
   const auto project = video.projectName();
   const auto date = video.captureDate();
@@ -102,14 +102,14 @@ fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType lay
     case FolderLayoutType::Flat:
       break;
     case FolderLayoutType::Project:
-      folder /= core::sanitizedPathComponent(project.value_or(UNTITLED_PROJECT_NAME()));
+      folder /= project ? projects.folderFor(*project) : projects.untitledFolder(UNTITLED_PROJECT_NAME());
       break;
     case FolderLayoutType::ProjectYearMonth:
-      if (project) folder /= core::sanitizedPathComponent(*project);
+      if (project) folder /= projects.folderFor(*project);
       dated(false);
       break;
     case FolderLayoutType::ProjectYearMonthDay:
-      if (project) folder /= core::sanitizedPathComponent(*project);
+      if (project) folder /= projects.folderFor(*project);
       dated(true);
       break;
     case FolderLayoutType::YearMonth:
@@ -149,7 +149,8 @@ std::shared_ptr<LuminarFolderHelper> LuminarCatalogCreator::makeFolderHelper(con
   if (!_entityGenerator) return nullptr;
   const auto entity = _entityGenerator->makeEntity(*_masterFolderURL, std::string("location"), std::nullopt);
   if (!entity) return nullptr;
-  auto helper = std::make_shared<LuminarFolderHelper>(*entity, root, _entityGenerator, _options._folderLayout);
+  auto helper =
+      std::make_shared<LuminarFolderHelper>(*entity, root, _entityGenerator, _options._folderLayout, _projectFolders);
   return helper;
 }
 
@@ -691,7 +692,8 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                                                  lossItemName(*video, video->uuid(), &coordinator)));
               continue;
             }
-            const fs::path folder = fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout);
+            const fs::path folder =
+                fs::path(*_videoFolderURL) / videoSubfolder(*video, _options._folderLayout, *_projectFolders);
             coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder.string()),
                                 CoordinatorTaskType::coreTask);
             // Named here, as the masters are: this machine's disk tells apart names a Mac takes for one.

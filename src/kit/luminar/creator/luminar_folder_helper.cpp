@@ -9,11 +9,12 @@ namespace tremoline::kit {
 
 LuminarFolderHelper::LuminarFolderHelper(GenericEntity rootFolderEntity, std::string rootURL,
                                          std::shared_ptr<GenericEntityGenerator> entityGenerator,
-                                         FolderLayoutType structureType)
+                                         FolderLayoutType structureType, DistinctFolderNamesPtr projectFolders)
     : _entityGenerator(std::move(entityGenerator)),
       _rootURL(std::move(rootURL)),
       _rootFolderEntity(std::move(rootFolderEntity)),
-      _structureType(structureType) {}
+      _structureType(structureType),
+      _projectFolders(std::move(projectFolders)) {}
 
 std::unique_ptr<ExportLocationManager> LuminarFolderHelper::makeLocationManager() {
   auto generator = _entityGenerator;
@@ -44,7 +45,10 @@ std::unique_ptr<ExportLocationManager> LuminarFolderHelper::makeLocationManager(
 
 std::shared_ptr<ExportLocation> LuminarFolderHelper::location(const MasterDefinition& master) {
   if (!master.masterPath()) return nullptr;
-  if (!_mgr) _mgr = makeLocationManager();
+  if (!_mgr) {
+    _mgr = makeLocationManager();
+    if (_projectFolders) _mgr->shareProjectFolders(_projectFolders);
+  }
   const auto choice = _mgr->location(master, nullptr, false);
   if (!choice || !choice->location) return nullptr;
   if (choice->created && std::dynamic_pointer_cast<GenericEntity>(choice->location->entity()))

@@ -18,7 +18,8 @@ namespace tremoline::kit {
 class LuminarFolderHelper {
  public:
   LuminarFolderHelper(GenericEntity rootFolderEntity, std::string rootURL,
-                      std::shared_ptr<GenericEntityGenerator> entityGenerator, FolderLayoutType structureType);
+                      std::shared_ptr<GenericEntityGenerator> entityGenerator, FolderLayoutType structureType,
+                      DistinctFolderNamesPtr projectFolders = nullptr);
 
   /// The master's folder; none when it has no path or no file name.
   std::shared_ptr<ExportLocation> location(const MasterDefinition& master);
@@ -36,6 +37,7 @@ class LuminarFolderHelper {
   GenericEntity _rootFolderEntity;
   FolderLayoutType _structureType;
   std::unique_ptr<ExportLocationManager> _mgr;
+  DistinctFolderNamesPtr _projectFolders;
 };
 
 }  // namespace tremoline::kit

@@ -17,6 +17,7 @@
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_capabilities.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/conversion/export_location.h"
 #include "kit/conversion/file_tasks.h"
 #include "kit/conversion/left_out_items.h"
@@ -115,7 +116,8 @@ NewApplePhotosCollectionSource collectionOf(const Organizable& item, NewApplePho
 // ever become one sanitised component and two masters never share a file.
 class Placement {
  public:
-  Placement(ConversionCoordinator& coordinator, std::string root) : coordinator_(coordinator), root_(std::move(root)) {}
+  Placement(ConversionCoordinator& coordinator, std::string root, DistinctFolderNamesPtr projectFolders = nullptr)
+      : coordinator_(coordinator), root_(std::move(root)), projectFolders_(std::move(projectFolders)) {}
 
   // A copy beside the library, named as in the source, in the folder `relativeFolder` of the root.
   // A `companion` extension claims the file of that stem beside it too (a Live Photo's motion).
@@ -161,6 +163,7 @@ class Placement {
           manager_ = std::make_unique<FlatExportLocationManager>(building, type, FlatExportLocationManagerStyle::Flat);
           break;
       }
+      if (projectFolders_) manager_->shareProjectFolders(projectFolders_);
       rootLocation_ = std::make_shared<ExportLocation>(entityOf(root_));
     }
     // A master's second file (a virtual copy's) goes beside its first.
@@ -247,6 +250,7 @@ class Placement {
   // By the master object, which lives as long as the run.
   std::map<const MasterCatalogObject*, std::string> folderOf_;
   std::unique_ptr<ExportLocationManager> manager_;
+  DistinctFolderNamesPtr projectFolders_;
   std::shared_ptr<ExportLocation> rootLocation_;
 };
 
@@ -458,7 +462,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
 
     // Masters and versions.
     const std::string mediaRoot = embed ? (fs::path(*_bundleURL) / "originals").string() : *_masterFolderURL;
-    Placement masterPlacement(coordinator, mediaRoot);
+    // The projects' folders below the masters' and the videos' roots, named alike.
+    const auto projectFolders = std::make_shared<DistinctFolderNames>();
+    Placement masterPlacement(coordinator, mediaRoot, projectFolders);
     Placement renderPlacement(coordinator, _renderFolderUrl.value_or(mediaRoot));
     Placement thumbnailPlacement(coordinator, (fs::path(*_bundleURL) / "resources" / "derivatives").string());
     std::set<std::string> queuedVolumes;
@@ -811,8 +817,8 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         const auto list = videos->videos(&coordinator);
         if (!list.empty()) {
           send(messageState(text("ApplePhotos.PreparingVideos")));
-          Placement videoPlacement(coordinator,
-                                   embed ? (fs::path(*_bundleURL) / "originals").string() : *_videoFolderURL);
+          Placement videoPlacement(
+              coordinator, embed ? (fs::path(*_bundleURL) / "originals").string() : *_videoFolderURL, projectFolders);
           for (std::size_t i = 0; i < list.size(); ++i) {
             const auto& video = list[i];
             auto state = messageState(text("ApplePhotos.ConvertingVideos"));
