@@ -162,6 +162,8 @@ struct ExportRun {
   std::unordered_map<std::string, std::size_t> namedAsAlternate = {};
   // The projects' folders below the masters', the videos' and the previews' roots, named alike.
   DistinctFolderNames projectFolders = {};
+  // The folders of the presets' collections below the styles folder, one per collection name.
+  DistinctFolderNames styleCollections = {};
   /// Masters written whose photos the reader keeps for a pair's file still to be written.
   std::unordered_set<std::string> awaitingPair = {};
   /// What planning a part asks of its masters' versions, found beside the writes of the part before.
@@ -191,7 +193,7 @@ struct ExportRun {
     const std::string key = presetStyleKey(preset->collection, preset->name);
     if (coordinator.data(key)) return;
     const std::string folder = options.resolvedStylesFolder();
-    const CaptureOneStyleCreator styles(folder);
+    const CaptureOneStyleCreator styles(folder, &styleCollections);
     // The files the run's styles are written to come later: the run keeps their names, as a Mac's
     // disk compares them, so that two presets never share one.
     const auto claimKey = [](const std::filesystem::path& file) {
@@ -209,9 +211,9 @@ struct ExportRun {
     }
     const std::string uuid = platform::randomUUIDText();
     coordinator.setData(key, claimKey(place.file));
-    coordinator.addTask(
-        std::make_shared<CaptureOneStyleCreationTask>(*preset, uuid, folder, place.file.filename().string()),
-        CoordinatorTaskType::postFileTask);
+    coordinator.addTask(std::make_shared<CaptureOneStyleCreationTask>(
+                            *preset, uuid, folder, place.file.filename().string(), place.file.parent_path().string()),
+                        CoordinatorTaskType::postFileTask);
     coordinator.setData(uuid, key);
   }
 

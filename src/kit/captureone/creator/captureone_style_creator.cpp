@@ -102,7 +102,8 @@ void CaptureOneStyleDocument::save() const {
 
 std::string CaptureOneStyleCreator::destinationFolder(const std::string& collection) const {
   if (stylesFolder_.empty()) return {};
-  return (fs::path(stylesFolder_) / kMigratedFolder / sanitizedPathComponent(collection)).string();
+  const std::string folder = collections_ ? collections_->folderFor(collection) : sanitizedPathComponent(collection);
+  return (fs::path(stylesFolder_) / kMigratedFolder / folder).string();
 }
 
 fs::path CaptureOneStyleCreator::stylePath(const std::string& name, const std::string& collection) const {
@@ -241,6 +242,7 @@ std::unique_ptr<TaskResult> CaptureOneStyleCreationTask::run(CoordinatorTaskCont
     ModelUsage::ItemScope asked;
     auto style = creator.makeStyle(preset_, uuid_);
     style.fileName = fileName_;
+    if (!folder_.empty()) style.destinationFolder = folder_;
     if (auto* captureOne = dynamic_cast<CaptureOneTaskContext*>(&context))
       captureOne->recordPresetModelShortfall(preset_.name, asked.missingMembers());
     coordinator.requireInsideDestination(style.filePath().string());

@@ -11,6 +11,7 @@
 
 #include "kit/adjustments/photo_development_adjustment.h"
 #include "kit/conversion/coordinator_task.h"
+#include "kit/conversion/distinct_folder_names.h"
 #include "kit/reader/metadata_sync.h"
 #include "kit/support/kit_error.h"
 
@@ -52,9 +53,12 @@ struct CaptureOneStyleDocument {
 /// Builds style documents below one styles folder.
 class CaptureOneStyleCreator {
  public:
-  explicit CaptureOneStyleCreator(std::string stylesFolder) : stylesFolder_(std::move(stylesFolder)) {}
+  /// With `collections`, each collection's folder is the one the run gives its name.
+  explicit CaptureOneStyleCreator(std::string stylesFolder, DistinctFolderNames* collections = nullptr)
+      : stylesFolder_(std::move(stylesFolder)), collections_(collections) {}
 
-  /// "<styles>/Migrated By Tremoline/<collection>", each name one safe path component.
+  /// "<styles>/Migrated By Tremoline/<collection>", each name one safe path component, and with
+  /// `collections` one folder per name ("B/W" and "B_W" are two).
   std::string destinationFolder(const std::string& collection) const;
   std::filesystem::path stylePath(const std::string& name, const std::string& collection) const;
   /// Where the style of a name goes: the style an earlier run wrote for it (with its UUID), else the
@@ -82,6 +86,7 @@ class CaptureOneStyleCreator {
 
  private:
   std::string stylesFolder_;
+  DistinctFolderNames* collections_;
 };
 
 /// The coordinator's key of the style made from a preset: the collection is part of it, so two
@@ -91,13 +96,15 @@ std::string presetStyleKey(const std::string& collection, const std::string& nam
 /// Writes the style of one preset after the catalog's files.
 class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
  public:
-  /// `fileName` is the style file's name the run chose (empty: "<name>.costyle").
+  /// `fileName` is the style file's name the run chose (empty: "<name>.costyle"), `folder` the folder
+  /// it chose for the preset's collection (empty: the collection's name made safe).
   CaptureOneStyleCreationTask(PresetDefinition preset, std::string uuid, std::string stylesFolder,
-                              std::string fileName = {})
+                              std::string fileName = {}, std::string folder = {})
       : preset_(std::move(preset)),
         uuid_(std::move(uuid)),
         stylesFolder_(std::move(stylesFolder)),
-        fileName_(std::move(fileName)) {}
+        fileName_(std::move(fileName)),
+        folder_(std::move(folder)) {}
   std::string description() const override { return "CaptureOneStyleCreationTask"; }
   std::string debugDescription() const override {
     return "CaptureOneStyleCreationTask for preset " + preset_.description() + " ";
@@ -109,6 +116,7 @@ class CaptureOneStyleCreationTask final : public RunnableCoordinatorTask {
   std::string uuid_;
   std::string stylesFolder_;
   std::string fileName_;
+  std::string folder_;
 };
 
 }  // namespace tremoline::kit

@@ -287,5 +287,64 @@ TEST(CaptureOneStyles, PresetsWhoseNamesMakeOneFileNameKeepAStyleEach) {
   }
 }
 
+// Preset groups whose names make one folder name ("B/W" made safe, letter case a Mac's disk folds, a
+// composed and a decomposed "Café", "Mono" and "Mono." on a PC) keep a folder of styles each, and a
+// later run finds each style in its group's folder again.
+TEST(CaptureOneStyles, PresetGroupsWhoseNamesMakeOneFolderKeepAFolderEach) {
+  tests::TemporaryFolder folder;
+  const std::vector<std::string> names = {"One", "Two", "Three", "Four", "Five", "Six", "Seven", "Eight"};
+  const std::vector<std::string> groups = {"B/W",         "B_W",          "Film", "film",
+                                           "Caf\xC3\xA9", "Cafe\xCC\x81", "Mono", "Mono."};
+  const auto source = testing::buildNamedPresetsLightroomCatalog(folder.path() / "source", names, groups);
+  std::map<std::string, std::string> firstUuids;
+  for (const char* run : {"first", "second"}) {
+    SCOPED_TRACE(run);
+    auto reader = LightroomCatalogHelper::make(source.catalog,
+                                               CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / run).string());
+    options._presetConversionType = PresetsConversionType::ConvertAndApply;
+    options.lightroomPresetsFolder = source.presets;
+    options.stylesFolder = (folder.path() / "Styles").string();
+    const auto outcome = convertIntoCaptureOne(reader, options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u)
+        << outcome.result->csvData().value_or("");
+
+    // Each group's folder, as a Mac's or a PC's disk compares names, holds the style of its preset only.
+    std::map<std::string, std::vector<std::string>> stylesByFolder;
+    std::map<std::string, std::string> uuidByName;
+    const auto migrated = folder.path() / "Styles" / "Migrated By Tremoline";
+    for (const auto& entry : fs::recursive_directory_iterator(migrated)) {
+      if (!entry.is_regular_file()) continue;
+      const auto text = read(entry.path());
+      const auto value = [&](const std::string& key) {
+        const auto at = text.find("<E K=\"" + key + "\" V=\"") + key.size() + 11;
+        return text.substr(at, text.find('"', at) - at);
+      };
+      std::string group = entry.path().parent_path().filename().string();
+      while (!group.empty() && (group.back() == '.' || group.back() == ' ')) group.pop_back();
+      stylesByFolder[core::fileSystemNameKey(group)].push_back(value("Name"));
+      uuidByName[value("Name")] = value("UUID");
+    }
+    EXPECT_EQ(stylesByFolder.size(), groups.size()) << ::testing::PrintToString(stylesByFolder);
+    for (const auto& [group, styles] : stylesByFolder) EXPECT_EQ(styles.size(), 1u) << group;
+    // Each photo's layer names its own preset's style, the same style in both runs.
+    core::db::Database db(*outcome.catalogPath);
+    for (std::size_t n = 0; n < names.size(); ++n) {
+      const auto layer =
+          "SELECT l.ZSTYLEUUID FROM ZVARIANTLAYER l JOIN ZVARIANT v ON v.Z_PK = l.ZVARIANT "
+          "JOIN ZIMAGE i ON i.Z_PK = v.ZIMAGE WHERE l.Z_ENT = 19 AND i.ZDISPLAYNAME LIKE ?";
+      const auto uuid = db.fetchValue<std::string>(layer, {"IMG_" + std::to_string(n + 1) + "%"}).value_or("");
+      EXPECT_EQ(uuid, uuidByName[names[n]]) << names[n];
+      if (firstUuids.size() < names.size())
+        firstUuids[names[n]] = uuid;
+      else
+        EXPECT_EQ(uuid, firstUuids[names[n]]) << names[n];
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

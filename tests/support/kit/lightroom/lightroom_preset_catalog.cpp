@@ -61,7 +61,8 @@ LightroomPresetCatalog buildPresetLightroomCatalog(const fs::path& folder) {
 }
 
 LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const fs::path& folder,
-                                                         const std::vector<std::string>& presets) {
+                                                         const std::vector<std::string>& presets,
+                                                         const std::vector<std::string>& groups) {
   const auto settings = tests::lightroomSettingsFolder(folder / "Applications") / "Develop Presets";
   fs::create_directories(folder);
   const fs::path catalog = folder / "Named.lrcat";
@@ -74,7 +75,9 @@ LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const fs::path& folder,
     tests::LightroomPresetFields fields;
     fields.name = presets[n];
     fields.uuid = uuid;
-    tests::writeLightroomPreset(settings / "Color" / (number + ".xmp"), fields);
+    if (n < groups.size()) fields.cluster = fields.group = groups[n];
+    tests::writeLightroomPreset(settings / (groups.empty() ? std::string("Color") : number) / (number + ".xmp"),
+                                fields);
     tremoline::testing::writeBytes(folder / "Pictures" / "2024" / ("IMG_" + number + ".jpg"),
                                    tremoline::testing::datedJpeg(std::nullopt, std::nullopt, 24, 16));
     tests::LightroomImageRow photo;

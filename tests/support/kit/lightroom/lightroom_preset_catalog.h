@@ -25,9 +25,11 @@ struct LightroomPresetCatalog {
 LightroomPresetCatalog buildPresetLightroomCatalog(const std::filesystem::path& folder);
 
 /// Builds below `folder` the catalog "Named.lrcat" with one photo "IMG_<n>.jpg" developed with each
-/// of `presets` (all of group Color), beside the presets folder holding "Color/<n>.xmp" for each,
-/// so that names no file can hold ("B/W") are presets too.
+/// of `presets` (of group `groups[n]`, all of group Color without `groups`), beside the presets
+/// folder holding "Color/<n>.xmp" for each ("<n>/<n>.xmp" with `groups`), so that names no file
+/// can hold ("B/W") are presets and groups too.
 LightroomPresetCatalog buildNamedPresetsLightroomCatalog(const std::filesystem::path& folder,
-                                                         const std::vector<std::string>& presets);
+                                                         const std::vector<std::string>& presets,
+                                                         const std::vector<std::string>& groups = {});
 
 }  // namespace tremoline::kit::testing
