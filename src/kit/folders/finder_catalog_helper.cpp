@@ -451,6 +451,9 @@ void FinderCatalogHelper::scan() {
         sidecarsByStem[key].push_back(path);
       } else if (kind != MediaKind::none) {
         media.push_back(path);
+      } else if (auto loss = unreadMediaFormatLoss(path)) {
+        std::lock_guard lock(lossesMutex_);
+        sideCarLosses_.try_emplace("format:" + path, std::move(*loss));
       }
     }
     // Lightroom and the Windows and Mac tools pair an XMP file with its image whatever the case

@@ -227,4 +227,14 @@ bool isVideoPath(const std::string& path) {
   return false;
 }
 
+std::optional<UnreadMediaFormat> unreadMediaFormat(const std::optional<std::string>& extension) {
+  if (!extension) return std::nullopt;
+  static const std::set<std::string> photos = {"avif", "jxl", "hif", "heics", "avci", "jp2", "j2k", "jpf", "jpx"};
+  static const std::set<std::string> videos = {"avi", "wmv", "webm", "3gp", "3g2", "m2ts", "mxf", "mod", "tod", "flv"};
+  const std::string lower = unicodeLower(*extension);
+  if (photos.count(lower)) return UnreadMediaFormat::photo;
+  if (videos.count(lower)) return UnreadMediaFormat::video;
+  return std::nullopt;
+}
+
 }  // namespace tremoline::kit

@@ -70,4 +70,10 @@ bool isTIFFPath(const std::string& path);
 /// Any video kind, or avi.
 bool isVideoPath(const std::string& path);
 
+/// Photo and video formats cameras and phones write that no kind above takes (AVIF, JPEG XL, a
+/// camera's HEIF saved as .HIF; AVI, WebM, 3GP, M2TS ...), so that readers name such files instead
+/// of passing them by; absent for any other extension.
+enum class UnreadMediaFormat { photo, video };
+std::optional<UnreadMediaFormat> unreadMediaFormat(const std::optional<std::string>& extension);
+
 }  // namespace tremoline::kit

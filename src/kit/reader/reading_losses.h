@@ -3,6 +3,7 @@
 // What a reader leaves out of the objects it hands to writers (hidden or unreadable photos, edits it
 // cannot decode): the conversion reports each as an issue of its result, so no loss is only a log line.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ class HasReadingLosses {
 /// The loss of a folder a reading could not list (`why` as the system tells it): what it holds is
 /// left out.
 HasReadingLosses::Loss unreadFolderLoss(const std::string& path, const std::string& why);
+
+/// The loss of a photo or video file of a format no kind reads (`unreadMediaFormat`); absent for
+/// any other file.
+std::optional<HasReadingLosses::Loss> unreadMediaFormatLoss(const std::string& path);
 
 /// Files each loss as an issue of the result, under the category and sub-category its kind names.
 void addReadingLosses(CatalogCreatorResult& result, const std::vector<HasReadingLosses::Loss>& losses);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
@@ -423,6 +424,44 @@ TEST(FolderReader, ReportsEachMasterToTheAttachedReceiver) {
   reader->masters(nullptr);
   EXPECT_EQ(trigger->names.size(), 6u);
   reader->unLoad();
+}
+
+// Phones and cameras now write photos and videos in formats no kind here reads (AVIF, JPEG XL,
+// a camera's HEIF named .HIF, AVI, WebM): each is named as left out, not passed by unsaid, while
+// the tree's other files (notes, a Windows thumbnail cache) stay unnamed.
+TEST(FolderReader, PhotosAndVideosOfFormatsItDoesNotReadAreNamed) {
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const fs::path root = folder.path() / "Phone";
+  testing::writeBytes(root / "IMG_0001.JPG", testing::datedJpeg("2024:05:01 10:00:00", std::nullopt));
+  const std::map<std::string, CatalogObjectProxy::Case> unread = {
+      {"IMG_0002.AVIF", CatalogObjectProxy::Case::master},
+      {"IMG_0003.jxl", CatalogObjectProxy::Case::master},
+      {"R5/IMG_0004.HIF", CatalogObjectProxy::Case::master},
+      {"old/MVI_0005.AVI", CatalogObjectProxy::Case::videoMaster},
+      {"clip.webm", CatalogObjectProxy::Case::videoMaster},
+  };
+  for (const auto& [name, object] : unread) testing::writeText(root / name, "bytes");
+  testing::writeText(root / "notes.txt", "a note");
+  testing::writeText(root / "Thumbs.db", "cache");
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masters(nullptr).size(), 1u);
+  std::map<std::string, CatalogObjectProxy::Case> named;
+  for (const auto& loss : reader->readingLosses()) {
+    EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::leftOut) << loss.message;
+    EXPECT_TRUE(named.emplace(loss.objectId, loss.object).second) << "named twice: " << loss.objectId;
+    const auto path = std::find_if(unread.begin(), unread.end(), [&](const auto& entry) {
+      return fs::path(entry.first).filename() == loss.objectId;
+    });
+    if (path != unread.end()) {
+      EXPECT_NE(loss.message.find((root / path->first).string()), std::string::npos) << loss.message;
+    }
+  }
+  std::map<std::string, CatalogObjectProxy::Case> expected;
+  for (const auto& [name, object] : unread) expected.emplace(fs::path(name).filename().string(), object);
+  EXPECT_EQ(named, expected);
 }
 
 // The line the scan ends with: the folder and how many files and folders it met.
