@@ -10,6 +10,7 @@ extern "C" {
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -212,6 +213,16 @@ void MetaContainer::_loadFromVideoFile() {
     if (position->altitude) record.gps.altitude = position->altitude;
     break;
   }
+  // The camera: Apple's keys on a phone's movie (Android's on newer phones), the user data on a
+  // camera's or what exiftool wrote.
+  const auto firstText = [&](std::initializer_list<const char*> keys) -> std::optional<std::string> {
+    for (const char* key : keys) {
+      if (auto text = metadataText(tags, key); text && !text->empty()) return text;
+    }
+    return std::nullopt;
+  };
+  record.photo.make = firstText({"com.apple.quicktime.make", "com.android.manufacturer", "make"});
+  record.photo.model = firstText({"com.apple.quicktime.model", "com.android.model", "model"});
   if (format.context->duration != AV_NOPTS_VALUE && format.context->duration > 0) {
     record.video.duration = static_cast<double>(format.context->duration) / AV_TIME_BASE;
   }

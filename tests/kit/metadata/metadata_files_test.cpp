@@ -200,7 +200,33 @@ TEST(ContainerFromFiles, AMoviesPlaceKeepsItsHemispheresAndItsAltitude) {
     EXPECT_NEAR(*gps.signedLatitude(), c.latitude, 1e-4) << c.name;
     EXPECT_NEAR(*gps.signedLongitude(), c.longitude, 1e-4) << c.name;
     EXPECT_TRUE(gps.altitude) << c.name << ": the movie's altitude is lost";
-    if (gps.altitude) { EXPECT_NEAR(*gps.altitude, c.altitude, 1e-3) << c.name; }
+    if (gps.altitude) {
+      EXPECT_NEAR(*gps.altitude, c.altitude, 1e-3) << c.name;
+    }
+  }
+}
+
+// A phone records its make and model among Apple's keys, a camera (and exiftool) in the user data:
+// the movie keeps the camera it was shot with, as a photo does.
+TEST(ContainerFromFiles, AMoviesCameraIsRead) {
+  test::MetadataTempFolder folder;
+  const struct {
+    const char* name;
+    std::vector<std::string> tags;
+    const char* make;
+    const char* model;
+  } cases[] = {
+      {"IMG_0001.MOV", {"-Keys:Make=Apple", "-Keys:Model=iPhone 15 Pro"}, "Apple", "iPhone 15 Pro"},
+      {"MVI_0002.MP4", {"-UserData:Make=Canon", "-UserData:Model=Canon EOS R5"}, "Canon", "Canon EOS R5"},
+  };
+  for (const auto& c : cases) {
+    const std::string path = folder.file(c.name);
+    if (!test::writeRotatedMP4(path, 64, 32, 0)) GTEST_SKIP() << "no MPEG-4 encoder";
+    test::tagWithExiftool(path, c.tags);
+    auto container = MetaUtilities::metaContainer(path);
+    ASSERT_TRUE(container->exif) << c.name;
+    EXPECT_EQ(container->exif->photo.make, c.make) << c.name;
+    EXPECT_EQ(container->exif->photo.model, c.model) << c.name;
   }
 }
 
