@@ -86,7 +86,8 @@ TEST(PhoneExport, AMoviesTimeReachesLightroom) {
 
 // "field=value ..." of the listed fields of each video, by file name.
 std::map<std::string, std::string> videoFields(const std::shared_ptr<CatalogHelper>& reader) {
-  static const char* const names[] = {"title", "caption", "rating", "label", "keywords", "latitude", "longitude"};
+  static const char* const names[] = {"title",    "caption",   "rating", "label", "keywords",
+                                      "latitude", "longitude", "make",   "camera"};
   std::map<std::string, std::string> fields;
   const auto listing = catalogListing(reader, {"videos"});
   for (const auto& row : listing.section("videos")->rows) {
@@ -107,15 +108,18 @@ TEST(PhoneExport, AMoviesOwnMetadataIsReadAndReachesLightroom) {
   tests::TemporaryFolder folder;
   const auto outcome = phoneExportIntoLightroom(folder.path());
   const std::map<std::string, std::string> expected = {
-      {"IMG_0001.MOV", "title=null caption=null rating=null label=clear keywords=[] latitude=null longitude=null"},
+      {"IMG_0001.MOV",
+       "title=null caption=null rating=null label=clear keywords=[] latitude=null longitude=null make=null "
+       "camera=null"},
       {"IMG_0002.MOV",
        "title=東京タワーの夜 caption=\"Evening walk\" rating=null label=clear keywords=[] "
-       "latitude=35.6586 longitude=139.7454"},
+       "latitude=35.6586 longitude=139.7454 make=Apple camera=\"iPhone 14 Pro\""},
       {"IMG_0003.MOV",
-       "title=\"Set in Lightroom\" caption=null rating=2 label=clear keywords=[] latitude=null longitude=null"},
+       "title=\"Set in Lightroom\" caption=null rating=2 label=clear keywords=[] latitude=null longitude=null "
+       "make=null camera=null"},
       {"VID_20230715_133000.mp4",
        "title=Harbour caption=Ferry rating=4 label=green "
-       "keywords=[Places|Sydney] latitude=-33.8568 longitude=151.2153"}};
+       "keywords=[Places|Sydney] latitude=-33.8568 longitude=151.2153 make=null camera=null"}};
   auto source = CatalogHelperFactory::getCatalogHelper((folder.path() / "iPhone").string(), {});
   ASSERT_TRUE(source && source->load(CatalogLoadingHint::standard));
   EXPECT_EQ(videoFields(source), expected);

@@ -41,7 +41,8 @@ void buildPhoneExport(const fs::path& folder) {
   movie(clip);
   exiftool({"-QuickTime:CreateDate=2023:07:16 04:30:00Z", "-Keys:CreationDate=2023:07:15 21:30:00-07:00",
             "-Keys:Title=東京タワーの夜", "-Keys:Description=Evening walk",
-            "-Keys:GPSCoordinates=35.6586, 139.7454, 150", clip.string()});
+            "-Keys:GPSCoordinates=35.6586, 139.7454, 150", "-Keys:Make=Apple", "-Keys:Model=iPhone 14 Pro",
+            clip.string()});
   const auto corrected = folder / "IMG_0003.MOV";
   movie(corrected);
   exiftool({"-QuickTime:CreateDate=2023:07:15 06:00:00Z", "-Keys:CreationDate=2023:07:15 08:00:00+02:00",
