@@ -320,5 +320,26 @@ TEST(VideoMarks, AClipTurnedInItsFileArrivesAsItsFileShowsIt) {
                  });
 }
 
+// A phone's clip names its camera among Apple's keys: the make and model reach every destination
+// that holds a video's camera, or the run names them as lost for that clip.
+TEST(VideoMarks, AClipsCameraArrivesOrIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto tree = folder.path() / "iPhone";
+  fs::create_directories(tree / "2023-07");
+  const auto clipPath = (tree / "2023-07" / "IMG_0101.MOV").string();
+  if (!tremoline::test::writeRotatedMP4(clipPath, 64, 32, 0, 5)) GTEST_SKIP() << "no MPEG-4 encoder";
+  tremoline::test::tagWithExiftool(clipPath, {"-Keys:Make=Apple", "-Keys:Model=iPhone 15 Pro"});
+  const auto reader = [tree] { return std::shared_ptr<CatalogHelper>(FinderCatalogHelper::make(tree.string(), {})); };
+  const auto source = videosOf(reader());
+  const auto* videos = source.section("videos");
+  ASSERT_TRUE(videos);
+  ASSERT_EQ(videos->rows.size(), 1u);
+  expectFields(videos->rows.front(), {{"make", "Apple"}, {"camera", "\"iPhone 15 Pro\""}});
+  forEachWritten(videoDestinations(reader), folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, {"make", "camera"}, "IMG_0101.MOV");
+                 });
+}
+
 }  // namespace
 }  // namespace tremoline::kit
