@@ -283,6 +283,20 @@ bool storeKeywords(Exiv2::Image& image, const std::vector<std::string>& keywords
   auto bag = Exiv2::Value::create(Exiv2::xmpBag);
   for (const auto& keyword : sorted) bag->read(keyword);
   xmp.add(key, bag.get());
+  // The plain keywords, which most programs read instead, are the last names of the paths; a list
+  // left as it was would give back the keywords that were removed.
+  const Exiv2::XmpKey plainKey("Xmp.dc.subject");
+  if (auto found = xmp.findKey(plainKey); found != xmp.end()) xmp.erase(found);
+  auto plain = Exiv2::Value::create(Exiv2::xmpBag);
+  std::vector<std::string> leaves;
+  for (const auto& keyword : sorted) {
+    const auto bar = keyword.rfind('|');
+    std::string leaf = bar == std::string::npos ? keyword : keyword.substr(bar + 1);
+    if (std::find(leaves.begin(), leaves.end(), leaf) != leaves.end()) continue;
+    plain->read(leaf);
+    leaves.push_back(std::move(leaf));
+  }
+  xmp.add(plainKey, plain.get());
   auto& iptc = image.iptcData();
   for (auto it = iptc.begin(); it != iptc.end();) {
     it = it->key() == "Iptc.Application2.Keywords" ? iptc.erase(it) : std::next(it);
@@ -298,10 +312,12 @@ bool storeKeywords(Exiv2::Image& image, const std::vector<std::string>& keywords
 const std::vector<std::string>& imageFileKeys(const std::string& field) {
   static const std::map<std::string, std::vector<std::string>> keys = {
       {"Rating", {"Xmp.xmp.Rating"}},
-      {"ContactCreator", {"Iptc.Application2.Byline", "Exif.Image.Artist"}},
-      {"Title", {"Iptc.Application2.ObjectName"}},
-      {"Copyright", {"Iptc.Application2.Copyright", "Exif.Image.Copyright"}},
-      {"Description", {"Iptc.Application2.Caption", "Exif.Image.ImageDescription"}},
+      // Other programs read a file's XMP before its IPTC: a text written to the IPTC alone would
+      // show the old text there.
+      {"ContactCreator", {"Iptc.Application2.Byline", "Exif.Image.Artist", "Xmp.dc.creator"}},
+      {"Title", {"Iptc.Application2.ObjectName", "Xmp.dc.title"}},
+      {"Copyright", {"Iptc.Application2.Copyright", "Exif.Image.Copyright", "Xmp.dc.rights"}},
+      {"Description", {"Iptc.Application2.Caption", "Exif.Image.ImageDescription", "Xmp.dc.description"}},
       {"UsageTerms", {"Xmp.xmpRights.UsageTerms"}},
   };
   static const std::vector<std::string> none;
@@ -311,7 +327,28 @@ const std::vector<std::string>& imageFileKeys(const std::string& field) {
 
 bool storeValue(Exiv2::Image& image, const std::string& key, const std::string& value) {
   if (key.rfind("Xmp.", 0) == 0) {
-    image.xmpData()[key] = value;
+    auto& xmp = image.xmpData();
+    const Exiv2::XmpKey xmpKey(key);
+    const auto found = xmp.findKey(xmpKey);
+    // Reading a text into a list adds an item: the value is made anew. Of a text in several
+    // languages, only the default one is replaced.
+    auto fresh = Exiv2::Value::create(Exiv2::XmpProperties::propertyType(xmpKey));
+    if (found != xmp.end()) {
+      if (const auto* languages = dynamic_cast<const Exiv2::LangAltValue*>(&found->value());
+          languages && fresh->typeId() == Exiv2::langAlt) {
+        auto kept = std::make_unique<Exiv2::LangAltValue>(*languages);
+        kept->value_["x-default"] = value;
+        found->setValue(kept.get());
+        return true;
+      }
+      xmp.erase(found);
+    }
+    if (fresh->typeId() == Exiv2::langAlt) {
+      static_cast<Exiv2::LangAltValue&>(*fresh).value_["x-default"] = value;
+    } else if (fresh->read(value) != 0) {
+      return false;
+    }
+    xmp.add(xmpKey, fresh.get());
   } else if (key.rfind("Iptc.", 0) == 0) {
     image.iptcData()[key] = value;
   } else {

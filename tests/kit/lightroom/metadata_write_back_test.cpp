@@ -289,5 +289,60 @@ TEST_F(MetadataWriteBackTest, FastWriteOnlyTouchesAnExistingSidecar) {
   EXPECT_EQ(XMPFile::fromFile((photos / "IMG_1.XMP").string())->value("photoshop:Headline"), "News");
 }
 
+// A photo whose file already carries XMP texts (as Lightroom, Bridge or exiftool leave them): the
+// other programs read the XMP before the IPTC, so a new title, caption, copyright, creator or keyword
+// list replaces the XMP's too, its other languages kept.
+TEST_F(MetadataWriteBackTest, AnImageFilesOwnXmpTextsAreReplacedWithItsIptc) {
+  {
+    auto image = Exiv2::ImageFactory::open(jpegPath.string());
+    image->readMetadata();
+    auto& xmp = image->xmpData();
+    Exiv2::LangAltValue title;
+    title.read("lang=x-default Old title");
+    title.read("lang=pt-PT Título antigo");
+    xmp.add(Exiv2::XmpKey("Xmp.dc.title"), &title);
+    xmp["Xmp.dc.description"] = "lang=x-default Old caption";
+    xmp["Xmp.dc.rights"] = "lang=x-default Old rights";
+    xmp["Xmp.dc.creator"] = "Old author";
+    Exiv2::XmpArrayValue subjects(Exiv2::xmpBag);
+    subjects.read("old");
+    subjects.read("stale");
+    xmp.add(Exiv2::XmpKey("Xmp.dc.subject"), &subjects);
+    image->iptcData()["Iptc.Application2.ObjectName"] = "Old title";
+    image->writeMetadata();
+  }
+  ASSERT_EQ(writeMetadataInsideImageFile(jpegPath.string(), {{"Title", "Mãe & <filha>"},
+                                                             {"Description", "A new caption"},
+                                                             {"Copyright", "© 2027 Ana"},
+                                                             {"ContactCreator", "Ana Sá"},
+                                                             {"Keywords", "Travel|Lisboa,Sea"}}),
+            MetadataWriteOutcome::written);
+
+  auto image = Exiv2::ImageFactory::open(jpegPath.string());
+  image->readMetadata();
+  auto& xmp = image->xmpData();
+  const auto langAlt = [&](const char* key, const char* language) {
+    const auto found = xmp.findKey(Exiv2::XmpKey(key));
+    if (found == xmp.end()) return std::string("(absent)");
+    const auto* value = dynamic_cast<const Exiv2::LangAltValue*>(&found->value());
+    return value ? value->toString(language) : std::string("(not a lang-alt)");
+  };
+  EXPECT_EQ(langAlt("Xmp.dc.title", "x-default"), "Mãe & <filha>");
+  EXPECT_EQ(langAlt("Xmp.dc.title", "pt-PT"), "Título antigo");
+  EXPECT_EQ(langAlt("Xmp.dc.description", "x-default"), "A new caption");
+  EXPECT_EQ(langAlt("Xmp.dc.rights", "x-default"), "© 2027 Ana");
+  const auto items = [&](const char* key) {
+    std::vector<std::string> texts;
+    const auto found = xmp.findKey(Exiv2::XmpKey(key));
+    if (found != xmp.end())
+      for (long i = 0; i < found->value().count(); ++i) texts.push_back(found->value().toString(i));
+    return texts;
+  };
+  EXPECT_EQ(items("Xmp.dc.creator"), std::vector<std::string>{"Ana Sá"});
+  EXPECT_EQ(items("Xmp.dc.subject"), (std::vector<std::string>{"Lisboa", "Sea"}));
+  EXPECT_EQ(items("Xmp.lr.hierarchicalSubject"), (std::vector<std::string>{"Travel|Lisboa", "Sea"}));
+  EXPECT_EQ(image->iptcData()["Iptc.Application2.ObjectName"].toString(), "Mãe & <filha>");
+}
+
 }  // namespace
 }  // namespace tremoline::kit
