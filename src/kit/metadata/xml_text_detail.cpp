@@ -151,6 +151,24 @@ std::string xmlEscape(const std::string& text) {
   return out;
 }
 
+std::string xmlCharacters(std::string_view text) {
+  const std::string valid = core::isValidUTF8(text) ? std::string(text) : core::replacingInvalidUTF8(text);
+  std::string out;
+  out.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    const auto c = static_cast<unsigned char>(valid[i]);
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    // U+FFFE and U+FFFF; valid UTF-8, so a lead 0xEF has its two continuation bytes.
+    if (c == 0xEF && static_cast<unsigned char>(valid[i + 1]) == 0xBF &&
+        (static_cast<unsigned char>(valid[i + 2]) & 0xFE) == 0xBE) {
+      i += 2;
+      continue;
+    }
+    out += valid[i];
+  }
+  return out;
+}
+
 std::string serialize(const XmlElement& element, int level) {
   std::string out;
   write(element, level, out, false);

@@ -13,8 +13,10 @@
 #include <system_error>
 
 #include "core/imaging/exiv2_setup.h"
+#include "core/util/text_encoding.h"
 #include "core/util/time_tracker.h"
 #include "kit/metadata/file_types.h"
+#include "kit/metadata/xml_text_detail.h"
 #include "kit/metadata/xmp_file.h"
 #include "kit/reader/metadata_sync.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -275,7 +277,27 @@ std::vector<std::string> imageKeywords(Exiv2::Image& image) {
   return keywords;
 }
 
-bool storeKeywords(Exiv2::Image& image, const std::vector<std::string>& keywords) {
+// Other programs read an IPTC record that declares no character set as Latin-1, and one that
+// declares another set in it: before a UTF-8 text is added, the record's texts are made UTF-8 and it
+// declares so.
+void declareUTF8(Exiv2::IptcData& iptc) {
+  const Exiv2::IptcKey key("Iptc.Envelope.CharacterSet");
+  const auto declared = iptc.findKey(key);
+  const auto charset = declared == iptc.end() ? std::nullopt : core::iptcCharset(declared->toString());
+  if (charset == "UTF-8") return;
+  for (auto& datum : iptc) {
+    if (datum.typeId() != Exiv2::string) continue;
+    const std::string bytes = datum.toString();
+    if (std::string text = core::iptcText(bytes, charset); text != bytes) datum.setValue(text);
+  }
+  iptc[key.key()] = std::string("\x1B%G");
+}
+
+bool storeKeywords(Exiv2::Image& image, const std::vector<std::string>& given) {
+  // Texts as XMP can hold them: the XMP writer refuses a packet with one it cannot, and the file
+  // keeps its old packet.
+  std::vector<std::string> keywords;
+  for (const auto& keyword : given) keywords.push_back(metadata_detail::xmlCharacters(keyword));
   const auto sorted = sortedKeywords(keywords);
   auto& xmp = image.xmpData();
   const Exiv2::XmpKey key("Xmp.lr.hierarchicalSubject");
@@ -298,6 +320,7 @@ bool storeKeywords(Exiv2::Image& image, const std::vector<std::string>& keywords
   }
   xmp.add(plainKey, plain.get());
   auto& iptc = image.iptcData();
+  declareUTF8(iptc);
   for (auto it = iptc.begin(); it != iptc.end();) {
     it = it->key() == "Iptc.Application2.Keywords" ? iptc.erase(it) : std::next(it);
   }
@@ -325,7 +348,8 @@ const std::vector<std::string>& imageFileKeys(const std::string& field) {
   return found == keys.end() ? none : found->second;
 }
 
-bool storeValue(Exiv2::Image& image, const std::string& key, const std::string& value) {
+bool storeValue(Exiv2::Image& image, const std::string& key, const std::string& given) {
+  const std::string value = metadata_detail::xmlCharacters(given);
   if (key.rfind("Xmp.", 0) == 0) {
     auto& xmp = image.xmpData();
     const Exiv2::XmpKey xmpKey(key);
@@ -350,6 +374,7 @@ bool storeValue(Exiv2::Image& image, const std::string& key, const std::string& 
     }
     xmp.add(xmpKey, fresh.get());
   } else if (key.rfind("Iptc.", 0) == 0) {
+    declareUTF8(image.iptcData());
     image.iptcData()[key] = value;
   } else {
     image.exifData()[key] = value;

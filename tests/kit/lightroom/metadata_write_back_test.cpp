@@ -15,6 +15,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -320,10 +321,10 @@ TEST_F(MetadataWriteBackTest, AnImageFilesOwnXmpTextsAreReplacedWithItsIptc) {
 
   auto image = Exiv2::ImageFactory::open(jpegPath.string());
   image->readMetadata();
-  auto& xmp = image->xmpData();
+  const Exiv2::XmpData* xmp = &image->xmpData();
   const auto langAlt = [&](const char* key, const char* language) {
-    const auto found = xmp.findKey(Exiv2::XmpKey(key));
-    if (found == xmp.end()) return std::string("(absent)");
+    const auto found = xmp->findKey(Exiv2::XmpKey(key));
+    if (found == xmp->end()) return std::string("(absent)");
     const auto* value = dynamic_cast<const Exiv2::LangAltValue*>(&found->value());
     return value ? value->toString(language) : std::string("(not a lang-alt)");
   };
@@ -333,8 +334,8 @@ TEST_F(MetadataWriteBackTest, AnImageFilesOwnXmpTextsAreReplacedWithItsIptc) {
   EXPECT_EQ(langAlt("Xmp.dc.rights", "x-default"), "© 2027 Ana");
   const auto items = [&](const char* key) {
     std::vector<std::string> texts;
-    const auto found = xmp.findKey(Exiv2::XmpKey(key));
-    if (found != xmp.end())
+    const auto found = xmp->findKey(Exiv2::XmpKey(key));
+    if (found != xmp->end())
       for (long i = 0; i < found->value().count(); ++i) texts.push_back(found->value().toString(i));
     return texts;
   };
@@ -342,6 +343,44 @@ TEST_F(MetadataWriteBackTest, AnImageFilesOwnXmpTextsAreReplacedWithItsIptc) {
   EXPECT_EQ(items("Xmp.dc.subject"), (std::vector<std::string>{"Lisboa", "Sea"}));
   EXPECT_EQ(items("Xmp.lr.hierarchicalSubject"), (std::vector<std::string>{"Travel|Lisboa", "Sea"}));
   EXPECT_EQ(image->iptcData()["Iptc.Application2.ObjectName"].toString(), "Mãe & <filha>");
+  // A text XML cannot hold as it is (a control character, U+FFFE, bytes that are no UTF-8) is
+  // written as it can, in both places: a packet the XMP writer refuses would keep the old texts.
+  const std::string garbled = std::string("a\x01") + "b\xEF\xBF\xBE" + "c d\xE9" + "f";
+  ASSERT_EQ(writeMetadataInsideImageFile(jpegPath.string(), {{"Title", garbled}, {"Keywords", "Sea\x02"}}),
+            MetadataWriteOutcome::written);
+  image = Exiv2::ImageFactory::open(jpegPath.string());
+  image->readMetadata();
+  xmp = &image->xmpData();
+  EXPECT_EQ(langAlt("Xmp.dc.title", "x-default"),
+            "abc d\xEF\xBF\xBD"
+            "f");
+  EXPECT_EQ(items("Xmp.dc.subject"), std::vector<std::string>{"Sea"});
+  EXPECT_EQ(image->iptcData()["Iptc.Application2.ObjectName"].toString(),
+            "abc d\xEF\xBF\xBD"
+            "f");
+}
+
+// Other programs read an IPTC record that declares no character set as Latin-1: the texts written
+// there are UTF-8, so the record says so, and the texts it held in Latin-1 are kept as UTF-8.
+TEST_F(MetadataWriteBackTest, TheIptcRecordDeclaresTheUtf8ItIsWrittenIn) {
+  {
+    auto image = Exiv2::ImageFactory::open(jpegPath.string());
+    image->readMetadata();
+    image->iptcData()["Iptc.Application2.City"] = "Nazar\xE9";
+    image->writeMetadata();
+  }
+  ASSERT_EQ(writeMetadataInsideImageFile(jpegPath.string(), {{"ContactCreator", "Ana Sá"}}),
+            MetadataWriteOutcome::written);
+  auto image = Exiv2::ImageFactory::open(jpegPath.string());
+  image->readMetadata();
+  auto& iptc = image->iptcData();
+  EXPECT_EQ(iptc["Iptc.Envelope.CharacterSet"].toString(), "\x1B%G");
+  EXPECT_EQ(iptc["Iptc.Application2.Byline"].toString(), "Ana Sá");
+  EXPECT_EQ(iptc["Iptc.Application2.City"].toString(), "Nazaré");
+  if (test::runProgram({"exiftool", "-ver"}).first != 0) GTEST_SKIP() << "exiftool is not installed";
+  const auto [status, out] = test::runProgram({"exiftool", "-b", "-IPTC:By-line", jpegPath.string()});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(out, "Ana Sá");
 }
 
 }  // namespace
