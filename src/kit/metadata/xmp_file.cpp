@@ -529,6 +529,15 @@ void XMPFile::setValueAtPath(const std::string& text, const std::vector<std::str
       attribute.set_value(text.c_str());
       return;
     }
+    if (component == "rdf:li" && std::string_view(node.name()) == "rdf:Alt") {
+      // The default language's text, where valueAtPath reads it; the other languages stay.
+      pugi::xml_node item = node.find_child_by_attribute("rdf:li", "xml:lang", "x-default");
+      if (!item && (item = node.child("rdf:li")) && item.attribute("xml:lang")) item = {};
+      if (!item) item = node.prepend_child("rdf:li");
+      if (!item.attribute("xml:lang")) item.append_attribute("xml:lang").set_value("x-default");
+      node = item;
+      continue;
+    }
     pugi::xml_node next = node.child(component.c_str());
     if (!next) next = node.append_child(component.c_str());
     node = next;

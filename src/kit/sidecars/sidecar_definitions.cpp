@@ -517,7 +517,8 @@ bool XmpSideCarDefinition::setValue(const std::string& field, const std::string&
   const auto key = sideCarMetadataFromName(field);
   if (!key || xmpPath(*key).empty()) return false;
   const auto& path = xmpPath(*key);
-  if (path.size() == 3) {
+  // A list gets this one item; a text in several languages gets it as its default one.
+  if (path.size() == 3 && path[1] != "rdf:Alt") {
     xmpFile_->setValuesAtPath({value}, path);
   } else {
     xmpFile_->setValueAtPath(value, path);

@@ -383,5 +383,29 @@ TEST_F(MetadataWriteBackTest, TheIptcRecordDeclaresTheUtf8ItIsWrittenIn) {
   EXPECT_EQ(out, "Ana Sá");
 }
 
+// A sidecar's title or caption in several languages: the new text is the default one, marked as
+// such, and the other languages stay.
+TEST_F(MetadataWriteBackTest, ASidecarsTextInOtherLanguagesStays) {
+  std::ofstream(photos / "IMG_1.xmp")
+      << "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"Adobe XMP Core 7.0-c000\"><rdf:RDF "
+         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:title><rdf:Alt>"
+         "<rdf:li xml:lang=\"pt-PT\">Porto antigo</rdf:li><rdf:li xml:lang=\"x-default\">Old Porto</rdf:li>"
+         "</rdf:Alt></dc:title></rdf:Description></rdf:RDF></x:xmpmeta>";
+  const auto raw = (photos / "IMG_1.CR2").string();
+  ASSERT_EQ(fastWriteMasterVersionMetadataInsideExistingXMP(raw, "Title", "Porto at dusk"),
+            MetadataWriteOutcome::written);
+  ASSERT_EQ(fastWriteMasterVersionMetadataInsideExistingXMP(raw, "Description", "From the bridge"),
+            MetadataWriteOutcome::written);
+  const auto xmp = XMPFile::fromFile((photos / "IMG_1.xmp").string());
+  ASSERT_TRUE(xmp);
+  const std::vector<std::string> title = {"dc:title", "rdf:Alt", "rdf:li"};
+  EXPECT_EQ(xmp->valueAtPath(title), "Porto at dusk");
+  EXPECT_EQ(xmp->valuesAtPath(title), (std::vector<std::string>{"Porto antigo", "Porto at dusk"}));
+  EXPECT_EQ(xmp->otherLanguages("dc:title"), std::vector<std::string>{"pt-PT"});
+  const std::string text = tests::readText(photos / "IMG_1.xmp");
+  EXPECT_NE(text.find("<rdf:li xml:lang=\"x-default\">From the bridge</rdf:li>"), std::string::npos) << text;
+}
+
 }  // namespace
 }  // namespace tremoline::kit
