@@ -58,6 +58,7 @@ CatalogProbe::CatalogProbe(std::string path) : path_(std::move(path)) {
   auto status = fs::status(path_, ec);
   exists_ = !ec && fs::exists(status);
   isDirectory_ = exists_ && fs::is_directory(status);
+  isRegularFile_ = exists_ && fs::is_regular_file(status);
   isReadable_ = exists_ && ::access(path_.c_str(), R_OK) == 0;
   extension_ = extensionOf(path_);
   lowerExtension_ = lowered(extension_);
@@ -82,7 +83,8 @@ std::string CatalogProbe::parentPath() const {
 const std::vector<std::uint8_t>& CatalogProbe::header() const {
   if (!header_) {
     header_.emplace();
-    if (exists_ && !isDirectory_ && isReadable_) {
+    // Only a regular file is opened: a pipe would hold whoever reads it.
+    if (isRegularFile_ && isReadable_) {
       std::ifstream in(path_, std::ios::binary);
       std::vector<char> buffer(100);
       in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));

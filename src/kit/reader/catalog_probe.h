@@ -53,6 +53,7 @@ class CatalogProbe {
   bool exists_ = false;
   bool isDirectory_ = false;
   bool isReadable_ = false;
+  bool isRegularFile_ = false;
   bool isPackage_ = false;
   std::string extension_;
   std::string lowerExtension_;

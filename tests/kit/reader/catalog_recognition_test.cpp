@@ -186,6 +186,9 @@ TEST_F(RecognitionTest, ProbeSeesTheSQLiteHeader) {
   CatalogProbe pictures(at("Pictures"));
   EXPECT_TRUE(pictures.hasChild("IMG_0001.JPG", true));
   EXPECT_EQ(CatalogProbe(at("Upper.LRCAT")).lowerExtension(), "lrcat");
+  // A pipe named as a catalog is never opened: reading it would wait for a writer for ever.
+  ASSERT_EQ(::mkfifo(at("Pipe.lrcat").c_str(), 0600), 0);
+  EXPECT_FALSE(CatalogProbe(at("Pipe.lrcat")).hasSQLiteHeader());
 }
 
 TEST(TakeoutDetection, MarkerLayouts) {
