@@ -1,5 +1,6 @@
 #include "kit/metadata/xmp_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
@@ -247,12 +247,25 @@ XMPFile::XMPFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 XMPFile::~XMPFile() = default;
 
 std::unique_ptr<XMPFile> XMPFile::fromFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
+  // Without blocking, and only a regular file: a pipe named as a sidecar would wait for a writer.
+  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct Closer {
+    int descriptor;
+    ~Closer() { ::close(descriptor); }
+  } closer{descriptor};
+  struct stat info {};
+  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
+      static_cast<std::size_t>(info.st_size) > kMaxXmpBytes)
+    return nullptr;
   std::string data;
   char buffer[65536];
-  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-    data.append(buffer, static_cast<size_t>(in.gcount()));
+  for (;;) {
+    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return nullptr;
+    if (got == 0) break;
+    data.append(buffer, static_cast<size_t>(got));
     if (data.size() > kMaxXmpBytes) return nullptr;
   }
   if (data.empty()) return nullptr;

@@ -1,6 +1,7 @@
 #include "kit/reader/metadata_write_back.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <exiv2/exiv2.hpp>
@@ -405,6 +406,17 @@ TEST_F(MetadataWriteBackTest, ASidecarsTextInOtherLanguagesStays) {
   EXPECT_EQ(xmp->otherLanguages("dc:title"), std::vector<std::string>{"pt-PT"});
   const std::string text = tests::readText(photos / "IMG_1.xmp");
   EXPECT_NE(text.find("<rdf:li xml:lang=\"x-default\">From the bridge</rdf:li>"), std::string::npos) << text;
+}
+
+// A pipe where the sidecar would be is never opened (it would wait for a writer for ever) nor
+// replaced: the write says the sidecar cannot be read.
+TEST_F(MetadataWriteBackTest, APipeNamedAsTheSidecarIsNeitherReadNorReplaced) {
+  const auto pipe = photos / "IMG_1.xmp";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_EQ(reader->writeMetadataOutcome(*version("M1"), {{"Title", "Trip"}}), MetadataWriteOutcome::sidecarUnreadable);
+  EXPECT_EQ(fastWriteMasterVersionMetadataInsideExistingXMP((photos / "IMG_1.CR2").string(), "Title", "Trip"),
+            MetadataWriteOutcome::sidecarUnreadable);
+  EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 }  // namespace
