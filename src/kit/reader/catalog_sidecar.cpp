@@ -1,13 +1,12 @@
 #include "kit/reader/catalog_sidecar.h"
 
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "core/util/text_encoding.h"
 #include "kit/model/coding_error.h"
 #include "kit/model/model_log.h"
+#include "kit/sidecars/sidecar_model.h"
 #include "platform/crypto/digest.h"
 
 namespace tremoline::kit {
@@ -66,19 +65,19 @@ CatalogSidecar CatalogSidecar::decodeJSON(std::string_view json) {
 std::optional<std::string> sidecarUUID(const std::string& sidecarPath, const std::string& catalogPath) {
   std::error_code ec;
   if (std::filesystem::exists(sidecarPath, ec)) {
-    std::ifstream in(sidecarPath, std::ios::binary);
-    if (!in) {
+    // Read as any sidecar is: a pipe would hold the read, a huge file the memory.
+    const auto read = readSideCarFile(sidecarPath);
+    if (!read) {
       logFailure(catalogPath, "cannot read " + sidecarPath);
       return std::nullopt;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!core::isValidUTF8(text.str())) {
+    const std::string& text = *read;
+    if (!core::isValidUTF8(text)) {
       logSevere([&] { return "Failed to decode the sidecar UUID for catalog at path " + catalogPath; });
       return std::nullopt;
     }
     try {
-      return CatalogSidecar::decodeJSON(text.str()).uuid;
+      return CatalogSidecar::decodeJSON(text).uuid;
     } catch (const DecodingError& e) {
       logFailure(catalogPath, e.what());
       return std::nullopt;

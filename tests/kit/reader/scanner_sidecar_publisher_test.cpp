@@ -190,6 +190,14 @@ TEST(CatalogSidecar, ReadWhenPresentNeverWritten) {
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), R"({"uuid":"u","creationDate":1})");
 }
 
+// The sidecar is outside input: a pipe there is never opened, as it would wait for a writer for ever.
+TEST(CatalogSidecar, APipeIsNotRead) {
+  tests::TemporaryFolder folder;
+  const auto pipe = folder.file("Pipe.luminar.catalog.uuid");
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(sidecarUUID(pipe, folder.file("Pipe.luminar")));
+}
+
 TEST(CatalogSidecar, UnwritablePlaceStillGivesAStableIdentifier) {
   tests::TemporaryFolder folder;
   // A sidecar "inside" a regular file can never be written, whoever runs the test.
