@@ -278,10 +278,7 @@ bool luminar_layers::isKnownLayer(std::string_view identifier) {
 
 // ---- the proxy ----
 
-namespace {
-
-// The bytes of a state file, bounded; none (logged) when it cannot be read.
-std::optional<std::string> readStateFile(const std::string& path) {
+std::optional<std::string> readLuminarStateFile(const std::string& path) {
   // Opened without waiting (a pipe in the History folder would block the read for ever) and then
   // looked at through the open file: one look at the disk for what the reading needs.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -311,9 +308,11 @@ std::optional<std::string> readStateFile(const std::string& path) {
   return bytes;
 }
 
+namespace {
+
 template <class Proxy>
 std::shared_ptr<Proxy> proxyFromFile(const std::string& path, bool ai) {
-  const auto bytes = readStateFile(path);
+  const auto bytes = readLuminarStateFile(path);
   if (!bytes) return nullptr;
   try {
     auto state = ai ? Luminar4State::decodeAI(*bytes, path) : Luminar4State::decode(*bytes, path);

@@ -225,6 +225,10 @@ const std::vector<std::string>& luminarOnlyLayers();
 bool isKnownLayer(std::string_view identifier);
 }  // namespace luminar_layers
 
+/// The bytes of a state file of any Luminar generation, bounded; none (logged) when it cannot be read
+/// or is no regular file (a pipe is not waited on).
+std::optional<std::string> readLuminarStateFile(const std::string& path);
+
 /// What the adjustments of a version are read through, for every Luminar generation.
 class LuminarStateProxy {
  public:

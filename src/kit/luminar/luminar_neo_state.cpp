@@ -7,9 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "kit/luminar/luminar_tools.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -323,13 +321,10 @@ std::shared_ptr<LuminarNeoStateProxy> LuminarNeoStateProxy::fromFile(const std::
     TREMOLINE_KIT_LOG(LogLevel::error, "Failed to open the Luminar state info at: " + path + ".");
     return nullptr;
   }
-  const auto size = fs::is_regular_file(path, error) ? fs::file_size(path, error) : 0;
-  std::ifstream in(path, std::ios::binary);
-  if (!in || error || !fs::is_regular_file(path) || size > kMaximumStateBytes) return nullptr;
-  std::stringstream bytes;
-  bytes << in.rdbuf();
+  const auto bytes = readLuminarStateFile(path);
+  if (!bytes) return nullptr;
   try {
-    auto state = LuminarNeoState::decode(bytes.str(), path);
+    auto state = LuminarNeoState::decode(*bytes, path);
     state.stateId = fs::path(path).stem().string();
     state.imagePath = masterPath;
     return std::make_shared<LuminarNeoStateProxy>(std::move(state), orientation, isRaw);

@@ -4,9 +4,11 @@
 #include "kit/luminar/luminar_neo_state.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <set>
 
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "support/kit/luminar/luminar_fixture.h"
@@ -448,6 +450,40 @@ TEST(LuminarNeoState, CatalogImagesReadWithTheirEdits) {
   const auto plain = std::dynamic_pointer_cast<LuminarVersionDefinition>(again->version("IMG-MV"));
   ASSERT_TRUE(plain && plain->_adjustments);
   EXPECT_EQ(plain->_adjustments->origin(), DataOrigin::originalPartial);
+}
+
+// A Neo state "file" that is a pipe or a folder is no state: reading the catalog does not wait on it,
+// and each photo concerned is named.
+TEST(LuminarNeoState, AStateThatIsNoFileIsNotWaitedFor) {
+  TemporaryFolder folder;
+  const auto path = folder.file("Reise.luminarneo");
+  {
+    LuminarFixture fixture(path);
+    const auto volume = fixture.addVolume("VOL", "C:/");
+    const auto pathId = fixture.addPath(volume, "Users/anna/Pictures/Reise");
+    for (const std::string guid : {"PIPE", "FOLDER"}) {
+      LuminarImageRow image;
+      image.guid = guid;
+      image.fileName = guid + ".jpg";
+      image.pathId = pathId;
+      fixture.addState(fixture.addImage(image), guid + ".json", false, true);
+    }
+  }
+  const auto history = folder.path() / "History";
+  std::filesystem::create_directories(history / "FOLDER.json");
+  ASSERT_EQ(::mkfifo((history / "PIPE.json").c_str(), 0600), 0);
+  auto reader = LuminarCatalogHelper::make(path, {});
+  ASSERT_TRUE(reader);
+  reader->load(CatalogLoadingHint::standard);
+  for (const auto& version : reader->versions(nullptr)) {
+    const auto* luminar = dynamic_cast<const LuminarVersionDefinition*>(version.get());
+    ASSERT_TRUE(luminar && luminar->_adjustments);
+    EXPECT_EQ(luminar->_adjustments->origin(), DataOrigin::originalPartial) << luminar->_uuid;
+  }
+  std::set<std::string> reported;
+  for (const auto& issue : reader->readingIssues())
+    if (issue.kind == LuminarReadingIssue::Kind::unreadableState) reported.insert(issue.objectId);
+  EXPECT_EQ(reported, (std::set<std::string>{"FOLDER-MV", "PIPE-MV"}));
 }
 
 }  // namespace
