@@ -340,11 +340,17 @@ void SQLiteDatabaseCatalogHelper::copyDatabase(const std::string& main, const st
   if (!isWriteLocked(main) && !isOpenInWalMode(main)) {
     // Nobody has the catalog open: its files are copied as they are, and SQLite replays the log or
     // rolls back the left journal in the private folder, never beside the user's catalog.
-    std::error_code error;
-    fs::copy_file(main, destination, error);
-    if (!error && exists(wal)) fs::copy_file(wal, destination + "-wal", error);
-    if (!error && exists(journal)) fs::copy_file(journal, destination + "-journal", error);
-    if (error) throw CatalogError::cannotLoad(main + ": " + error.message());
+    // A failure names the file it concerns: a log that is no file (a pipe, a folder) hides the state.
+    const auto copy = [](const std::string& from, const std::string& to) {
+      std::error_code error;
+      if (const auto status = fs::status(from, error); !error && !fs::is_regular_file(status))
+        throw CatalogError::cannotLoad(from + ": not a regular file, so the catalog's state cannot be read");
+      fs::copy_file(from, to, error);
+      if (error) throw CatalogError::cannotLoad(from + ": " + error.message());
+    };
+    copy(main, destination);
+    if (exists(wal)) copy(wal, destination + "-wal");
+    if (exists(journal)) copy(journal, destination + "-journal");
     return;
   }
   // A program has it open: the online backup reads a consistent state and waits for the writer. The

@@ -133,6 +133,37 @@ TEST(SQLiteReaderBase, WorkingCopyIsPrivateConsistentAndRemovedOnUnload) {
   writer.close();
 }
 
+// A log or journal beside the catalog that is no file (a pipe, a folder) leaves its state unknown: the
+// load fails naming that file, without waiting on the pipe.
+TEST(SQLiteReaderBase, ALogBesideTheCatalogThatIsNoFileIsNamed) {
+  TempFolder folder;
+  const fs::path source = folder / "catalog.db";
+  makeSource(source, 1);
+  const fs::path temp = folder / "tmp";
+  fs::create_directories(temp);
+  const struct {
+    std::string companion;
+    bool pipe;
+  } cases[] = {{source.string() + "-wal", true}, {source.string() + "-journal", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.companion);
+    if (c.pipe)
+      ASSERT_EQ(::mkfifo(c.companion.c_str(), 0600), 0);
+    else
+      fs::create_directories(c.companion);
+    auto reader = makeReader(source, copySettings(temp));
+    ASSERT_TRUE(reader);
+    try {
+      reader->load(CatalogLoadingHint::forceCopy);
+      ADD_FAILURE() << "loaded";
+    } catch (const CatalogError& e) {
+      EXPECT_EQ(e.errorCase(), CatalogError::Case::cannotLoad);
+      EXPECT_EQ(e.payload().rfind(c.companion + ": not a regular file", 0), 0u) << e.payload();
+    }
+    fs::remove(c.companion);
+  }
+}
+
 TEST(SQLiteReaderBase, CopyRefusedWhenSpaceIsShortAndTheLoadCanBeRetried) {
   TempFolder folder;
   const fs::path source = folder / "catalog.db";
