@@ -16,7 +16,9 @@ int runProbe(tremoline::cli::CommandContext& context) {
   const std::string& path = context.arguments.front();
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) {
-    context.err << "tremoline probe: no such file: " << path << '\n';
+    // A folder or a pipe is there, and is no image file; only what is not there is "no such file".
+    const bool there = std::filesystem::exists(path, ec);
+    context.err << "tremoline probe: " << (there ? "not a regular file: " : "no such file: ") << path << '\n';
     return tremoline::cli::kExitFailure;
   }
   // The image libraries' messages about the file go to the log, naming it.

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -714,6 +715,28 @@ TEST(CliOutput, StdoutHoldsOnlyTheCommandsOutputWithCorruptRawFiles) {
   EXPECT_EQ(plain.err, "");
   EXPECT_NE(readAll(folder.path() / "run.log").find("Exiv2: " + (tree / "IMG_2.NEF").string() + ": "),
             std::string::npos);
+}
+
+// A pipe given where a catalog or an image is expected is never opened, which would wait for a writer
+// for ever; a path that is there is not told as missing.
+TEST(CliOutput, APipeOrAFolderGivenAsAPathIsToldWithoutWaiting) {
+  tremoline::tests::TemporaryFolder folder;
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe.lrcat").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder.path() / "pipe.jpg").c_str(), 0600), 0);
+  fs::create_directories(folder.path() / "folder.jpg");
+  const auto identified = runTremoline(folder.path(), {"identify", "pipe.lrcat"});
+  EXPECT_NE(identified.out.find("not an SQLite database"), std::string::npos) << identified.out << identified.err;
+  const struct {
+    const char* path;
+    const char* told;
+  } probes[] = {{"pipe.jpg", "not a regular file: pipe.jpg"},
+                {"folder.jpg", "not a regular file: folder.jpg"},
+                {"missing.jpg", "no such file: missing.jpg"}};
+  for (const auto& p : probes) {
+    const auto run = runTremoline(folder.path(), {"probe", p.path});
+    EXPECT_EQ(run.status, 1) << p.path;
+    EXPECT_NE(run.err.find(p.told), std::string::npos) << run.err;
+  }
 }
 
 // A name a source holds may carry escape sequences that would recolour or rewrite the terminal's
