@@ -600,8 +600,8 @@ std::optional<fs::path> PathCopyItemTask::earlierNumberedCopy(const std::string&
     const auto spelling = coordinator.folderNames().spellingIn(toFolder_.string(), numberedName(name, n));
     if (!spelling) return std::nullopt;
     const fs::path candidate = toFolder_ / *spelling;
-    if (!existsFollowingLinks(candidate)) continue;
-    coordinator.requireInsideDestination(candidate.string());
+    // Only a file inside can be an earlier copy: a link out of the tree under that name is none.
+    if (!existsFollowingLinks(candidate) || !coordinator.isInsideDestination(candidate.string())) continue;
     // A copy another item of this run holds or took is not this item's.
     if (coordinator.wasWrittenByRun(candidate.string()) || coordinator.wasReused(candidate.string())) continue;
     if (haveSameBytes(fromPath_, candidate) && reuseIdentical_(candidate.string(), coordinator)) return candidate;
