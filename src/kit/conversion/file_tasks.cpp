@@ -48,6 +48,17 @@ bool existsFollowingLinks(const fs::path& path) {
   return fs::exists(path, ec);
 }
 
+// Whether anything holds the name, a link to nothing or out of the tree included: no copy takes it.
+bool nameIsTaken(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+bool isLink(const fs::path& path) {
+  std::error_code ec;
+  return fs::is_symlink(fs::symlink_status(path, ec));
+}
+
 // Copies what is left of `source` into `target` in the kernel, else by reading and writing; false
 // with `error` set when the bytes did not all arrive (a file that shrinks while copied included).
 bool copyBytes(int source, int target, off_t remaining, int& error) {
@@ -624,7 +635,9 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
       createdObjectType_ == CatalogObjectType::preview ? std::optional<mode_t>(0666) : std::nullopt;
   // Through the opened folder, a copy under one plain name stays inside without a check of its own.
   const bool through = folder_ && folder_->holdsPath(first);
-  if (!through) coordinator.requireInsideDestination(first.string());
+  // A link under the name is passed over for a free name (below): then only the folder must lie inside.
+  if (!through)
+    coordinator.requireInsideDestination(isLink(first) && !allowCollisions_ ? toFolder_.string() : first.string());
   if (reuseIdentical_ && haveSameBytes(fromPath_, first) && reuseIdentical_(first.string(), coordinator)) {
     coordinator.noteReusedFile(first.string());
   } else if (const auto earlier = reuseIdentical_ ? earlierNumberedCopy(name, coordinator) : std::nullopt) {
@@ -644,14 +657,13 @@ std::unique_ptr<TaskResult> PathCopyItemTask::copy(CoordinatorTaskContext&, Conv
     if (!allowCollisions_) {
       unsigned long long n = 0;
       auto& names = coordinator.folderNames();
-      for (destination = toFolder_ / claimedName(&names, toFolder_.string(), name, n);
-           existsFollowingLinks(destination);)
+      for (destination = toFolder_ / claimedName(&names, toFolder_.string(), name, n); nameIsTaken(destination);)
         destination = toFolder_ / claimedName(&names, toFolder_.string(), name, ++n);
     }
-    if (destination.filename() != planned.filename()) {
+    if (destination.filename() != planned.filename())
       coordinator.setCollision(destination.string(), standardizedFilePath(fromPath_.string()));
+    if (destination != first || destination.filename() != planned.filename())
       coordinator.requireInsideDestination(destination.string());
-    }
     copyItem(fromPath_, destination, mode, &coordinator.folderNames());
     // A preview's name is the writer's own, no name of the source's.
     if (destination.filename() != asGiven && createdObjectType_ != CatalogObjectType::preview)

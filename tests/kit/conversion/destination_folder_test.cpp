@@ -115,12 +115,8 @@ TEST(DestinationFolder, CopiesThroughItTakeTheNamesOfTheCopyPathByPath) {
       const fs::path into = d.root / (through ? "through" : "byPath");
       fs::create_directories(into);
       for (const auto& name : c.present) testing::writeFile(into / name, "old " + name);
+      // Both ways, a link to nothing holds its name: the copy takes the next.
       if (c.danglingLink) fs::create_symlink(d.outside / "nothing", into / "IMG_0001.JPG");
-      if (c.danglingLink && !through) {
-        // Path by path, a link to nothing passes for a free name and the copy then fails.
-        EXPECT_THROW(d.copy("IMG_0001.JPG", into, through), FilePathError) << c.what;
-        continue;
-      }
       EXPECT_EQ(fs::path(d.copy("IMG_0001.JPG", into, through)).filename(), c.expected) << c.what;
       EXPECT_EQ(testing::readFile(into / c.expected), "new") << c.what;
       for (const auto& name : c.present) EXPECT_EQ(testing::readFile(into / name), "old " + name) << c.what;

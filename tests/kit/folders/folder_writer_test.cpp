@@ -143,28 +143,40 @@ TEST(FolderWriter, AMergeRunAgainKeepsAPairWhoseSidecarsHaveTheirWholeNames) {
     EXPECT_EQ(issue.details.find("copied as"), std::string::npos) << issue.catalogObject << ": " << issue.details;
 }
 
-// A merge looks for an earlier run's numbered copy of a photo; a link of that name leading out of the
-// tree is none, and the photo gets the next free name instead of failing as written outside.
-TEST(FolderWriter, AMergePassesOverANumberedNameThatIsALinkOutOfTheTree) {
-  tests::TemporaryFolder folder;
-  const fs::path source = folder.path() / "Photos";
-  const auto jpeg = testing::datedJpeg("2019:06:21 10:00:00", std::nullopt);
-  testing::writeBytes(source / "IMG_1.JPG", jpeg);
-  const fs::path masters = folder.path() / "dest" / "Out" / "Masters";
-  testing::writeText(masters / "IMG_1.JPG", "another photo");
-  const fs::path outside = folder.path() / "Elsewhere" / "IMG_11.JPG";
-  testing::writeBytes(outside, jpeg);
-  fs::create_symlink(outside, masters / "IMG_11.JPG");
-  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
-  options.copyReferencedMasterFiles_ = true;
-  options.mergeIdenticalFiles_ = true;
-  const auto outcome = convertIntoFolders(sampleReader(source), options);
-  ASSERT_TRUE(outcome.result);
-  EXPECT_EQ(outcome.result->masterCount().actual, 1) << outcome.result->csvData().value_or("");
-  EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
-  EXPECT_TRUE(tests::readText(masters / "IMG_12.JPG") == tests::readText(source / "IMG_1.JPG"));
-  EXPECT_TRUE(fs::is_symlink(masters / "IMG_11.JPG"));
-  EXPECT_EQ(tests::readText(masters / "IMG_1.JPG"), "another photo");
+// A merge into a tree whose names are taken by links (out of the tree, or to nothing): no link is an
+// earlier copy or a free name, and each photo gets the next free name instead of failing, whether
+// copies are made several at a time or one by one beside their previews.
+TEST(FolderWriter, AMergePassesOverNamesTakenByLinks) {
+  for (const auto previews : {PreviewImportType::Never, PreviewImportType::Always}) {
+    SCOPED_TRACE(static_cast<int>(previews));
+    tests::TemporaryFolder folder;
+    const fs::path source = folder.path() / "Photos";
+    const auto jpeg = testing::datedJpeg("2019:06:21 10:00:00", std::nullopt);
+    testing::writeBytes(source / "IMG_1.JPG", jpeg);
+    testing::writeBytes(source / "IMG_2.JPG", testing::datedJpeg("2019:06:22 10:00:00", std::nullopt));
+    testing::writeBytes(source / "IMG_3.JPG", testing::datedJpeg("2019:06:23 10:00:00", std::nullopt));
+    const fs::path masters = folder.path() / "dest" / "Out" / "Masters";
+    testing::writeText(masters / "IMG_1.JPG", "another photo");
+    const fs::path outside = folder.path() / "Elsewhere" / "IMG_11.JPG";
+    testing::writeBytes(outside, jpeg);
+    fs::create_symlink(outside, masters / "IMG_11.JPG");
+    fs::create_symlink(outside, masters / "IMG_2.JPG");
+    fs::create_symlink(folder.path() / "nothing.jpg", masters / "IMG_3.JPG");
+    FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+    options.copyReferencedMasterFiles_ = true;
+    options.mergeIdenticalFiles_ = true;
+    options.previewImportType_ = previews;
+    const auto outcome = convertIntoFolders(sampleReader(source), options);
+    ASSERT_TRUE(outcome.result);
+    EXPECT_EQ(outcome.result->masterCount().actual, 3) << outcome.result->csvData().value_or("");
+    EXPECT_EQ(outcome.result->issueCounts(CatalogCreatorIssueCategory::taskError).second, 0u);
+    for (const auto& [copy, original] : std::map<std::string, std::string>{
+             {"IMG_12.JPG", "IMG_1.JPG"}, {"IMG_21.JPG", "IMG_2.JPG"}, {"IMG_31.JPG", "IMG_3.JPG"}})
+      EXPECT_TRUE(tests::readText(masters / copy) == tests::readText(source / original)) << copy;
+    for (const char* link : {"IMG_11.JPG", "IMG_2.JPG", "IMG_3.JPG"}) EXPECT_TRUE(fs::is_symlink(masters / link));
+    EXPECT_TRUE(tests::readText(outside) == std::string(jpeg.begin(), jpeg.end()));
+    EXPECT_EQ(tests::readText(masters / "IMG_1.JPG"), "another photo");
+  }
 }
 
 TEST(FolderWriter, ConvertsATreeIntoALayoutWithSidecarsAndReadsItBack) {
