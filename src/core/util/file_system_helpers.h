@@ -65,6 +65,11 @@ std::optional<std::string> localizedName(const std::filesystem::path& url);
 /// The path itself when free, else "<dir>/<stem>N.<ext>" for N = 1, 2 ...
 std::filesystem::path uniquePath(const std::filesystem::path& path);
 
+/// The bytes of the regular file at `path`, read without blocking (a pipe named as the file would
+/// wait for a writer for ever); none for another kind of file, one larger than `maxBytes` (also one
+/// that grows past it while read) or one that cannot be read.
+std::optional<std::string> readBoundedRegularFile(const std::string& path, std::uint64_t maxBytes);
+
 /// The system's text for an errno value in English, whatever the user's locale: logs and issue texts are
 /// English, and strerror would answer in the language of LC_MESSAGES.
 std::string systemErrorText(int error);

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/util/file_system_helpers.h"
 #include "core/util/text_encoding.h"
 #include "kit/metadata/metadata_text_detail.h"
 #include "kit/metadata/xml_text_detail.h"
@@ -247,29 +248,10 @@ XMPFile::XMPFile(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 XMPFile::~XMPFile() = default;
 
 std::unique_ptr<XMPFile> XMPFile::fromFile(const std::string& path) {
-  // Without blocking, and only a regular file: a pipe named as a sidecar would wait for a writer.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
-  struct Closer {
-    int descriptor;
-    ~Closer() { ::close(descriptor); }
-  } closer{descriptor};
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::size_t>(info.st_size) > kMaxXmpBytes)
-    return nullptr;
-  std::string data;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return nullptr;
-    if (got == 0) break;
-    data.append(buffer, static_cast<size_t>(got));
-    if (data.size() > kMaxXmpBytes) return nullptr;
-  }
-  if (data.empty()) return nullptr;
-  return fromData(data);
+  // Only a regular file: a pipe named as a sidecar would wait for a writer.
+  const auto data = core::readBoundedRegularFile(path, kMaxXmpBytes);
+  if (!data || data->empty()) return nullptr;
+  return fromData(*data);
 }
 
 std::unique_ptr<XMPFile> XMPFile::fromData(const std::vector<uint8_t>& data) {

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 
+#include "core/util/file_system_helpers.h"
 #include "core/util/text_encoding.h"
 #include "kit/model/catalog_labels.h"
 #include "kit/model/version_preview.h"
@@ -321,30 +322,8 @@ std::optional<std::string> sideCarRefusal(const std::string& path) {
 
 std::optional<std::string> readSideCarFile(const std::string& path) {
   if (sideCarRefusal(path)) return std::nullopt;
-  // Without blocking: what was a file when looked at may be a pipe by now.
-  const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return std::nullopt;
-  struct Closer {
-    int descriptor;
-    ~Closer() { ::close(descriptor); }
-  } closer{descriptor};
-  struct stat info {};
-  if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) ||
-      static_cast<std::uint64_t>(info.st_size) > kMaximumSideCarFileSize) {
-    return std::nullopt;
-  }
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(descriptor, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return std::nullopt;
-    if (got == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(got));
-    if (bytes.size() > kMaximumSideCarFileSize) return std::nullopt;
-  }
-  return bytes;
+  // What was a file when looked at may be a pipe by now.
+  return core::readBoundedRegularFile(path, kMaximumSideCarFileSize);
 }
 
 std::optional<std::string> readSideCarText(const std::string& path) {
