@@ -13,15 +13,9 @@
 #include <vector>
 
 #include "core/util/path_string_helpers.h"
-#include "kit/captureone/creator/captureone_catalog_creator.h"
-#include "kit/conversion/conversion_run.h"
 #include "kit/folders/folders_catalog_creator.h"
-#include "kit/lightroom/creator/lightroom_catalog_creator.h"
-#include "kit/luminar/creator/luminar_catalog_creator.h"
-#include "kit/luminar/luminar_definitions.h"
-#include "kit/photos/creator/new_apple_photos_catalog_creator.h"
-#include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "support/file_text.h"
+#include "support/kit/copying_conversion.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/engine/namesake_masters.h"
 #include "support/temporary_folder.h"
@@ -37,42 +31,8 @@ const std::vector<std::string> kDestinations = {"Lightroom",   "Capture One", "L
 // One run of `catalog` into `destination` laid out by `layout`; the run is expected to succeed.
 std::optional<CatalogCreatorResult> convert(const std::string& destination, const testing::FakeCatalog& catalog,
                                             const fs::path& out, FolderLayoutType layout) {
-  const auto reader = std::make_shared<testing::FakeReader>(catalog);
-  const auto resultOf = [](const auto& outcome) {
-    EXPECT_FALSE(outcome.error);
-    return outcome.result;
-  };
-  if (destination == "Lightroom") {
-    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
-    options._copyReferencedMasterFiles = true;
-    options._folderLayout = layout;
-    return resultOf(convertIntoLightroom(reader, options));
-  }
-  if (destination == "Capture One") {
-    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
-    options._copyReferencedMasterFiles = true;
-    options._folderLayout = layout;
-    return resultOf(convertIntoCaptureOne(reader, options));
-  }
-  for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
-    if (destination == displayName(version)) {
-      LuminarCatalogCreatorOptions options("Converted", out.string());
-      options.appVersion = version;
-      options._copyReferencedMasterFiles = true;
-      options._folderLayout = layout;
-      return resultOf(convertIntoLuminar(reader, options));
-    }
-  if (destination == "Photos") {
-    NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
-    options._copyReferencedMasterFiles = true;
-    options._folderLayout = layout;
-    return resultOf(
-        runConversion(reader, NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
-  }
-  EXPECT_EQ(destination, "Folder tree");
-  FoldersCatalogCreatorOptions options("Tree", out.string(), layout);
-  options.copyReferencedMasterFiles_ = true;
-  return resultOf(convertIntoFolders(reader, options));
+  return testing::copyingConversion(destination, std::make_shared<testing::FakeReader>(catalog), out,
+                                    testing::CopyingRun{true, layout});
 }
 
 // A relative path as a Mac's or a PC's disk compares it: a PC drops a name's trailing dots and spaces.

@@ -32,19 +32,23 @@ std::optional<CatalogCreatorResult> resultOf(const Outcome& outcome) {
 }  // namespace
 
 std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,
-                                                      const std::string& lightroomCatalog,
-                                                      const std::filesystem::path& out, bool takeVideos) {
-  const auto reader = lightroomReader(lightroomCatalog);
+                                                      const std::shared_ptr<CatalogHelper>& reader,
+                                                      const std::filesystem::path& out, const CopyingRun& run) {
+  const auto laidOut = [&run](auto& options) {
+    if (run.layout) options._folderLayout = *run.layout;
+  };
   if (destination == "Lightroom") {
     LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, out.string());
     options._copyReferencedMasterFiles = true;
-    options._ignoreVideos = !takeVideos;
+    options._ignoreVideos = !run.takeVideos;
+    laidOut(options);
     return resultOf(convertIntoLightroom(reader, options));
   }
   if (destination == "Capture One") {
     CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, out.string());
     options._copyReferencedMasterFiles = true;
-    options._ignoreVideos = !takeVideos;
+    options._ignoreVideos = !run.takeVideos;
+    laidOut(options);
     return resultOf(convertIntoCaptureOne(reader, options));
   }
   for (const auto version : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
@@ -52,22 +56,30 @@ std::optional<CatalogCreatorResult> copyingConversion(const std::string& destina
       LuminarCatalogCreatorOptions options("Converted", out.string());
       options.appVersion = version;
       options._copyReferencedMasterFiles = true;
-      options._ignoreVideos = !takeVideos;
+      options._ignoreVideos = !run.takeVideos;
+      laidOut(options);
       return resultOf(convertIntoLuminar(reader, options));
     }
   if (destination == "Photos") {
     NewApplePhotosCatalogCreatorOptions options("Converted", out.string());
     options._copyReferencedMasterFiles = true;
-    options._ignoreVideos = !takeVideos;
+    options._ignoreVideos = !run.takeVideos;
+    laidOut(options);
     return resultOf(
         runConversion(reader, NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(options))));
   }
   EXPECT_EQ(destination, "Folder tree");
-  FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+  FoldersCatalogCreatorOptions options("Tree", out.string(), run.layout.value_or(FolderLayoutType::YearMonth));
   options.exportSidecarXMP_ = true;
   options.copyReferencedMasterFiles_ = true;
-  options.ignoreVideos_ = !takeVideos;
+  options.ignoreVideos_ = !run.takeVideos;
   return resultOf(convertIntoFolders(reader, options));
+}
+
+std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,
+                                                      const std::string& lightroomCatalog,
+                                                      const std::filesystem::path& out, bool takeVideos) {
+  return copyingConversion(destination, lightroomReader(lightroomCatalog), out, CopyingRun{takeVideos, std::nullopt});
 }
 
 std::vector<std::string> lossLinesNaming(const CatalogCreatorResult& result, const std::string& name) {
