@@ -2612,6 +2612,7 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     withoutVideoMembers(expected);
     actual = withLuminarCopiesPaired(std::move(actual), expected);
     for (auto* listing : {&expected, &actual}) normalizeForLuminar(*listing);
+    testing::withPeopleKeptAsShown(expected, actual);
     withAlbumsAtTheTop(expected, actual);
   }
   // A Luminar catalog, written or read, holds a further version as a second image of its file.

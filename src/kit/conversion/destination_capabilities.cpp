@@ -57,6 +57,16 @@ DestinationLoss facesLoss(std::string reason) {
            {"keywords", "person", "", false, LossScope::person}}};
 }
 
+// A person keyword of a photo becomes one of the names of people Luminar keeps, which are the
+// persons the photo shows.
+DestinationLoss luminarFacesLoss() {
+  auto loss = facesLoss(
+      "Luminar has no faces: only the names of the people on a photo are kept in the migration "
+      "database");
+  loss.fields.push_back({"versions", "peopleShown", "", false, LossScope::person});
+  return loss;
+}
+
 // The regions of people found in videos; a face row on a video has a match key of "video:...".
 DestinationLoss videoRegionsLoss(std::string reason) {
   DestinationLoss loss{Feature::faces, "Face regions in videos", std::move(reason), {{"faces", "", "video:"}}, {}, true};
@@ -168,7 +178,7 @@ std::vector<LossField> catalogMetadataFields() {
   for (const char* field : {"creditLine", "category", "supplementalCategories", "intellectualGenre", "scene",
                             "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
                             "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
-                            "captionWriter", "copyrightUrl", "event", "dateCreated", "exposureBias", "focalLength35mm",
+                            "captionWriter", "copyrightUrl", "event", "dateCreated", "peopleShown", "exposureBias", "focalLength35mm",
                             "serialNumber", "direction", "exposureProgram", "meteringMode", "lightSource",
                             "whiteBalanceMode", "exposureMode", "sceneCaptureType", "lensRange", "userComment"})
     fields.push_back({"versions", field});
@@ -183,6 +193,13 @@ std::vector<LossField> catalogMetadataFields() {
     fields.push_back({"videos", field});
   fields.push_back({"keywords", "", "", false, LossScope::version});
   return fields;
+}
+
+// The persons an image's IPTC names as shown beside its person keywords, which the listing compares
+// apart from the keywords.
+DestinationLoss peopleShownLoss(std::string reason) {
+  return {Feature::peopleShown, "Persons shown that no person keyword names", std::move(reason),
+          {{"versions", "peopleShown"}}};
 }
 
 DestinationLoss faceScoresLoss(std::string reason) {
@@ -612,6 +629,8 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            // A video's flag becomes a keyword of its variant, as a photo's does.
            [](const VideoVersionDefinition& video) { return video.flagStatus() != PhotoStatusFlag::none; }},
           facesLoss("Capture One keeps no face regions: the people become keywords"),
+          peopleShownLoss("a Capture One catalog has no field for the persons an image shows: only the people "
+                          "keywords name arrive, as keywords"),
           favouritesLoss("Capture One has no favourite mark"),
           keywordSynonymsLoss("the Capture One writer writes no keyword synonyms, and Capture One exports every "
                               "keyword"),
@@ -917,7 +936,7 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
            "Keywords",
            "Luminar has no keywords: they are kept in the migration database",
            {{"versions", "keywords"}, {"keywords", "", "", false, LossScope::version}}},
-          facesLoss("Luminar has no faces: only the names of the people on a photo are kept in the migration database"),
+          luminarFacesLoss(),
           pairedJpegsLoss("a Luminar image is a photo's one file: the raw file arrives, the JPEG kept with it does "
                           "not"),
           {Feature::titlesAndCaptions,
@@ -1114,6 +1133,7 @@ DestinationCapabilities applePhotos() {
                "Apple Photos has no star ratings",
                {{"versions", "rating"}, {"videos", "rating"}}},
               facesLoss("the Photos writer writes no faces"),
+              peopleShownLoss("the Photos writer keeps no IPTC field of the persons an image shows"),
               {Feature::developTools,
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
                "vignettes, luma curves, noise reduction without a radius, colour noise reduction, local corrections, "

@@ -37,6 +37,7 @@ enum class DestinationFeature {
   faces,
   faceScores,
   peopleWithoutPhotos,
+  peopleShown,
   keywords,
   keywordHierarchy,
   keywordSynonyms,

@@ -34,6 +34,8 @@ std::string displayName(DestinationFeature feature) {
       return "Face detection scores";
     case Feature::peopleWithoutPhotos:
       return "People without photos";
+    case Feature::peopleShown:
+      return "Persons shown (IPTC)";
     case Feature::keywords:
       return "Keywords";
     case Feature::keywordHierarchy:
@@ -107,6 +109,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::faces,
                                                         Feature::faceScores,
                                                         Feature::peopleWithoutPhotos,
+                                                        Feature::peopleShown,
                                                         Feature::keywords,
                                                         Feature::keywordHierarchy,
                                                         Feature::keywordSynonyms,

@@ -316,6 +316,10 @@ std::function<bool(const VersionDefinition&)> versionTest(Feature feature, Catal
         const auto metadata = v.metadata();
         return metadata && (!metadata->creator().value_or("").empty() || !metadata->copyright().value_or("").empty());
       };
+    case Feature::peopleShown: {
+      auto* keywords = capability<HasKeywords>(&reader);
+      return [keywords](const VersionDefinition& v) { return holdsPeopleShownBesideKeywords(v, keywords); };
+    }
     case Feature::timeOffsets:
       return hasTimeZone;
     case Feature::timeZoneNames:

@@ -15,6 +15,7 @@
 namespace tremoline::kit {
 
 class CatalogHelper;
+class HasKeywords;
 class MetaContainer;
 class ConversionCoordinator;
 class PhotoDefinition;
@@ -82,6 +83,9 @@ bool hasDateCreatedTimeApartFromCapture(const VersionDefinition& version);
 /// the creator's contact info, the creator's job title, caption writers, a copyright URL or an
 /// event (the texts the Photos writer gives no column).
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
+/// Whether that record names persons shown that none of the version's person keywords (as the
+/// reader gives them) names: those a destination keeping people as keywords alone loses.
+bool holdsPeopleShownBesideKeywords(const PhotoDefinition& version, HasKeywords* keywords);
 /// The title the writers give a version: its catalog's, else its metadata container's.
 std::optional<std::string> writtenTitle(const VersionDefinition& version);
 VersionLossTest ownNameTest(const ConversionCoordinator& coordinator, bool besideTitle, bool firstVersionIsThePhoto);

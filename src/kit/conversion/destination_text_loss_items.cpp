@@ -13,6 +13,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/metadata/xmp_metadata.h"
 #include "kit/model/catalog_definitions.h"
+#include "kit/reader/keyword_capabilities.h"
 
 namespace tremoline::kit::loss_items {
 
@@ -147,6 +148,22 @@ bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {
   const auto& iptc = *container->iptc;
   return givenTexts(iptc.status.creditLine) || givenText(iptc.copyright.copyrightInfoUrl) ||
          givenText(iptc.extended.event);
+}
+
+bool holdsPeopleShownBesideKeywords(const PhotoDefinition& version, HasKeywords* keywords) {
+  // A Lightroom packet that names no person shown holds none, and is not parsed for the test.
+  if (const auto metadata = version.metadata())
+    if (const auto* lightroom = dynamic_cast<const LightroomMetadataSource*>(metadata.get()))
+      if (const auto packet = lightroom->xmp();
+          packet && !xmpPacketMayName(std::string_view(reinterpret_cast<const char*>(packet->data()), packet->size()),
+                                      {"PersonInImage"}))
+        return false;
+  const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
+  if (!container || !container->iptc || !container->iptc->extended.peopleShown) return false;
+  std::vector<CatalogKeyword> own;
+  if (keywords)
+    if (auto found = keywords->keywords(&version)) own = std::move(*found);
+  return !peopleShownBesideKeywords(*container->iptc, own).empty();
 }
 
 }  // namespace tremoline::kit::loss_items

@@ -273,6 +273,21 @@ std::optional<std::string> creatorText(const IPTC::Contact& contact) {
   return text;
 }
 
+std::vector<std::string> peopleShownBesideKeywords(const IPTC& iptc, const std::vector<CatalogKeyword>& keywords) {
+  std::vector<std::string> names;
+  if (!iptc.extended.peopleShown) return names;
+  for (const auto& name : *iptc.extended.peopleShown) {
+    if (name.empty()) continue;
+    const bool keyword = std::any_of(keywords.begin(), keywords.end(), [&](const CatalogKeyword& k) {
+      return k.type == CatalogKeywordType::person && k.name == name;
+    });
+    if (!keyword) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  return names;
+}
+
 // ---- The container of a definition ----
 
 std::shared_ptr<MetaContainer> MetaUtilities::makeMetaContainer(const PhotoDefinition& definition, bool includeName,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/imaging/property_value.h"
+#include "kit/metadata/catalog_keyword.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/image_property_dictionary.h"
 #include "kit/metadata/iptc.h"
@@ -83,5 +84,9 @@ void writeGPS(const EXIF::ExifGPS& gps, const std::string& path);
 
 /// The creators joined with ", ".
 std::optional<std::string> creatorText(const IPTC::Contact& contact);
+
+/// The persons an image's IPTC names as shown that none of its person keywords names, sorted and
+/// without repeats: those a catalog of people and keywords holds only in the IPTC field.
+std::vector<std::string> peopleShownBesideKeywords(const IPTC& iptc, const std::vector<CatalogKeyword>& keywords);
 
 }  // namespace tremoline::kit

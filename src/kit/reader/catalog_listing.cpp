@@ -705,6 +705,7 @@ ListingRow versionRow(const ListingSource& source, const std::map<std::string, s
   moveFields(row, fields);
   listing_detail::insertFieldsAfter(row.fields, "creatorUrl", listing_detail::iptcDetailFields(iptc));
   listing_detail::insertFieldsAfter(row.fields, "flash", listing_detail::exifDetailFields(exif));
+  listing_detail::insertFieldsAfter(row.fields, "people", {listing_detail::peopleShownField(iptc, keywords)});
   auto created = listing_detail::dateCreatedField(iptc, exif, version->captureDate(), version->captureDateOffset());
   listing_detail::insertFieldsAfter(row.fields, "event", {std::move(created)});
   if (const auto stack = version->adjustments())

@@ -8,6 +8,7 @@
 #include <string>
 #include <type_traits>
 
+#include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/catalog_listing_sink.h"
@@ -78,6 +79,13 @@ std::vector<ListingField> iptcDetailFields(const IPTC* iptc) {
       field("copyrightUrl", [](const IPTC& i) { return text(i.copyright.copyrightInfoUrl); }),
       field("event", [](const IPTC& i) { return text(i.extended.event); }),
   };
+}
+
+ListingField peopleShownField(const IPTC* iptc, const std::vector<CatalogKeyword>& keywords) {
+  // A person a keyword names is compared among "people": here are those only the IPTC field names.
+  auto names = iptc ? peopleShownBesideKeywords(*iptc, keywords) : std::vector<std::string>{};
+  if (names.empty()) return {"peopleShown", none(), {}};
+  return {"peopleShown", std::move(names), {}, false};
 }
 
 std::vector<ListingField> exifDetailFields(const EXIF* exif) {

@@ -20,6 +20,9 @@ namespace tremoline::kit::listing_detail {
 
 /// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
+/// "peopleShown": the persons the IPTC record names as shown that no person keyword of the
+/// version names, null without any.
+ListingField peopleShownField(const IPTC* iptc, const std::vector<CatalogKeyword>& keywords);
 /// "exposureBias", "focalLength35mm", "serialNumber", "lensRange", "direction", "exposureProgram",
 /// "meteringMode", "lightSource", "whiteBalanceMode", "exposureMode", "sceneCaptureType" and "userComment",
 /// null without a record.

@@ -74,6 +74,28 @@ const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& sec
   return nullptr;
 }
 
+void withPeopleKeptAsShown(const CatalogListing& expected, CatalogListing& actual) {
+  for (auto& section : actual.sections) {
+    if (section.name != "versions") continue;
+    for (auto& row : section.rows) {
+      const auto* source = rowKeyed(expected, "versions", row.matchKey);
+      const auto* people = source ? source->field("people") : nullptr;
+      const auto* paths = people ? std::get_if<std::vector<std::string>>(&people->value) : nullptr;
+      if (!paths) continue;
+      for (auto& field : row.fields) {
+        auto* shown = field.name == "peopleShown" ? std::get_if<std::vector<std::string>>(&field.value) : nullptr;
+        if (!shown) continue;
+        std::erase_if(*shown, [&](const std::string& name) {
+          return std::any_of(paths->begin(), paths->end(), [&](const std::string& path) {
+            return path.substr(path.rfind('|') == std::string::npos ? 0 : path.rfind('|') + 1) == name;
+          });
+        });
+        if (shown->empty()) field.value = std::monostate{};
+      }
+    }
+  }
+}
+
 std::string valueOf(const ListingRow& row, const char* name) {
   const auto* field = row.field(name);
   return field ? listingValueText(field->value) : "null";

@@ -27,6 +27,10 @@ bool isAtOrBelow(const std::string& path, const std::string& keyword);
 /// The section's row of the match key, null where there is none.
 const ListingRow* rowKeyed(const CatalogListing& listing, const std::string& section, const std::string& key);
 
+/// Takes out of the second listing's "peopleShown" the names the first listing's row of the photo
+/// has among its people (the leaves of their paths): a destination without person keywords keeps
+/// a photo's people as the persons it shows, its loss of the people being one of its own.
+void withPeopleKeptAsShown(const CatalogListing& expected, CatalogListing& actual);
 /// A keyword the source lists as used that none of its photos or videos carries (nor anything below
 /// it) may read back as unused.
 std::vector<AllowedLoss> keywordsNoPhotoUses(const CatalogListing& expected, const CatalogListing& actual);
