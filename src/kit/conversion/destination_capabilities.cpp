@@ -175,12 +175,39 @@ std::vector<LossField> catalogMetadataFields() {
         "aperture",      "shutter",      "iso",       "focalLength", "flash",   "orientation", "rotation",
         "width",         "height"})
     fields.push_back({"versions", field});
-  for (const char* field : {"creditLine", "category", "supplementalCategories", "intellectualGenre", "scene",
-                            "subjectCode", "creatorAddress", "creatorCity", "creatorRegion", "creatorPostalCode",
-                            "creatorCountry", "creatorPhone", "creatorEmail", "creatorUrl", "creatorJobTitle",
-                            "captionWriter", "copyrightUrl", "event", "dateCreated", "peopleShown", "exposureBias", "focalLength35mm",
-                            "serialNumber", "direction", "exposureProgram", "meteringMode", "lightSource",
-                            "whiteBalanceMode", "exposureMode", "sceneCaptureType", "lensRange", "userComment"})
+  for (const char* field : {"creditLine",
+                            "category",
+                            "supplementalCategories",
+                            "intellectualGenre",
+                            "scene",
+                            "subjectCode",
+                            "creatorAddress",
+                            "creatorCity",
+                            "creatorRegion",
+                            "creatorPostalCode",
+                            "creatorCountry",
+                            "creatorPhone",
+                            "creatorEmail",
+                            "creatorUrl",
+                            "creatorJobTitle",
+                            "captionWriter",
+                            "copyrightUrl",
+                            "copyrightStatus",
+                            "event",
+                            "dateCreated",
+                            "peopleShown",
+                            "exposureBias",
+                            "focalLength35mm",
+                            "serialNumber",
+                            "direction",
+                            "exposureProgram",
+                            "meteringMode",
+                            "lightSource",
+                            "whiteBalanceMode",
+                            "exposureMode",
+                            "sceneCaptureType",
+                            "lensRange",
+                            "userComment"})
     fields.push_back({"versions", field});
   for (const char* field : {"captureDate", "orientation", "width", "height"}) fields.push_back({"masters", field});
   for (const char* field : {"rating", "flag", "label", "title", "caption", "creator", "copyright", "usageTerms",
@@ -693,13 +720,15 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs and events, scene capture types, light sources, lens ranges, user "
-           "comments, and the times of dates created",
-           "the Capture One writer keeps no credit line, copyright URL or event in the catalog, and a Capture One "
+           "IPTC credit lines, copyright URLs, copyright statuses and events, scene capture types, light sources, lens "
+           "ranges, user comments, and the times of dates created",
+           "the Capture One writer keeps no credit line, copyright URL, copyright status or event in the catalog, and "
+           "a Capture One "
            "catalog has no column for the scene capture type, the light source, the lens range or the user comment "
            "and keeps a date created as its day alone",
            {{"versions", "creditLine"},
             {"versions", "copyrightUrl"},
+            {"versions", "copyrightStatus"},
             {"versions", "event"},
             {"versions", "sceneCaptureType"},
             {"versions", "lightSource"},
@@ -1171,7 +1200,8 @@ DestinationCapabilities applePhotos() {
                photosDevelopTest},
               {Feature::catalogMetadata,
                "IPTC credit lines, categories, genres, scenes, subject codes, creator contact info and job "
-               "titles, caption writers, copyright URLs, events and dates created apart from the capture time, and "
+               "titles, caption writers, copyright URLs and statuses, events and dates created apart from the capture "
+               "time, and "
                "exposure programs, exposure modes, scene capture types, light sources, lens ranges and user comments",
                "the Photos writer fills the IPTC columns of headlines, places, job identifiers, instructions and "
                "sources only (a date created a photo's file holds stays in the file), and Apple Photos keeps no "
@@ -1194,6 +1224,7 @@ DestinationCapabilities applePhotos() {
                 {"versions", "creatorJobTitle"},
                 {"versions", "captionWriter"},
                 {"versions", "copyrightUrl"},
+                {"versions", "copyrightStatus"},
                 {"versions", "event"},
                 {"versions", "exposureProgram"},
                 {"versions", "exposureMode"},

@@ -71,7 +71,8 @@ bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version);
 /// Whether any text an XMP sidecar carries of a photo's or a video's version holds such a character.
 bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
 /// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line,
-/// a copyright URL or an event (the texts the Capture One writer gives no column).
+/// a copyright URL, a copyright status its notice does not tell or an event (what the Capture One
+/// writer gives no column).
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version);
 /// An IPTC date created that is not the capture's own value (or a version without a capture time):
 /// the listing's own date, which a writer that records the capture as it loses.
@@ -80,8 +81,8 @@ bool hasDateCreatedApartFromCapture(const VersionDefinition& version);
 /// day alone loses.
 bool hasDateCreatedTimeApartFromCapture(const VersionDefinition& version);
 /// Whether that record holds a credit line, categories, genres, scenes, subject codes, a part of
-/// the creator's contact info, the creator's job title, caption writers, a copyright URL or an
-/// event (the texts the Photos writer gives no column).
+/// the creator's contact info, the creator's job title, caption writers, a copyright URL or such a
+/// status, or an event (what the Photos writer gives no column).
 bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version);
 /// Whether that record names persons shown that none of the version's person keywords (as the
 /// reader gives them) names: those a destination keeping people as keywords alone loses.

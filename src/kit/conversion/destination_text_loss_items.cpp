@@ -110,7 +110,7 @@ bool holdsIptcBeyondPhotosColumns(const PhotoDefinition& version) {
          givenText(c.city) || givenText(c.stateProvince) || givenText(c.postalCode) || givenText(c.country) ||
          givenText(c.phone) || givenText(c.email) || givenText(c.website) || givenText(c.jobTitle) ||
          givenTexts(iptc.content.descriptionWriter) || givenText(iptc.copyright.copyrightInfoUrl) ||
-         givenText(iptc.extended.event);
+         copyrightStatusBesideNotice(iptc.copyright) || givenText(iptc.extended.event);
 }
 
 namespace {
@@ -141,13 +141,14 @@ bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {
   if (const auto metadata = version.metadata())
     if (const auto* lightroom = dynamic_cast<const LightroomMetadataSource*>(metadata.get()))
       if (const auto packet = lightroom->xmp();
-          packet && !xmpPacketMayName(std::string_view(reinterpret_cast<const char*>(packet->data()), packet->size()), {"Credit", "WebStatement", "Event"}))
+          packet && !xmpPacketMayName(std::string_view(reinterpret_cast<const char*>(packet->data()), packet->size()),
+                                      {"Credit", "WebStatement", "Marked", "Event"}))
         return false;
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
   if (!container || !container->iptc) return false;
   const auto& iptc = *container->iptc;
   return givenTexts(iptc.status.creditLine) || givenText(iptc.copyright.copyrightInfoUrl) ||
-         givenText(iptc.extended.event);
+         copyrightStatusBesideNotice(iptc.copyright) || givenText(iptc.extended.event);
 }
 
 bool holdsPeopleShownBesideKeywords(const PhotoDefinition& version, HasKeywords* keywords) {

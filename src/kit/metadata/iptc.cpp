@@ -103,6 +103,7 @@ std::string IPTC::toJSON() const {
   putText(r, "copyright", copyright.copyright);
   putText(r, "usageTerms", copyright.usageTerms);
   putText(r, "copyrightInfoUrl", copyright.copyrightInfoUrl);
+  if (copyright.marked) r["marked"] = *copyright.marked;
   top["copyright"] = r;
 
   ordered_json e = ordered_json::object();
@@ -173,6 +174,10 @@ IPTC IPTC::fromJSON(const std::string& json) {
   readText(r, "copyright", record.copyright.copyright);
   readText(r, "usageTerms", record.copyright.usageTerms);
   readText(r, "copyrightInfoUrl", record.copyright.copyrightInfoUrl);
+  if (const ordered_json* marked = member(r, "marked")) {
+    if (!marked->is_boolean()) fail("\"marked\" is not a boolean");
+    record.copyright.marked = marked->get<bool>();
+  }
 
   const auto& e = memberObject(top, "extended");
   readTexts(e, "peopleShown", record.extended.peopleShown);

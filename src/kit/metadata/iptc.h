@@ -64,6 +64,9 @@ struct IPTC {
     Text copyright;
     Text usageTerms;
     Text copyrightInfoUrl;
+    /// The copyright status XMP records (xmpRights:Marked): false for the public domain, absent
+    /// where the source records none.
+    std::optional<bool> marked;
     bool operator==(const Copyright&) const = default;
   };
   struct ExtendedIPTC {

@@ -273,6 +273,13 @@ std::optional<std::string> creatorText(const IPTC::Contact& contact) {
   return text;
 }
 
+std::optional<std::string> copyrightStatusBesideNotice(const IPTC::Copyright& copyright) {
+  if (!copyright.marked) return std::nullopt;
+  if (!*copyright.marked) return "public domain";
+  if (!copyright.copyright || copyright.copyright->empty()) return "copyrighted";
+  return std::nullopt;
+}
+
 std::vector<std::string> peopleShownBesideKeywords(const IPTC& iptc, const std::vector<CatalogKeyword>& keywords) {
   std::vector<std::string> names;
   if (!iptc.extended.peopleShown) return names;

@@ -85,6 +85,10 @@ void writeGPS(const EXIF::ExifGPS& gps, const std::string& path);
 /// The creators joined with ", ".
 std::optional<std::string> creatorText(const IPTC::Contact& contact);
 
+/// The copyright status a record keeps where its notice does not tell it: "public domain" for one
+/// marked so, "copyrighted" for one marked without a notice; none otherwise.
+std::optional<std::string> copyrightStatusBesideNotice(const IPTC::Copyright& copyright);
+
 /// The persons an image's IPTC names as shown that none of its person keywords names, sorted and
 /// without repeats: those a catalog of people and keywords holds only in the IPTC field.
 std::vector<std::string> peopleShownBesideKeywords(const IPTC& iptc, const std::vector<CatalogKeyword>& keywords);

@@ -193,7 +193,11 @@ std::string MetaContainer::buildXMPString(bool compact) const {
   }
   // Rights texts are written as they are, accents and symbols included: XMP is UTF-8.
   std::optional<std::string> rightsText = i ? i->copyright.copyright : std::nullopt;
-  if (rightsText) attributes["xmpRights:Marked"] = "True";
+  // A status the source records stands, the public domain's too; without one a notice marks the image.
+  if (i && i->copyright.marked)
+    attributes["xmpRights:Marked"] = *i->copyright.marked ? "True" : "False";
+  else if (rightsText)
+    attributes["xmpRights:Marked"] = "True";
 
   md::XmlElement& description = rdf.add({"rdf:Description", std::string(), std::move(attributes), {}});
   const std::map<std::string, std::string> defaultLanguage = {{"xml:lang", "x-default"}};

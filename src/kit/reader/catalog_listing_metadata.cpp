@@ -77,6 +77,7 @@ std::vector<ListingField> iptcDetailFields(const IPTC* iptc) {
       field("creatorJobTitle", [](const IPTC& i) { return text(i.contact.jobTitle); }),
       field("captionWriter", [](const IPTC& i) { return joined(i.content.descriptionWriter); }),
       field("copyrightUrl", [](const IPTC& i) { return text(i.copyright.copyrightInfoUrl); }),
+      field("copyrightStatus", [](const IPTC& i) { return text(copyrightStatusBesideNotice(i.copyright)); }),
       field("event", [](const IPTC& i) { return text(i.extended.event); }),
   };
 }

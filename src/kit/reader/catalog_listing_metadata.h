@@ -18,7 +18,8 @@
 
 namespace tremoline::kit::listing_detail {
 
-/// "creatorJobTitle", "captionWriter", "copyrightUrl" and "event", null without a record.
+/// "creatorJobTitle", "captionWriter", "copyrightUrl", "copyrightStatus" (where the notice does not
+/// tell it) and "event", null without a record.
 std::vector<ListingField> iptcDetailFields(const IPTC* iptc);
 /// "peopleShown": the persons the IPTC record names as shown that no person keyword of the
 /// version names, null without any.

@@ -94,6 +94,7 @@ void overlay(IPTC& file, const IPTC& sidecar, bool skipEmpty = false) {
   overlay(file.copyright.copyright, sidecar.copyright.copyright, skipEmpty);
   overlay(file.copyright.usageTerms, sidecar.copyright.usageTerms, skipEmpty);
   overlay(file.copyright.copyrightInfoUrl, sidecar.copyright.copyrightInfoUrl, skipEmpty);
+  if (sidecar.copyright.marked) file.copyright.marked = sidecar.copyright.marked;
   overlay(file.extended.peopleShown, sidecar.extended.peopleShown, skipEmpty);
   overlay(file.extended.event, sidecar.extended.event, skipEmpty);
 }
@@ -245,11 +246,13 @@ FinderFileMetadata::FinderFileMetadata(const SideCarVersion& version) {
     sideCarExif = exifFromXMP(*xmp->xmpFile());
     faceRegions = xmp->xmpFile()->faceRegions();
     // The people the photo shows, which name its person keywords, and its event: the sidecar's
-    // IPTC Extension values.
-    auto extended = iptcFromXMP(*xmp->xmpFile()).extended;
+    // IPTC Extension values; and its copyright status, which only XMP records.
+    auto fromXmp = iptcFromXMP(*xmp->xmpFile());
+    auto& extended = fromXmp.extended;
     if (extended.peopleShown && !extended.peopleShown->empty())
       iptc->extended.peopleShown = std::move(extended.peopleShown);
     if (extended.event && !extended.event->empty()) iptc->extended.event = std::move(extended.event);
+    if (fromXmp.copyright.marked) iptc->copyright.marked = fromXmp.copyright.marked;
     if (!exif->image.orientation) exif->image.orientation = recordedOrientation(*xmp->xmpFile());
     faceRegionsOrientation = exif->image.orientation;
   }
@@ -362,7 +365,8 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
       faceRegions = std::move(regions);
       faceRegionsOrientation = recordedOrientation(*xmp->xmpFile());
     }
-    auto extended = iptcFromXMP(*xmp->xmpFile()).extended;
+    auto fromXmp = iptcFromXMP(*xmp->xmpFile());
+    auto& extended = fromXmp.extended;
     if (extended.peopleShown && !extended.peopleShown->empty()) {
       if (!iptc) iptc = IPTC{};
       iptc->extended.peopleShown = std::move(extended.peopleShown);
@@ -370,6 +374,10 @@ void FinderFileMetadata::apply(const SideCarValues& sidecar) {
     if (extended.event && !extended.event->empty()) {
       if (!iptc) iptc = IPTC{};
       iptc->extended.event = std::move(extended.event);
+    }
+    if (fromXmp.copyright.marked) {
+      if (!iptc) iptc = IPTC{};
+      iptc->copyright.marked = fromXmp.copyright.marked;
     }
   }
   if (sidecar.captureDateText && (!exif || !exif->captureDate())) {

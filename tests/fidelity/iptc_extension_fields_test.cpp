@@ -1,5 +1,6 @@
-// The persons an image's IPTC names as shown, beside the people its keywords name: compared by the
-// listing, kept by the destinations with a field for them and reported by the others.
+// What the IPTC fields of rights and people hold beyond the catalogs' own columns (the persons an
+// image shows beside the people its keywords name, the copyright status beside the notice):
+// compared by the listing, kept by the destinations with a field for them and reported by the others.
 
 #include <gtest/gtest.h>
 
@@ -24,6 +25,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_xmp_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
 
@@ -172,6 +174,78 @@ TEST_F(PeopleShown, CaptureOneAndPhotosNameThePhotoWhoseOnlyIptcNamesThem) {
             (std::vector<std::string>{"IMG_shown.jpg"}));
   EXPECT_EQ(listedPeopleShown(CatalogHelperFactory::getCatalogHelper(*creator->bundleURL(), {})),
             std::vector<std::string>{});
+}
+
+// A photo in the public domain whose notice says so, one marked copyrighted without a notice, one
+// with a notice, and one without either.
+class CopyrightStatus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto described = [](const std::string& inside) {
+      return "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+             "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\" "
+             "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" "
+             "photoshop:Headline=\"Harbour\"" +
+             inside + "</rdf:Description>";
+    };
+    const auto rights = [](const std::string& notice) {
+      return "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">" + notice + "</rdf:li></rdf:Alt></dc:rights>";
+    };
+    testing::writeLightroomXmpCatalog(
+        catalog, folder.path() / "Photos",
+        {{"IMG_public", described(" xmpRights:Marked=\"False\">" + rights("CC0 1.0, no rights reserved"))},
+         {"IMG_marked", described(" xmpRights:Marked=\"True\">")},
+         {"IMG_notice", described(" xmpRights:Marked=\"True\">" + rights("\u00A9 2024 Anna Berg"))},
+         {"IMG_none", described(">")}});
+  }
+  tests::TemporaryFolder folder;
+  std::string catalog = (folder.path() / "Rights.lrcat").string();
+  const std::vector<std::string> statuses{"copyrighted", "public domain"};
+};
+
+TEST_F(CopyrightStatus, TheListingShowsTheStatusesTheNoticeDoesNotTell) {
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(catalog, {}), "copyrightStatus"), statuses);
+}
+
+TEST_F(CopyrightStatus, LightroomTreesAndLuminarKeepThePublicDomainAndTheMarkWithoutANotice) {
+  LightroomCatalogCreatorOptions lightroom("Converted", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  const auto intoLightroom = convertIntoLightroom(lightroomReader(catalog), lightroom);
+  ASSERT_TRUE(intoLightroom.catalogPath);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(*intoLightroom.catalogPath, {}), "copyrightStatus"),
+            statuses);
+
+  FoldersCatalogCreatorOptions sidecars("Tree", (folder.path() / "xmp").string(), FolderLayoutType::Flat);
+  sidecars.exportSidecarXMP_ = true;
+  sidecars.copyReferencedMasterFiles_ = true;
+  ASSERT_FALSE(convertIntoFolders(lightroomReader(catalog), sidecars).error);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper((folder.path() / "xmp").string(), {}), "copyrightStatus"),
+            statuses);
+
+  LuminarCatalogCreatorOptions luminar("Converted", (folder.path() / "luminar").string());
+  luminar.appVersion = LuminarAppVersion::luminarNeo;
+  const auto intoLuminar = convertIntoLuminar(lightroomReader(catalog), luminar);
+  ASSERT_TRUE(intoLuminar.catalogPath);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(*intoLuminar.catalogPath, {}), "copyrightStatus"), statuses);
+}
+
+TEST_F(CopyrightStatus, CaptureOneAndPhotosNameThePhotosWhoseStatusTheyLose) {
+  const std::vector<std::string> lost{"IMG_marked.jpg", "IMG_public.jpg"};
+  CaptureOneCatalogCreatorOptions captureOne("Converted", CaptureOneLibraryVersion::v23,
+                                             (folder.path() / "c1").string());
+  const auto intoCaptureOne = convertIntoCaptureOne(lightroomReader(catalog), captureOne);
+  ASSERT_TRUE(intoCaptureOne.result && intoCaptureOne.catalogPath);
+  EXPECT_EQ(
+      reportedUnder(*intoCaptureOne.result, DestinationFeature::catalogMetadata, CatalogType::captureOne(), "v23"),
+      lost);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(*intoCaptureOne.catalogPath, {}), "copyrightStatus"),
+            std::vector<std::string>{});
+
+  NewApplePhotosCatalogCreatorOptions photos("Converted", (folder.path() / "photos").string());
+  auto creator = NewApplePhotosCatalogCreator::make(&static_cast<const CatalogCreatorOptions&>(photos));
+  const auto intoPhotos = runConversion(lightroomReader(catalog), creator);
+  ASSERT_TRUE(intoPhotos.result && creator->bundleURL());
+  EXPECT_EQ(reportedUnder(*intoPhotos.result, DestinationFeature::catalogMetadata, CatalogType::newApplePhotos()),
+            lost);
 }
 
 }  // namespace
