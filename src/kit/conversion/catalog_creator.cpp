@@ -5,6 +5,7 @@
 
 #include "core/db/database.h"
 #include "kit/adjustments/image_adjustment_stack.h"
+#include "kit/reader/catalog_helper.h"
 #include "kit/reader/engine_support.h"
 
 namespace tremoline::kit {
@@ -17,6 +18,12 @@ int rawValue(PreviewImportType value) { return static_cast<int>(value); }
 int rawValue(PreviewImportQuality value) { return static_cast<int>(value); }
 int rawValue(ExifBurnOption value) { return static_cast<int>(value); }
 int rawValue(PresetsConversionType value) { return static_cast<int>(value); }
+
+void loadSourcePresets(CatalogHelper& reader, const CatalogCreatorOptions& options) {
+  const auto folder = options.sourcePresetsFolder();
+  if (!folder) return;
+  if (auto* presets = capability<HasPresets>(&reader)) presets->loadPresets(*folder);
+}
 
 namespace {
 template <class E>

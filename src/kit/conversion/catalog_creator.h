@@ -19,6 +19,7 @@ class DatabaseWriter;
 
 namespace tremoline::kit {
 
+class CatalogHelper;
 class ConversionCoordinator;
 class MasterCatalogObject;
 class CatalogCreatorResult;
@@ -221,7 +222,13 @@ class CatalogCreatorOptions {
   virtual bool titlesPhotosByVersionName() const { return false; }
   virtual bool convertsEdits(const CatalogType& source) const = 0;
   virtual PresetsConversionType presetConversionType() const = 0;
+  /// The folder the source's presets are read from, where the writer turns them into its own.
+  virtual std::optional<std::string> sourcePresetsFolder() const { return std::nullopt; }
 };
+
+/// Gives the reader the presets the writer of `options` turns into its own: a run and the check
+/// that foresees it read the same ones.
+void loadSourcePresets(CatalogHelper& reader, const CatalogCreatorOptions& options);
 
 /// Completion handler of an export: called exactly once with the result, when the path says so. The
 /// result is handed over: a large run's issues are too big to copy.

@@ -157,6 +157,8 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
   auto subscription =
       coordinator.prepare().subscribe([](const CatalogReadingProgress&) {}, [&](std::exception_ptr e) { error = e; });
   if (error) std::rethrow_exception(error);
+  // The writer reads them as its export starts; a preset it turns into its own is no loss.
+  if (options) loadSourcePresets(*reader, *options);
   return destinationLossItems(coordinator, capabilities);
 }
 

@@ -360,7 +360,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   /// Reads the installed application's presets; throws LightroomCatalogError when it is not installed.
   void loadPresets();
   /// Reads the presets of a settings folder, replacing those of the same name.
-  void loadPresets(const std::string& settingsFolder);
+  void loadPresets(const std::string& settingsFolder) override;
 
  private:
   LightroomCatalogHelper(std::string path, CatalogHelperConfiguration configuration);

@@ -424,6 +424,9 @@ class HasPresets : public virtual CatalogHelper {
  public:
   virtual std::set<std::string> presetIds() = 0;
   virtual std::shared_ptr<PresetDefinition> preset(const std::string& forId) = 0;
+  /// Reads the presets of a folder beside those the reader knows (an application's own, which is
+  /// not installed here).
+  virtual void loadPresets(const std::string& folder) = 0;
 };
 
 /// Encoded preview images handed out one at a time; an empty optional ends the stream.

@@ -112,6 +112,9 @@ class CaptureOneCatalogCreatorOptions final : public CatalogCreatorOptions {
   /// Edits are converted from every source but a Capture One catalog.
   bool convertsEdits(const CatalogType& source) const override;
   PresetsConversionType presetConversionType() const override { return _presetConversionType; }
+  std::optional<std::string> sourcePresetsFolder() const override {
+    return _presetConversionType == PresetsConversionType::Never ? std::nullopt : lightroomPresetsFolder;
+  }
 };
 
 }  // namespace tremoline::kit

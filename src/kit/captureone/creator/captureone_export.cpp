@@ -35,7 +35,6 @@
 #include "kit/conversion/preview_import.h"
 #include "kit/conversion/run_master_list.h"
 #include "kit/folders/folders_catalog_creator.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
@@ -175,10 +174,8 @@ struct ExportRun {
 
   // ---- presets ----
   void loadPresets() {
-    if (options.presetConversionType() == PresetsConversionType::Never || !options.lightroomPresetsFolder) return;
     // A Lightroom source's presets live with the application, which is not here: the folder is given.
-    if (auto* lightroom = dynamic_cast<LightroomCatalogHelper*>(&coordinator.reader()))
-      lightroom->loadPresets(*options.lightroomPresetsFolder);
+    loadSourcePresets(coordinator.reader(), options);
   }
 
   // One style per preset a version was developed with; its UUID is kept for the variants.
