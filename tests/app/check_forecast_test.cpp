@@ -14,12 +14,14 @@
 
 #include "app/conversion_session.h"
 #include "app/destination_table.h"
+#include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/model/catalog_volume.h"
 #include "platform/volumes/volume_service.h"
 #include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_preset_catalog.h"
+#include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -107,6 +109,10 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
   tests::TemporaryFolder folder;
   const auto full = kit::testing::buildFullLightroomCatalog(folder.path() / "full");
   const auto presets = kit::testing::buildPresetLightroomCatalog(folder.path() / "presets");
+  // A Live Photo's motion goes with its still into Photos whether videos are written or not.
+  const auto clips = kit::testing::buildLightroomVideoCatalog(folder.path() / "clips");
+  // Labelled, the motion has a loss of its own where it arrives.
+  core::db::Database(clips).execute("UPDATE Adobe_images SET colorLabels = 'Purple' WHERE id_global = 'LP-MOV'");
   const auto photos = tremoline::testing::buildPhotosSampleLibrary(folder.path() / "photos",
                                                                    tremoline::testing::currentPhotosGenerations()[2]);
   namespace fx = tremoline::testing::iview;
@@ -119,11 +125,18 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
   const std::vector<Road> roads{
       {"Lightroom into folders", full, "folders", {}},
       {"Lightroom into folders with sidecars, copied", full, "folders", {{"--xmp", "yes"}, {"--copy", "yes"}}},
+      {"Lightroom into folders without videos", full, "folders", {{"--ignore-videos", "yes"}}},
+      {"Lightroom into Capture One without videos", full, "captureone", {{"--ignore-videos", "yes"}}},
+      {"Lightroom into Photos without videos", full, "photos", {{"--ignore-videos", "yes"}}},
+      {"Lightroom into Luminar AI without videos", full, "luminarai", {{"--ignore-videos", "yes"}}},
       {"Lightroom into Capture One, referenced", full, "captureone", {{"--copy", "no"}}},
       {"Lightroom into Capture One, copied", full, "captureone", {{"--copy", "yes"}}},
       {"Lightroom into Photos", full, "photos", {}},
       {"Lightroom into Luminar AI", full, "luminarai", {}},
       {"Lightroom into Luminar Neo, copied", full, "luminarneo", {{"--copy", "yes"}}},
+      {"a Live Photo into Photos", clips, "photos", {}},
+      {"a Live Photo into Photos without videos", clips, "photos", {{"--ignore-videos", "yes"}}},
+      {"a Live Photo into Capture One without videos", clips, "captureone", {{"--ignore-videos", "yes"}}},
       {"presets into Capture One, never", presets.catalog, "captureone", {{"--lightroom-presets", presets.presets}}},
       {"presets into Capture One, tagged",
        presets.catalog,
@@ -135,6 +148,9 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
        {{"--presets", "apply"}, {"--lightroom-presets", presets.presets}}},
       {"Photos into Lightroom", photos.package.string(), "lightroom", {}},
       {"Photos into Capture One", photos.package.string(), "captureone", {}},
+      {"Photos into Capture One without videos", photos.package.string(), "captureone", {{"--ignore-videos", "yes"}}},
+      {"Photos into Lightroom without videos", photos.package.string(), "lightroom", {{"--ignore-videos", "yes"}}},
+      {"iView into Photos without videos", iview.string(), "photos", {{"--ignore-videos", "yes"}}},
       {"iView into Photos", iview.string(), "photos", {}},
       {"iView into Capture One", iview.string(), "captureone", {}},
   };

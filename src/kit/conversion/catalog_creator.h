@@ -224,6 +224,8 @@ class CatalogCreatorOptions {
   virtual PresetsConversionType presetConversionType() const = 0;
   /// The folder the source's presets are read from, where the writer turns them into its own.
   virtual std::optional<std::string> sourcePresetsFolder() const { return std::nullopt; }
+  /// Whether a Live Photo's motion comes with its still where the options leave the videos out.
+  virtual bool keepsMotionsOfStills() const { return false; }
 };
 
 /// Gives the reader the presets the writer of `options` turns into its own: a run and the check

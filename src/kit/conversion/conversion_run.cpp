@@ -3,12 +3,15 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "core/db/database_error.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/conversion/destination_space.h"
+#include "kit/reader/catalog_helper.h"
 #include "kit/reader/reading_losses.h"
 #include "platform/dispatch/polling_thread.h"
 
@@ -159,6 +162,18 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
   if (error) std::rethrow_exception(error);
   // The writer reads them as its export starts; a preset it turns into its own is no loss.
   if (options) loadSourcePresets(*reader, *options);
+  // The videos the options leave out are not converted: as in the run, they lose nothing.
+  if (options && options->ignoreVideos()) {
+    std::vector<std::string> leftOut;
+    for (const auto& [uuid, video] : coordinator.masterVideoUuids()) {
+      const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+      if (options->keepsMotionsOfStills() && ofStill && ofStill->stillMasterUuid() &&
+          coordinator.master(*ofStill->stillMasterUuid()))
+        continue;
+      leftOut.push_back(uuid);
+    }
+    for (const auto& uuid : leftOut) coordinator.noteDroppedMaster(uuid);
+  }
   return destinationLossItems(coordinator, capabilities);
 }
 

@@ -91,6 +91,7 @@ class NewApplePhotosCatalogCreatorOptions final : public CatalogCreatorOptions {
   bool applyPreviewSuffixToVersionName() const override { return _applyPreviewSuffixToVersionName; }
   bool convertsEdits(const CatalogType&) const override { return true; }
   PresetsConversionType presetConversionType() const override { return _presetConversionType; }
+  bool keepsMotionsOfStills() const override { return true; }
 };
 
 }  // namespace tremoline::kit
