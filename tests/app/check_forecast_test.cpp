@@ -76,11 +76,16 @@ struct Road {
   std::string source;
   std::string to;
   std::vector<std::pair<std::string, std::string>> flags;
+  /// Written once before: the check and the run go into what an earlier run wrote.
+  bool into = false;
 };
 
 void expectForecastIsTheReport(const Road& road, const fs::path& folder) {
   SCOPED_TRACE(road.what);
   const auto out = folder / "out";
+  if (road.into) {
+    ASSERT_TRUE(runSession(road.source, road.to, out, {}, false).result);
+  }
   const auto check = runSession(road.source, road.to, out, road.flags, true);
   ASSERT_EQ(check.outcome, SessionOutcome::completed) << check.message;
   ASSERT_FALSE(check.lossesUnforeseen) << *check.lossesUnforeseen;
@@ -129,6 +134,11 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
       {"Lightroom into Capture One without videos", full, "captureone", {{"--ignore-videos", "yes"}}},
       {"Lightroom into Photos without videos", full, "photos", {{"--ignore-videos", "yes"}}},
       {"Lightroom into Luminar AI without videos", full, "luminarai", {{"--ignore-videos", "yes"}}},
+      {"Lightroom merged into folders", full, "folders", {{"--merge", "yes"}}, true},
+      {"Lightroom into folders beside an earlier tree", full, "folders", {{"--force", "yes"}}, true},
+      {"Lightroom into Capture One with previews", full, "captureone", {{"--previews", "always"}}},
+      {"Lightroom into folders with previews", full, "folders", {{"--previews", "when-lossy"}}},
+      {"Photos into Lightroom with previews", photos.package.string(), "lightroom", {{"--previews", "always"}}},
       {"Lightroom into Capture One, referenced", full, "captureone", {{"--copy", "no"}}},
       {"Lightroom into Capture One, copied", full, "captureone", {{"--copy", "yes"}}},
       {"Lightroom into Photos", full, "photos", {}},
@@ -151,6 +161,10 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
       {"Photos into Capture One without videos", photos.package.string(), "captureone", {{"--ignore-videos", "yes"}}},
       {"Photos into Lightroom without videos", photos.package.string(), "lightroom", {{"--ignore-videos", "yes"}}},
       {"iView into Photos without videos", iview.string(), "photos", {{"--ignore-videos", "yes"}}},
+      {"Photos into folders", photos.package.string(), "folders", {}},
+      {"Photos into folders, referenced", photos.package.string(), "folders", {{"--copy", "no"}}},
+      {"Photos into folders with previews", photos.package.string(), "folders", {{"--previews", "when-lossy"}}},
+      {"Lightroom into folders, referenced", full, "folders", {{"--copy", "no"}}},
       {"iView into Photos", iview.string(), "photos", {}},
       {"iView into Capture One", iview.string(), "captureone", {}},
   };

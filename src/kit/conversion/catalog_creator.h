@@ -226,6 +226,11 @@ class CatalogCreatorOptions {
   virtual std::optional<std::string> sourcePresetsFolder() const { return std::nullopt; }
   /// Whether a Live Photo's motion comes with its still where the options leave the videos out.
   virtual bool keepsMotionsOfStills() const { return false; }
+  /// Whether the writer leaves out a master or video for its file: `path` none where the source
+  /// gives none, `referenced` where the source only references it.
+  virtual bool leavesOutFile(const std::optional<std::string>& /*path*/, bool /*referenced*/, bool /*video*/) const {
+    return false;
+  }
 };
 
 /// Gives the reader the presets the writer of `options` turns into its own: a run and the check

@@ -174,6 +174,20 @@ std::vector<DestinationLossItems> foreseeDestinationLosses(const std::shared_ptr
     }
     for (const auto& uuid : leftOut) coordinator.noteDroppedMaster(uuid);
   }
+  // So are the masters and videos the writer leaves out for their files (not at hand, not copied).
+  if (options) {
+    std::vector<std::string> leftOut;
+    if (const auto masters = coordinator.masters())
+      for (const auto& master : *masters)
+        if (master && options->leavesOutFile(master->fileName() ? master->masterPath() : std::nullopt,
+                                             master->fileIsReference(), false))
+          leftOut.push_back(master->uuid());
+    if (!options->ignoreVideos())
+      for (const auto& [uuid, video] : coordinator.masterVideoUuids())
+        if (video && options->leavesOutFile(video->videoPath(), video->fileIsReference(), true))
+          leftOut.push_back(uuid);
+    for (const auto& uuid : leftOut) coordinator.noteDroppedMaster(uuid);
+  }
   return destinationLossItems(coordinator, capabilities);
 }
 

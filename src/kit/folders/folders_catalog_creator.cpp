@@ -80,6 +80,16 @@ FoldersCatalogCreatorOptions::FoldersCatalogCreatorOptions(std::string outputNam
 
 CatalogType FoldersCatalogCreatorOptions::catalogType() const { return CatalogType::fileSystem(); }
 
+// As the export decides: a tree holds only the files it copies, and a photo's preview, where the
+// tree takes previews, stands for a file not at hand.
+bool FoldersCatalogCreatorOptions::leavesOutFile(const std::optional<std::string>& path, bool referenced,
+                                                 bool video) const {
+  if (referenced && !copyReferencedMasterFiles_) return true;
+  if (!path) return true;
+  std::error_code gone;
+  return !fs::exists(*path, gone) && (video || previewImportType_ == PreviewImportType::Never);
+}
+
 // ---- XMP tasks ----
 
 namespace {

@@ -70,6 +70,7 @@ class FoldersCatalogCreatorOptions final : public CatalogCreatorOptions {
   bool applyPreviewSuffixToVersionName() const override { return applyPreviewSuffixToVersionName_; }
   bool convertsEdits(const CatalogType&) const override { return true; }
   PresetsConversionType presetConversionType() const override { return presetConversionType_; }
+  bool leavesOutFile(const std::optional<std::string>& path, bool referenced, bool video) const override;
 
   std::string masterFolderPath() const;
   std::string videoFolderPath() const;
