@@ -78,6 +78,8 @@ struct Road {
   std::vector<std::pair<std::string, std::string>> flags;
   /// Written once before: the check and the run go into what an earlier run wrote.
   bool into = false;
+  /// The check is given no --out, as `tremoline check` allows.
+  bool checkedWithoutOut = false;
 };
 
 void expectForecastIsTheReport(const Road& road, const fs::path& folder) {
@@ -86,7 +88,7 @@ void expectForecastIsTheReport(const Road& road, const fs::path& folder) {
   if (road.into) {
     ASSERT_TRUE(runSession(road.source, road.to, out, {}, false).result);
   }
-  const auto check = runSession(road.source, road.to, out, road.flags, true);
+  const auto check = runSession(road.source, road.to, road.checkedWithoutOut ? fs::path() : out, road.flags, true);
   ASSERT_EQ(check.outcome, SessionOutcome::completed) << check.message;
   ASSERT_FALSE(check.lossesUnforeseen) << *check.lossesUnforeseen;
   const auto run = runSession(road.source, road.to, out, road.flags, false);
@@ -139,6 +141,20 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
       {"Lightroom into Capture One with previews", full, "captureone", {{"--previews", "always"}}},
       {"Lightroom into folders with previews", full, "folders", {{"--previews", "when-lossy"}}},
       {"Photos into Lightroom with previews", photos.package.string(), "lightroom", {{"--previews", "always"}}},
+      {"Lightroom into Capture One, copied, checked without --out",
+       full,
+       "captureone",
+       {{"--copy", "yes"}},
+       false,
+       true},
+      {"Lightroom into Photos, checked without --out", full, "photos", {}, false, true},
+      {"Lightroom into folders, checked without --out", full, "folders", {}, false, true},
+      {"Lightroom into Luminar Neo, copied, checked without --out",
+       full,
+       "luminarneo",
+       {{"--copy", "yes"}},
+       false,
+       true},
       {"Lightroom into Capture One, referenced", full, "captureone", {{"--copy", "no"}}},
       {"Lightroom into Capture One, copied", full, "captureone", {{"--copy", "yes"}}},
       {"Lightroom into Photos", full, "photos", {}},
