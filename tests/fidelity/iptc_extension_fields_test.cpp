@@ -228,6 +228,35 @@ TEST_F(CopyrightStatus, LightroomTreesAndLuminarKeepThePublicDomainAndTheMarkWit
   EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(*intoLuminar.catalogPath, {}), "copyrightStatus"), statuses);
 }
 
+// exiftool, Bridge and Photoshop record the status in the file itself: a folder tree without
+// sidecars reads it there, and the sidecars written from it keep it.
+TEST_F(CopyrightStatus, AFilesOwnStatusIsReadAndKept) {
+  const auto packet = [](const std::string& attributes, const std::string& inside) {
+    return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+           "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\" "
+           "xmlns:xmpRights=\"http://ns.adobe.com/xap/1.0/rights/\" " +
+           attributes + ">" + inside + "</rdf:Description></rdf:RDF></x:xmpmeta>";
+  };
+  const fs::path tree = folder.path() / "Embedded";
+  const auto jpeg = tremoline::testing::datedJpeg("2024:05:01 10:00:00", std::nullopt);
+  tremoline::testing::writeBytes(
+      tree / "IMG_public.jpg",
+      tremoline::testing::withXmp(jpeg, packet("xmpRights:Marked=\"False\"",
+                                               "<dc:rights><rdf:Alt><rdf:li xml:lang=\"x-default\">CC0 1.0"
+                                               "</rdf:li></rdf:Alt></dc:rights>")));
+  tremoline::testing::writeBytes(tree / "IMG_marked.jpg",
+                                 tremoline::testing::withXmp(jpeg, packet("xmpRights:Marked=\"True\"", "")));
+  tremoline::testing::writeBytes(tree / "IMG_none.jpg", jpeg);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper(tree.string(), {}), "copyrightStatus"), statuses);
+
+  FoldersCatalogCreatorOptions sidecars("Tree", (folder.path() / "xmp").string(), FolderLayoutType::Flat);
+  sidecars.exportSidecarXMP_ = true;
+  sidecars.copyReferencedMasterFiles_ = true;
+  ASSERT_FALSE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(tree.string(), {}), sidecars).error);
+  EXPECT_EQ(listed(CatalogHelperFactory::getCatalogHelper((folder.path() / "xmp").string(), {}), "copyrightStatus"),
+            statuses);
+}
+
 TEST_F(CopyrightStatus, CaptureOneAndPhotosNameThePhotosWhoseStatusTheyLose) {
   const std::vector<std::string> lost{"IMG_marked.jpg", "IMG_public.jpg"};
   CaptureOneCatalogCreatorOptions captureOne("Converted", CaptureOneLibraryVersion::v23,

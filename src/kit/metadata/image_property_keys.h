@@ -106,6 +106,9 @@ inline constexpr std::string_view kTremolinePropertyEvent = "Event";
 /// Our own key beside the IPTC date created: XMP's photoshop:DateCreated text, for a file whose IIM
 /// records no date.
 inline constexpr std::string_view kTremolinePropertyXMPDateCreated = "XMPDateCreated";
+/// Our own key beside the IPTC copyright notice: XMP's xmpRights:Marked text, the copyright status
+/// IIM has no field for ("False" for the public domain).
+inline constexpr std::string_view kTremolinePropertyRightsMarked = "RightsMarked";
 /// Our own key beside the IPTC star rating: XMP's rating text when it is a fraction, which the
 /// star rating cannot hold.
 inline constexpr std::string_view kTremolinePropertyRatingFraction = "RatingFraction";

@@ -110,6 +110,7 @@ IPTC iptcFromImageProperties(const PropertyDictionary* iptcProperties, const Pro
   iptc.copyright.copyright = findText(d, kCGImagePropertyIPTCCopyrightNotice);
   iptc.content.description = findText(d, kCGImagePropertyIPTCCaptionAbstract);
   iptc.copyright.usageTerms = findText(d, kCGImagePropertyIPTCRightsUsageTerms);
+  iptc.copyright.marked = pc::boolValue(findText(d, kTremolinePropertyRightsMarked));
   iptc.content.otherCategories = onlyTextList(d, kCGImagePropertyIPTCSupplementalCategory);
   iptc.content.subjectCode = textList(d, kCGImagePropertyIPTCSubjectReference);
   iptc.image.iptcScene = textList(d, kCGImagePropertyIPTCScene);

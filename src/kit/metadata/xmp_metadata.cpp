@@ -1,7 +1,5 @@
 #include "kit/metadata/xmp_metadata.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -199,11 +197,7 @@ IPTC iptcFromXMP(const XMPFile& xmp) {
   iptc.copyright.usageTerms = pathValue({"xmpRights:UsageTerms", "rdf:Alt", "rdf:li"});
   iptc.copyright.copyrightInfoUrl = value("xmpRights:WebStatement");
   // XMP writes the Boolean as "True" or "False"; tools differ in its case.
-  if (auto marked = value("xmpRights:Marked")) {
-    std::transform(marked->begin(), marked->end(), marked->begin(), [](unsigned char c) { return std::tolower(c); });
-    if (*marked == "true") iptc.copyright.marked = true;
-    if (*marked == "false") iptc.copyright.marked = false;
-  }
+  iptc.copyright.marked = booleanOf(value("xmpRights:Marked"));
   iptc.content.otherCategories = pathValues({"photoshop:SupplementalCategories", "rdf:Bag", "rdf:li"});
   iptc.content.keywords = pathValues({"dc:subject", "rdf:Bag", "rdf:li"});
   iptc.content.subjectCode = pathValues({"Iptc4xmpCore:SubjectCode", "rdf:Bag", "rdf:li"});

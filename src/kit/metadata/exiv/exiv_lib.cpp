@@ -496,6 +496,7 @@ void fillFromXmp(const Exiv2::XmpData& xmp, PropertyDictionary& iptc, const std:
   put(kCGImagePropertyIPTCSpecialInstructions, text("Xmp.photoshop.Instructions"));
   put(kCGImagePropertyIPTCOriginalTransmissionReference, text("Xmp.photoshop.TransmissionReference"));
   put(kTremolinePropertyXMPDateCreated, text("Xmp.photoshop.DateCreated"));
+  put(kTremolinePropertyRightsMarked, text("Xmp.xmpRights.Marked"));
   auto rating = xmp.findKey(Exiv2::XmpKey("Xmp.xmp.Rating"));
   if (rating != xmp.end()) {
     const auto text = rating->toString();
