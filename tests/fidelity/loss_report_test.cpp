@@ -1661,6 +1661,7 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
         {f.addKeyword("K8", std::string("a|b"), std::nullopt), 1},
         {f.addKeyword("K9", std::string("two\nlines"), std::nullopt), 1},
         {f.addKeyword("K10", std::string("bell\x07ring"), std::nullopt), 1},
+        {f.addKeyword("K11", std::string("AC|DC"), music), 1},
     };
     for (const auto& [keyword, image] : tags) f.tagImage(images[image], keyword);
     f.close();
@@ -1687,8 +1688,9 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
                           CatalogHelperFactory::getCatalogHelper(
                               fs::path(outcome.catalogPath.value_or("")).parent_path().string(), {}));
        },
-       {"Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "a|b", "two\nlines"},
-       {"Music", "Music|AC/DC \xE2\x89\xA4live\xE2\x89\xA5", "Semi;colon- comma", "Semi;colon- comma|plain",
+       {"Music|AC/DC <live>", "Music|AC|DC", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "a|b",
+        "two\nlines"},
+       {"Music", "Music|AC DC", "Music|AC/DC \xE2\x89\xA4live\xE2\x89\xA5", "Semi;colon- comma", "Semi;colon- comma|plain",
         "Smith- John", "Travel", "Travel|Paris", "a b", "bell\x07ring", "two lines"}},
       {"a folder tree with XMP sidecars",
        CatalogType::fileSystem(),
@@ -1702,11 +1704,11 @@ TEST(LossReportKeywordNames, KeywordsNamedWithSeparatorsAreReportedWhereTheyArri
          tree->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
          return std::pair(result, std::static_pointer_cast<CatalogHelper>(tree));
        },
-       {"a|b", "bell\x07ring"},
-       // "a|b" reads back as "b" below a keyword "a"; XML holds no control character but tabs and
-       // line breaks.
-       {"Music", "Music|AC/DC <live>", "Semi;colon, comma", "Semi;colon, comma|plain", "Smith, John", "Travel",
-        "Travel|Paris", "a", "a|b", "bellring", "two\nlines"}},
+       {"Music|AC|DC", "a|b", "bell\x07ring"},
+       // A bar within a name is written as a broken bar, so it stays one keyword; XML holds no
+       // control character but tabs and line breaks.
+       {"Music", "Music|AC/DC <live>", "Music|AC\xC2\xA6" "DC", "Semi;colon, comma", "Semi;colon, comma|plain",
+        "Smith, John", "Travel", "Travel|Paris", "a\xC2\xA6" "b", "bellring", "two\nlines"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

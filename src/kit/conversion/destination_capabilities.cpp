@@ -313,10 +313,12 @@ DestinationCapabilities folderTree(bool sidecars) {
     row.losses.push_back(
         {Feature::keywordSpellings,
          "Keyword names holding a bar or a control character",
-         "an XMP sidecar parts a keyword's path at each \"|\": a name holding one reads back as a keyword below "
-         "another; a sidecar is XML, which holds no control character but tabs and line breaks: names are written "
+         "an XMP sidecar parts a keyword's path at each \"|\": a name holding one is written with \"\xC2\xA6\" in "
+         "its place; a sidecar is XML, which holds no control character but tabs and line breaks: names are written "
          "without them",
-         {{"keywords", "", "", true},
+         // The source's name is lost and the written spelling reads back as a keyword of its own.
+         {{"keywords", ""},
+          {"keywords", "", "", true},
           {"versions", "keywords", "", false, LossScope::keyword},
           {"videos", "keywords", "", false, LossScope::keyword}},
          {},

@@ -58,6 +58,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// U+00A6, the broken bar: what a sidecar holds for a bar within a keyword's name.
+constexpr std::string_view kBarStandIn = "\xC2\xA6";
+
 std::string joined(const std::string& a, const std::string& b) {
   if (a.empty()) return b;
   if (b.empty()) return a;
@@ -474,7 +477,10 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
     keywords = reader->keywords(&definition);
     if (keywords) {
       auto manager = reader->keywordManager();
-      for (const auto& keyword : *keywords) keywordPaths.push_back(manager ? manager->path(keyword) : *keyword.name);
+      // A sidecar parts a path at every bar: one within a name would make it two levels.
+      for (const auto& keyword : *keywords)
+        keywordPaths.push_back(manager ? manager->pathWithBarsAs(keyword, kBarStandIn)
+                                       : KeywordManager::withBarsAs(keyword.name.value_or("-"), kBarStandIn));
     }
   }
   std::shared_ptr<MetaContainer> container;

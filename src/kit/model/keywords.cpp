@@ -162,6 +162,18 @@ std::string KeywordManager::path(const CatalogKeyword& of, const std::optional<s
   return out;
 }
 
+std::string KeywordManager::withBarsAs(std::string name, std::string_view standIn) {
+  for (auto bar = name.find('|'); bar != std::string::npos; bar = name.find('|', bar + standIn.size()))
+    name.replace(bar, 1, standIn);
+  return name;
+}
+
+std::string KeywordManager::pathWithBarsAs(const CatalogKeyword& of, std::string_view standIn) const {
+  std::string out = withBarsAs(of.name.value_or("-"), standIn);
+  for (const auto& ancestor : ancestors(of)) out = withBarsAs(ancestor.name.value_or("-"), standIn) + "|" + out;
+  return out;
+}
+
 void KeywordManager::replaceUUIDsWithPathHashes() {
   std::map<std::int64_t, CatalogKeyword> byId;
   std::map<std::string, CatalogKeyword> byUUID;

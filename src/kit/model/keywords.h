@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -42,6 +43,10 @@ class KeywordManager {
   std::vector<CatalogKeyword> ancestors(const std::optional<CatalogKeyword>& of) const;
   /// "prefix|top|...|parent|keyword", "-" for a missing name.
   std::string path(const CatalogKeyword& of, const std::optional<std::string>& prefix = std::nullopt) const;
+  /// `path`, with each "|" inside a name written as `standIn`, for a destination that parts paths at
+  /// every bar.
+  std::string pathWithBarsAs(const CatalogKeyword& of, std::string_view standIn) const;
+  static std::string withBarsAs(std::string name, std::string_view standIn);
   /// The synthetic root of the tree of the required (or all) keywords. A keyword more than
   /// `kMaxKeywordDepth` levels down (a damaged or machine-made catalog) starts a new tree at the top.
   std::shared_ptr<CatalogKeywordTreeNode> keywordTree(bool requiredOnly);
