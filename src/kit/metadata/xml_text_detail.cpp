@@ -34,6 +34,18 @@ constexpr ByteSet kSpecial = [] {
   return set;
 }();
 
+// The length of the character at `at` where XML cannot hold it (a control character other than tab,
+// line feed and carriage return, U+FFFE, U+FFFF), 0 where it can. `text` is valid UTF-8, so a lead
+// 0xEF has its two continuation bytes.
+std::size_t unholdableAt(std::string_view text, std::size_t at) {
+  const auto c = static_cast<unsigned char>(text[at]);
+  if (c < 0x20) return c == '\t' || c == '\n' || c == '\r' ? 0 : 1;
+  if (c == 0xEF && static_cast<unsigned char>(text[at + 1]) == 0xBF &&
+      (static_cast<unsigned char>(text[at + 2]) & 0xFE) == 0xBE)
+    return 3;
+  return 0;
+}
+
 // Appends the text, without line feeds and tabs when compact: the same as compacting the whole
 // text afterwards, without making it twice.
 void put(std::string& out, std::string_view text, bool compact) {
@@ -82,11 +94,9 @@ void putEscapedValid(std::string& out, std::string_view text, bool compact) {
         if (!compact) out += "&#9;";
         break;
       case '\xEF':
-        // The text is valid UTF-8 here, so the lead has its two continuation bytes. U+FFFE and
-        // U+FFFF are left out as the control characters are; the rest of the block stays.
-        if (static_cast<unsigned char>(text[stop + 1]) == 0xBF &&
-            (static_cast<unsigned char>(text[stop + 2]) & 0xFE) == 0xBE) {
-          from = stop + 3;
+        // U+FFFE and U+FFFF are left out as the control characters are; the rest of the block stays.
+        if (const std::size_t length = unholdableAt(text, stop)) {
+          from = stop + length;
           continue;
         }
         out += text[stop];
@@ -152,19 +162,15 @@ std::string xmlEscape(const std::string& text) {
 }
 
 std::string xmlCharacters(std::string_view text) {
-  const std::string valid = core::isValidUTF8(text) ? std::string(text) : core::replacingInvalidUTF8(text);
+  if (!core::isValidUTF8(text)) return xmlCharacters(core::replacingInvalidUTF8(text));
   std::string out;
-  out.reserve(valid.size());
-  for (std::size_t i = 0; i < valid.size(); ++i) {
-    const auto c = static_cast<unsigned char>(valid[i]);
-    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
-    // U+FFFE and U+FFFF; valid UTF-8, so a lead 0xEF has its two continuation bytes.
-    if (c == 0xEF && static_cast<unsigned char>(valid[i + 1]) == 0xBF &&
-        (static_cast<unsigned char>(valid[i + 2]) & 0xFE) == 0xBE) {
-      i += 2;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (const std::size_t length = unholdableAt(text, i)) {
+      i += length;
       continue;
     }
-    out += valid[i];
+    out += text[i++];
   }
   return out;
 }
