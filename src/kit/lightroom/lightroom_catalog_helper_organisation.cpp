@@ -303,6 +303,49 @@ void LightroomCatalogHelper::readRatingsBeyondScale(Database& db, std::vector<Li
   });
 }
 
+// A snapshot is a state of a photo's edits the photographer kept by name; writers carry only the
+// current one, so each image with snapshots is named with them.
+void LightroomCatalogHelper::readDevelopSnapshots(Database& db, std::vector<LightroomReadingIssue>& issues) const {
+  if (!db.hasTable("Adobe_libraryImageDevelopSnapshot")) return;
+  std::optional<std::string> image;
+  CatalogObjectType type = CatalogObjectType::version;
+  std::string name;
+  std::vector<std::string> named;
+  std::size_t unnamed = 0;
+  const auto flush = [&] {
+    if (!image) return;
+    std::string text;
+    for (const auto& snapshot : named) text += (text.empty() ? "\"" : ", \"") + snapshot + "\"";
+    const auto count = named.size() + unnamed;
+    const auto others = unnamed == 1 ? std::string("an unnamed ") : std::to_string(unnamed) + " unnamed ";
+    if (named.empty())
+      text = others + (unnamed == 1 ? "snapshot" : "snapshots");
+    else {
+      text = (count == 1 ? "snapshot " : "snapshots ") + text;
+      if (unnamed) text += " and " + others + (unnamed == 1 ? "one" : "ones");
+    }
+    issues.push_back({LightroomReadingIssue::Kind::valueLost, type, name + ": " + text,
+                      "Lightroom develop snapshots: a photo arrives with its current develop settings, not the "
+                      "settings kept as snapshots"});
+  };
+  db.forEachRow(q::kDevelopSnapshotsQuery, {}, [&](const Row& row) {
+    const auto uuid = optionalText(row, "id_global").value_or("");
+    if (!image || *image != uuid) {
+      flush();
+      image = uuid;
+      type = reportedImageType(row);
+      name = reportedImageName(row);
+      named.clear();
+      unnamed = 0;
+    }
+    if (const auto snapshot = optionalText(row, "name"); snapshot && !snapshot->empty())
+      named.push_back(*snapshot);
+    else
+      ++unnamed;
+  });
+  flush();
+}
+
 std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {
   std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> result;
   try {

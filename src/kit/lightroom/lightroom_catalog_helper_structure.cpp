@@ -96,7 +96,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   }
   // Each scan reads into state of its own; the issues are put in place below, in the order the
   // scans are listed, whichever ended first. A scan that fails keeps what it read before.
-  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings;
+  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings, snapshots;
   std::exception_ptr facesFailure;
   std::vector<std::unique_ptr<StructureScan>> scans;
   const auto add = [&scans](std::function<void(Database&)> body) {
@@ -135,6 +135,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   addListing("the unreadable capture times",
              [this, &captureTimes](Database& on) { readUnreadableCaptureTimes(on, captureTimes); });
   addListing("the ratings beyond five stars", [this, &ratings](Database& on) { readRatingsBeyondScale(on, ratings); });
+  addListing("the develop snapshots", [this, &snapshots](Database& on) { readDevelopSnapshots(on, snapshots); });
   add([this, &facesFailure](Database& on) {
     // A load after an unload reads the faces again: they replace those of the load before.
     facesByVersion_.clear();
@@ -181,7 +182,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   issues_.insert(issues_.end(), uncarried.begin(), uncarried.end());
   std::erase_if(
       issues_, [](const LightroomReadingIssue& issue) { return issue.kind == LightroomReadingIssue::Kind::valueLost; });
-  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings})
+  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings, &snapshots})
     issues_.insert(issues_.end(), found->begin(), found->end());
   if (facesFailure) std::rethrow_exception(facesFailure);
 }

@@ -120,6 +120,12 @@ inline constexpr std::string_view kRatingsBeyondScaleQuery =
     "SELECT ai.id_global, ai.rating, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension "
     "FROM Adobe_images ai LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile "
     "WHERE ai.rating < 0 OR ai.rating > 5 ORDER BY ai.id_local";
+/// The develop snapshots of the photos, copies and videos, image by image in id order, with what
+/// names each image in a report.
+inline constexpr std::string_view kDevelopSnapshotsQuery =
+    "SELECT ai.id_global, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension, s.name "
+    "FROM Adobe_libraryImageDevelopSnapshot s JOIN Adobe_images ai ON ai.id_local = s.image "
+    "LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile ORDER BY ai.id_local, s.id_local";
 /// The collections and smart collections inside a set, in id order.
 inline constexpr std::string_view kCollectionsInSetsQuery =
     "SELECT id_local, name, parent FROM AgLibraryCollection WHERE creationId IN "

@@ -316,6 +316,21 @@ void LightroomFixture::addVideoInfo(std::int64_t image, double duration) {
   db_.execute("INSERT INTO AgVideoInfo (image, duration) VALUES (?, ?)", {image, duration});
 }
 
+void LightroomFixture::addDevelopSnapshot(std::int64_t image, const std::optional<std::string>& name,
+                                          const std::string& text) {
+  db_.execute(
+      "CREATE TABLE IF NOT EXISTS Adobe_libraryImageDevelopSnapshot (id_local INTEGER PRIMARY KEY, "
+      "id_global UNIQUE NOT NULL, digest, hasBigData INTEGER NOT NULL DEFAULT 0, hasDevelopAdjustments, "
+      "image INTEGER, locked, name, snapshotID, text)");
+  const auto next =
+      db_.fetchValue<std::int64_t>("SELECT count(*) + 1 FROM Adobe_libraryImageDevelopSnapshot").value_or(1);
+  db_.execute(
+      "INSERT INTO Adobe_libraryImageDevelopSnapshot (id_global, hasDevelopAdjustments, image, locked, name, "
+      "snapshotID, text) VALUES (?, 1, ?, 0, ?, ?, ?)",
+      {"SNAP-" + std::to_string(image) + "-" + std::to_string(next), image,
+       name ? core::db::DatabaseValue(*name) : core::db::DatabaseValue(), "ID-" + std::to_string(next), text});
+}
+
 std::string LightroomFixture::developText(const std::string& body) {
   return "s = { LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\n" + body + (body.empty() ? "" : ",\n") +
          "ProcessVersion = \"11.0\" }";

@@ -84,6 +84,8 @@ class LightroomFixture {
                                const std::string& position);
 
   void addVideoInfo(std::int64_t image, double duration);
+  /// A develop snapshot of the image; the first one creates the table, which older fixtures lack.
+  void addDevelopSnapshot(std::int64_t image, const std::optional<std::string>& name, const std::string& text);
 
   /// A minimal develop text that decodes: the three required keys and `body` entries.
   static std::string developText(const std::string& body);
