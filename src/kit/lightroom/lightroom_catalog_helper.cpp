@@ -349,6 +349,7 @@ std::vector<HasReadingLosses::Loss> LightroomCatalogHelper::readingLosses() cons
                   : issue.objectType == CatalogObjectType::album        ? CatalogObjectProxy::Case::album
                   : issue.objectType == CatalogObjectType::folder       ? CatalogObjectProxy::Case::folder
                   : issue.objectType == CatalogObjectType::keyword      ? CatalogObjectProxy::Case::keyword
+                  : issue.objectType == CatalogObjectType::library      ? CatalogObjectProxy::Case::library
                                                                         : CatalogObjectProxy::Case::master;
     loss.objectId = issue.objectId;
     loss.message = issue.message;

@@ -410,6 +410,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readRatingsBeyondScale(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   /// Adds to `issues` each image with develop snapshots, naming them: no writer carries them.
   void readDevelopSnapshots(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  /// Adds to `issues` one line for the library counting the images with develop histories.
+  void readDevelopHistories(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   /// Gives every set a way to the top (a set whose set is gone, sets that hold each other or nest
   /// beyond any real depth are placed at the top) and adds to `issues` each set and collection moved.
   void placeSetsAndCollections(core::db::Database& db, std::vector<LightroomReadingIssue>& issues);

@@ -346,6 +346,18 @@ void LightroomCatalogHelper::readDevelopSnapshots(Database& db, std::vector<Ligh
   flush();
 }
 
+// The steps that led to each photo's current edits go nowhere; one line says so for the library
+// rather than one per edited photo.
+void LightroomCatalogHelper::readDevelopHistories(Database& db, std::vector<LightroomReadingIssue>& issues) const {
+  if (!db.hasTable("Adobe_libraryImageDevelopHistoryStep")) return;
+  const auto count = db.fetchValue<std::int64_t>(q::kDevelopHistoryImagesQuery).value_or(0);
+  if (count <= 0) return;
+  issues.push_back({LightroomReadingIssue::Kind::valueLost, CatalogObjectType::library, catalogFileName(),
+                    "Lightroom develop histories of " + std::to_string(count) +
+                        (count == 1 ? " photo" : " photos") +
+                        ": each arrives with its current develop settings, without the steps that led to them"});
+}
+
 std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {
   std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> result;
   try {

@@ -96,7 +96,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   }
   // Each scan reads into state of its own; the issues are put in place below, in the order the
   // scans are listed, whichever ended first. A scan that fails keeps what it read before.
-  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings, snapshots;
+  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings, snapshots, histories;
   std::exception_ptr facesFailure;
   std::vector<std::unique_ptr<StructureScan>> scans;
   const auto add = [&scans](std::function<void(Database&)> body) {
@@ -136,6 +136,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
              [this, &captureTimes](Database& on) { readUnreadableCaptureTimes(on, captureTimes); });
   addListing("the ratings beyond five stars", [this, &ratings](Database& on) { readRatingsBeyondScale(on, ratings); });
   addListing("the develop snapshots", [this, &snapshots](Database& on) { readDevelopSnapshots(on, snapshots); });
+  addListing("the develop histories", [this, &histories](Database& on) { readDevelopHistories(on, histories); });
   add([this, &facesFailure](Database& on) {
     // A load after an unload reads the faces again: they replace those of the load before.
     facesByVersion_.clear();
@@ -182,7 +183,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   issues_.insert(issues_.end(), uncarried.begin(), uncarried.end());
   std::erase_if(
       issues_, [](const LightroomReadingIssue& issue) { return issue.kind == LightroomReadingIssue::Kind::valueLost; });
-  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings, &snapshots})
+  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings, &snapshots, &histories})
     issues_.insert(issues_.end(), found->begin(), found->end());
   if (facesFailure) std::rethrow_exception(facesFailure);
 }

@@ -126,6 +126,10 @@ inline constexpr std::string_view kDevelopSnapshotsQuery =
     "SELECT ai.id_global, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension, s.name "
     "FROM Adobe_libraryImageDevelopSnapshot s JOIN Adobe_images ai ON ai.id_local = s.image "
     "LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile ORDER BY ai.id_local, s.id_local";
+/// How many photos, copies and videos have develop history steps.
+inline constexpr std::string_view kDevelopHistoryImagesQuery =
+    "SELECT count(DISTINCT h.image) FROM Adobe_libraryImageDevelopHistoryStep h "
+    "JOIN Adobe_images ai ON ai.id_local = h.image";
 /// The collections and smart collections inside a set, in id order.
 inline constexpr std::string_view kCollectionsInSetsQuery =
     "SELECT id_local, name, parent FROM AgLibraryCollection WHERE creationId IN "

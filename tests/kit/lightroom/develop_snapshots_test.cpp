@@ -1,5 +1,5 @@
-// Develop snapshots of a Lightroom catalog: versions the photographer kept by name, which no
-// destination receives, named in every run's report.
+// Develop snapshots and histories of a Lightroom catalog: states of the edits that no destination
+// receives, named in every run's report.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 #include "support/kit/copying_conversion.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_sync_fixture.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -21,12 +22,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+const std::string kHistories =
+    "Lightroom develop histories of 2 photos: each arrives with its current develop settings, "
+    "without the steps that led to them";
+
 const std::string kReason =
     "Lightroom develop snapshots: a photo arrives with its current develop settings, not the settings kept as "
     "snapshots";
 
 // A Windows catalog beside its photos: a photo with two snapshots (one from "Edit in Photoshop"
-// days, one with a CJK name), a virtual copy with one of its own, a nameless one, a photo without.
+// days, one with a CJK name), a virtual copy with one of its own, a nameless one, a photo without;
+// the photo and the copy have develop histories.
 std::string buildCatalog(const tests::TemporaryFolder& folder) {
   const fs::path photos = folder.path() / "Bilder";
   const std::string catalog = folder.file("Snapshots.lrcat");
@@ -52,6 +58,8 @@ std::string buildCatalog(const tests::TemporaryFolder& folder) {
   const auto copyImage = f.addImage(copy);
   f.addDevelopSnapshot(copyImage, "Druck 30x40", warm);
   f.addDevelopSnapshot(second, std::nullopt, warm);
+  tests::addLightroomChangeTables(f.db());
+  for (const auto image : {first, first, copyImage}) tests::addDevelopHistoryStep(f.db(), image, 700000000);
   f.close();
   return catalog;
 }
@@ -77,10 +85,14 @@ TEST(LightroomDevelopSnapshots, EveryDestinationsReportNamesThePhotosWithTheirSn
     ASSERT_TRUE(result);
     EXPECT_EQ(result->masterCount().actual, 3);
     EXPECT_EQ(snapshotLines(*result), expected) << result->csvData().value_or("");
+    const auto histories = result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                CatalogCreatorIssueSubCategory::valueLost(kHistories));
+    ASSERT_EQ(histories.size(), 1u) << result->csvData().value_or("");
+    EXPECT_EQ(histories[0].displayName(), "Snapshots");
   }
 }
 
-TEST(LightroomDevelopSnapshots, ACatalogWithoutTheTableReadsAsOneWithoutSnapshots) {
+TEST(LightroomDevelopSnapshots, ACatalogWithoutTheTablesReadsAsOneWithoutSnapshotsOrHistories) {
   tests::TemporaryFolder folder;
   const std::string catalog = folder.file("Old.lrcat");
   {
@@ -95,6 +107,7 @@ TEST(LightroomDevelopSnapshots, ACatalogWithoutTheTableReadsAsOneWithoutSnapshot
   ASSERT_TRUE(result);
   EXPECT_EQ(result->masterCount().actual, 1);
   EXPECT_TRUE(snapshotLines(*result).empty());
+  EXPECT_EQ(result->csvData().value_or("").find("develop histories"), std::string::npos);
 }
 
 }  // namespace
