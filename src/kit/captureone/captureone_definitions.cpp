@@ -52,8 +52,13 @@ std::string CaptureOneMasterDefinition::digest() const { return md5Hex("CaptureO
 std::optional<std::string> CaptureOneMasterDefinition::fileName() const { return lastComponent(masterPath()); }
 
 std::optional<std::string> CaptureOneMasterDefinition::originalVersionUuid() const {
+  const auto pk = originalVariantPK();
+  return pk ? std::optional<std::string>(std::to_string(*pk)) : std::nullopt;
+}
+
+std::optional<std::int64_t> CaptureOneMasterDefinition::originalVariantPK() const {
   if (!_hasOriginalVariant) return std::nullopt;
-  return std::to_string(_originalVariantPK == kWideKey ? *_rare->wideVariantPK : _originalVariantPK);
+  return _originalVariantPK == kWideKey ? *_rare->wideVariantPK : _originalVariantPK;
 }
 
 void CaptureOneMasterDefinition::setOriginalVariantPK(std::optional<std::int64_t> pk) {

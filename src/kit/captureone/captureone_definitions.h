@@ -188,6 +188,7 @@ class CaptureOneMasterDefinition final : public HasMasterFileProperties, public 
 
   /// The key of its first variant, as text.
   std::optional<std::string> originalVersionUuid() const;
+  std::optional<std::int64_t> originalVariantPK() const;
   void setOriginalVariantPK(std::optional<std::int64_t> pk);
   std::optional<std::string> format() const { return _shared ? _shared->format : std::nullopt; }
   /// The format, path resolution, recorded path (set after the path, as is the name) and copyright,

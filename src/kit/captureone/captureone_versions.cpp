@@ -73,6 +73,21 @@ std::optional<std::int64_t> wholeDegrees(double rotation) {
   return static_cast<std::int64_t>(rotation);
 }
 
+// Variants are numbered 127 apart from 127, but deleting the first leaves the others where they
+// were: the image's own version is its first variant left, the one its master is read from.
+bool isOwnVariant(std::optional<std::int64_t> firstVariant, std::int64_t variantPK, std::optional<std::int64_t> index) {
+  if (firstVariant) return *firstVariant == variantPK;
+  return index && *index == 127;
+}
+bool isOwnVariant(const CaptureOneMasterDefinition& master, std::int64_t variantPK, std::optional<std::int64_t> index) {
+  return isOwnVariant(master.originalVariantPK(), variantPK, index);
+}
+bool isOwnVariant(const CaptureOneVideoMasterDefinition& video, std::int64_t variantPK,
+                  std::optional<std::int64_t> index) {
+  if (video.originalVersionUuid) return *video.originalVersionUuid == std::to_string(variantPK);
+  return isOwnVariant(std::nullopt, variantPK, index);
+}
+
 PhotoColorTag colorTagOf(std::optional<std::int64_t> index) {
   if (!index || *index < 0 || *index > 7) return PhotoColorTag::clear;
   static const PhotoColorTag tags[] = {PhotoColorTag::clear,  PhotoColorTag::red,   PhotoColorTag::orange,
@@ -177,8 +192,7 @@ std::shared_ptr<CaptureOneVersionDefinition> CaptureOneCatalogHelper::versionOfV
   }
   auto version = std::make_shared<CaptureOneVersionDefinition>(*variant.ZVARIANTUUID, master);
   version->setVariantPK(variant.Z_PK);
-  // Variants are numbered 127 apart: the first has the index 127.
-  version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
+  version->_isMasterVersion = isOwnVariant(*master, variant.Z_PK, variant.ZINDEX);
   version->_hasRawMaster = master->_isTrulyRaw;
   if (variant.ZLASTMETADATAMODIFICATIONDATE) {
     version->lastMetadataEditedDate = wallClockToInstant(*variant.ZLASTMETADATAMODIFICATIONDATE);
@@ -482,7 +496,7 @@ bool CaptureOneCatalogHelper::readVideoVersions(CancellationToken cancellation) 
         }
         auto version = std::make_shared<CaptureOneVideoVersionDefinition>(*variant.ZVARIANTUUID, videoIt->second);
         version->variantPK = variant.Z_PK;
-        version->_isMasterVersion = variant.ZINDEX && *variant.ZINDEX == 127;
+        version->_isMasterVersion = isOwnVariant(*videoIt->second, variant.Z_PK, variant.ZINDEX);
         for (const auto& info : layers) {
           if (info.layer.Z_ENT != combinedEntity || !info.metadata.Z_PK) continue;
           if (variant.ZINDEX) version->_versionNumber = (*variant.ZINDEX - 1) / 127;
@@ -614,7 +628,7 @@ bool CaptureOneCatalogHelper::scanVariantFacts(const std::vector<std::int64_t>* 
     fact.uuid = *variant.uuid;
     fact.master = master->second.get();
     fact.index = variant.index;
-    fact.isMasterVersion = variant.index && *variant.index == 127;
+    fact.isMasterVersion = isOwnVariant(*master->second, variant.key, variant.index);
     if (variant.metadataKey) {
       fact.hasMetadata = true;
       fact.colorTag = colorTagOf(variant.colorIndex);
