@@ -1239,7 +1239,7 @@ TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {
 // Marks Capture One has no place for are reported per item: favourites (of photos and videos), a
 // master's own capture time where its image shows its version's, the cyan label of a photo and the
 // brown one of a video, and the credit lines no column holds.
-TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndCreditLines) {
+TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndEvents) {
   const auto c1 = CatalogType::captureOne();
   {
     const auto library = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
@@ -1272,7 +1272,8 @@ TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndCreditLines) {
     ASSERT_TRUE(outcome.result);
     EXPECT_EQ(reported(*outcome.result, c1, Feature::colorLabels, "v23"),
               (std::vector<std::string>{"IMG_0006.jpg: cyan", "clip.MOV: brown", "scan.png: brown"}));
-    // Capture One has no column for a credit line: the photo and the clip that hold one are named.
+    // The credit lines arrive in Capture One's "Provider"; the events have no column: the photo and the
+    // clip that hold one are named.
     EXPECT_EQ(reported(*outcome.result, c1, Feature::catalogMetadata, "v23"),
               (std::vector<std::string>{"IMG_0001.JPG", "clip.MOV"}));
   }

@@ -35,7 +35,6 @@ constexpr std::string_view kCGImagePropertyExifAuxFlashCompensation = "FlashComp
 constexpr std::string_view kCameraDisplayName = "CameraDisplayName";
 constexpr std::string_view kCameraFirmWare = "cameraFirmWare";
 constexpr std::string_view kContactCreatorsTitle = "contactCreatorsTitle";
-constexpr std::string_view kStatusProvider = "statusProvider";
 
 struct TextColumn {
   std::string_view rowKey;
@@ -122,7 +121,8 @@ const IPTCColumn kIPTCColumns[] = {
      kCGImagePropertyIPTCOriginalTransmissionReference},
     {"status_instructions", &ZVARIANTMETADATA::ZSTATUS_INSTRUCTIONS, kCGImagePropertyIPTCSpecialInstructions},
     {"status_source", &ZVARIANTMETADATA::ZSTATUS_SOURCE, kCGImagePropertyIPTCSource},
-    {"status_provider", &ZVARIANTMETADATA::ZSTATUS_PROVIDER, kStatusProvider},
+    // Capture One keeps the credit line under its older IPTC name, "Provider".
+    {"status_provider", &ZVARIANTMETADATA::ZSTATUS_PROVIDER, kCGImagePropertyIPTCCredit},
     {"captureDate", &ZVARIANTMETADATA::ZIMAGE_DATECREATED, kCGImagePropertyIPTCDateCreated},
 };
 
@@ -440,7 +440,11 @@ IPTC CaptureOneMetadata::iptc(const KeywordList& keywords, const FaceList& faces
   record.status.title = text(kCGImagePropertyIPTCObjectName);
   record.status.jobIdentifier = text(kCGImagePropertyIPTCOriginalTransmissionReference);
   record.status.instructions = text(kCGImagePropertyIPTCSpecialInstructions);
-  record.status.creditLine = splitTrimmed(text(kCGImagePropertyIPTCCredit));
+  // One text as typed, like the creator: "Agence X, Lyon" is one credit.
+  if (const auto credit = text(kCGImagePropertyIPTCCredit)) {
+    const auto whole = trimmed(*credit);
+    record.status.creditLine = whole.empty() ? std::vector<std::string>{} : std::vector<std::string>{whole};
+  }
   record.status.source = text(kCGImagePropertyIPTCSource);
   record.copyright.copyright = text(kCGImagePropertyIPTCCopyrightNotice);
   record.copyright.usageTerms = text(kCGImagePropertyIPTCRightsUsageTerms);

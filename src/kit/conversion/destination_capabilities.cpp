@@ -722,14 +722,13 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
           {Feature::catalogMetadata,
-           "IPTC credit lines, copyright URLs, copyright statuses and events, scene capture types, light sources, lens "
-           "ranges, user comments, and the times of dates created",
-           "the Capture One writer keeps no credit line, copyright URL, copyright status or event in the catalog, and "
+           "IPTC copyright URLs, copyright statuses and events, scene capture types, light sources, lens ranges, "
+           "user comments, and the times of dates created",
+           "the Capture One writer keeps no copyright URL, copyright status or event in the catalog, and "
            "a Capture One "
            "catalog has no column for the scene capture type, the light source, the lens range or the user comment "
            "and keeps a date created as its day alone",
-           {{"versions", "creditLine"},
-            {"versions", "copyrightUrl"},
+           {{"versions", "copyrightUrl"},
             {"versions", "copyrightStatus"},
             {"versions", "event"},
             {"versions", "sceneCaptureType"},
@@ -737,7 +736,6 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
             {"versions", "lensRange"},
             {"versions", "userComment"},
             {"versions", "dateCreated"},
-            {"videos", "creditLine"},
             {"videos", "copyrightUrl"},
             {"videos", "event"}},
            [](const VersionDefinition& version) {

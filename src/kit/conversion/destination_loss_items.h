@@ -70,9 +70,9 @@ bool holdsTabInLightroomXmpText(const PhotoDefinition& version);
 bool holdsControlCharacterInLightroomXmpText(const PhotoDefinition& version);
 /// Whether any text an XMP sidecar carries of a photo's or a video's version holds such a character.
 bool holdsControlCharacterInSidecarText(const PhotoDefinition& version);
-/// Whether the IPTC record the writers take of a photo's or a video's version holds a credit line,
-/// a copyright URL, a copyright status its notice does not tell or an event (what the Capture One
-/// writer gives no column).
+/// Whether the IPTC record the writers take of a photo's or a video's version holds a copyright URL,
+/// a copyright status its notice does not tell or an event (what the Capture One writer gives no
+/// column).
 bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version);
 /// An IPTC date created that is not the capture's own value (or a version without a capture time):
 /// the listing's own date, which a writer that records the capture as it loses.

@@ -142,13 +142,13 @@ bool holdsIptcBeyondCaptureOneColumns(const PhotoDefinition& version) {
     if (const auto* lightroom = dynamic_cast<const LightroomMetadataSource*>(metadata.get()))
       if (const auto packet = lightroom->xmp();
           packet && !xmpPacketMayName(std::string_view(reinterpret_cast<const char*>(packet->data()), packet->size()),
-                                      {"Credit", "WebStatement", "Marked", "Event"}))
+                                      {"WebStatement", "Marked", "Event"}))
         return false;
   const auto container = MetaUtilities::makeMetaContainer(version, false, std::nullopt, std::nullopt);
   if (!container || !container->iptc) return false;
   const auto& iptc = *container->iptc;
-  return givenTexts(iptc.status.creditLine) || givenText(iptc.copyright.copyrightInfoUrl) ||
-         copyrightStatusBesideNotice(iptc.copyright) || givenText(iptc.extended.event);
+  return givenText(iptc.copyright.copyrightInfoUrl) || copyrightStatusBesideNotice(iptc.copyright) ||
+         givenText(iptc.extended.event);
 }
 
 bool holdsPeopleShownBesideKeywords(const PhotoDefinition& version, HasKeywords* keywords) {

@@ -39,7 +39,8 @@ TEST(CaptureOneMetadataTest, IPTCListsAndCategories) {
   auto record = withIPTC({{"SubjectReference", "a||x, b ,c||y"}, {"Credit", "Jane||1, Bob"}, {"Keywords", "sea, sky"}})
                     ->iptc(std::nullopt, std::nullopt);
   EXPECT_EQ(record.content.subjectCode, (std::vector<std::string>{"a", "b", "c"}));
-  EXPECT_EQ(record.status.creditLine, (std::vector<std::string>{"Jane||1", "Bob"}));
+  // A credit line is one text as typed, commas and all.
+  EXPECT_EQ(record.status.creditLine, (std::vector<std::string>{"Jane||1, Bob"}));
   // The keyword text is no category, with or without a category of its own.
   EXPECT_FALSE(record.content.category);
   EXPECT_FALSE(record.content.otherCategories);

@@ -877,7 +877,12 @@ ZVARIANTMETADATA metadataRowAhead(const PhotoDefinition& photo, const std::share
     row.ZIMAGE_STATE = iptc->image.stateProvince;
     row.ZSTATUS_SOURCE = iptc->status.source;
     row.ZSTATUS_JOBIDENTIFIER = iptc->status.jobIdentifier;
-    row.ZSTATUS_PROVIDER = iptc->status.source;
+    // Capture One's "Provider" is the credit line, one text its reader takes whole.
+    if (const auto& credit = iptc->status.creditLine) {
+      std::string text;
+      for (const auto& item : *credit) text += (text.empty() ? "" : ", ") + item;
+      row.ZSTATUS_PROVIDER = text;
+    }
     row.ZSTATUS_INSTRUCTIONS = iptc->status.instructions;
     if (iptc->status.title) row.ZSTATUS_TITLE = iptc->status.title;
     row.ZCONTENT_CATEGORY = iptc->content.category;

@@ -152,6 +152,8 @@ std::int64_t CaptureOneFixture::addVariant(std::int64_t imagePK, const C1Variant
       metadata.ZIMAGE_COUNTRY = recipe.country;
       metadata.ZCONTENT_CATEGORY = recipe.category;
       metadata.ZIMAGE_DATECREATED = recipe.dateCreated;
+      metadata.ZSTATUS_SOURCE = recipe.source;
+      metadata.ZSTATUS_PROVIDER = recipe.provider;
       metadata.insert(*db_);
       layer.ZMETADATA = metadata.Z_PK;
     }
@@ -394,6 +396,8 @@ fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVer
   b1.colorTag = 2;
   b1.keywords = "Animals||0,Animals|Dogs||1";
   b1.caption = "Rex";
+  b1.source = "Own work";
+  b1.provider = "Agence \xC3\x89t\xC3\xA9, Lyon";
   // A date created apart from the capture: the first day of the assignment, as agencies set it.
   b1.dateCreated = "20210701";
   const auto variantB1 = f.addVariant(imageB, b1);

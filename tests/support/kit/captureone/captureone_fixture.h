@@ -60,6 +60,8 @@ struct C1Variant {
   std::optional<std::int64_t> colorTag;
   std::optional<std::string> title, caption, creator, copyright, usageTerms, keywords, headline, city, country,
       category, dateCreated;
+  /// The IPTC status source and "Provider", Capture One's column of the credit line.
+  std::optional<std::string> source, provider;
   std::optional<double> metadataModified;
   /// Develop columns of the combined layer.
   std::optional<double> exposure, contrast, saturation;
