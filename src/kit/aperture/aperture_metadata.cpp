@@ -58,17 +58,6 @@ std::optional<std::vector<std::string>> creatorsOf(const std::optional<std::stri
   return std::vector<std::string>{std::move(name)};
 }
 
-// Whole numbers a 64-bit integer holds; anything else is no value.
-std::optional<std::int64_t> truncated(std::optional<double> value) {
-  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
-  return static_cast<std::int64_t>(*value);
-}
-
-std::optional<std::int64_t> rounded(std::optional<double> value) {
-  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
-  return static_cast<std::int64_t>(std::llround(*value));
-}
-
 std::string utcText(std::optional<Date> date) {
   if (!date) return "-";
   return core::DateFormatter("yyyy-MM-dd'T'HH:mm:ss.SSS", core::TimeZone::gmt()).string(*date) + "Z";
@@ -87,7 +76,7 @@ std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
                                               "CaptureHourOfDay", "CaptureMinuteOfHour", "CaptureSecondOfMinute"};
   std::int64_t parts[6];
   for (int i = 0; i < 6; ++i) {
-    const auto value = truncated(lookup(numbers, keys[i]));
+    const auto value = truncatedWhole(lookup(numbers, keys[i]));
     if (!value) return std::nullopt;
     parts[i] = *value;
   }
@@ -255,8 +244,8 @@ EXIF ApertureMetadata::exif() const {
   }
   if (captureDate_) record._captureDate = captureDate_;
 
-  record.image.pixelHeight = truncated(number(kCGImagePropertyPixelHeight));
-  record.image.pixelWidth = truncated(number(kCGImagePropertyPixelWidth));
+  record.image.pixelHeight = truncatedWhole(number(kCGImagePropertyPixelHeight));
+  record.image.pixelWidth = truncatedWhole(number(kCGImagePropertyPixelWidth));
   record.photo.userComment = text(kCGImagePropertyExifUserComment);
   record.photo.model = text(kCGImagePropertyTIFFModel);
   record.photo.make = text(kCGImagePropertyTIFFMake);
@@ -264,38 +253,16 @@ EXIF ApertureMetadata::exif() const {
   record.photo.lens = text(kCGImagePropertyCIFFLensModel);
   record.photo.serialNumber = text("CameraSerialNumber");
   record.photo.focalLength = number(kCGImagePropertyExifFocalLength);
-  record.photo.focalLengthIn35mmFilm = truncated(number(kCGImagePropertyExifFocalLenIn35mmFilm));
+  record.photo.focalLengthIn35mmFilm = truncatedWhole(number(kCGImagePropertyExifFocalLenIn35mmFilm));
   record.photo.maxFocalLength = number("LensMaxMM");
   record.photo.minFocalLength = number("LensMinMM");
-  if (const auto code = rounded(number(kCGImagePropertyExifColorSpace))) {
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifColorSpace))) {
     record.photo.colorSpace = fromRawValue<EXIF::EXIFColorSpace>(*code);
   }
 
   record.exposure.exposureTime = number("ShutterSpeed");
-  record.exposure.aperture = number(kCGImagePropertyExifApertureValue);
-  record.exposure.maxApertureValue = number(kCGImagePropertyExifMaxApertureValue);
-  record.exposure.ISO = rounded(number("ISOSpeedRating"));
-  record.exposure.brightness = number(kCGImagePropertyExifBrightnessValue);
-  record.exposure.contrast = number(kCGImagePropertyExifContrast);
-  record.exposure.saturation = number(kCGImagePropertyExifSaturation);
-  record.exposure.sharpness = number(kCGImagePropertyExifSharpness);
-  record.exposure.exposureBiasValue = number(kCGImagePropertyExifExposureBiasValue);
-  // An unknown code loses that one field only.
-  if (const auto code = rounded(number(kCGImagePropertyExifLightSource))) {
-    record.exposure.lightSource = fromRawValue<EXIF::EXIFLightSource>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifWhiteBalance))) {
-    record.exposure.whiteBalance = fromRawValue<EXIF::EXIFWhiteBalance>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifExposureMode))) {
-    record.exposure.exposureMode = fromRawValue<EXIF::EXIFExposureMode>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifMeteringMode))) {
-    record.exposure.meteringMode = fromRawValue<EXIF::EXIFMeteringMode>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifExposureProgram))) {
-    record.exposure.exposureProgram = fromRawValue<EXIF::EXIFExposureProgram>(*code);
-  }
+  record.exposure.ISO = roundedWhole(number("ISOSpeedRating"));
+  record.exposure.readPropertyNumbers(number);
   record.exposure.colorModel = text(kCGImagePropertyColorModel);
 
   if (const auto latitude = number(kCGImagePropertyGPSLatitude); latitude && std::isfinite(*latitude)) {
@@ -312,7 +279,7 @@ EXIF ApertureMetadata::exif() const {
     }
   }
   // The EXIF standard's bits: fired, return (1-2), mode (3-4), no function (5), red-eye (6).
-  if (const auto flash = truncated(number(kCGImagePropertyExifFlash))) record.flash = EXIF::ExifFlash(*flash);
+  if (const auto flash = truncatedWhole(number(kCGImagePropertyExifFlash))) record.flash = EXIF::ExifFlash(*flash);
   record.video.fps = number("FPS");
   record.video.dataRate = number("DataRate");
   return record;

@@ -238,16 +238,6 @@ std::optional<MetaDate> compactDate(const std::string& text) {
   return std::chrono::system_clock::from_time_t(seconds);
 }
 
-std::optional<std::int64_t> rounded(std::optional<double> value) {
-  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
-  return static_cast<std::int64_t>(std::llround(*value));
-}
-
-std::optional<std::int64_t> truncated(std::optional<double> value) {
-  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
-  return static_cast<std::int64_t>(*value);
-}
-
 // A coordinate as XMP writes one, "DDD,MM.mmk" or "DDD,MM,SSk" (k the hemisphere), or as signed
 // decimal degrees, which other tools leave: degrees, minutes and the hemisphere letter.
 std::optional<std::tuple<double, double, std::string>> coordinate(const std::string& text, const char* positive,
@@ -487,36 +477,15 @@ EXIF CaptureOneMetadata::exif() const {
       record.gps.setLongitude(std::fabs(*lon), std::string(*lon < 0 ? "W" : "E"));
     }
   }
-  record.image.pixelHeight = truncated(number(kCGImagePropertyPixelHeight));
-  record.image.pixelWidth = truncated(number(kCGImagePropertyPixelWidth));
+  record.image.pixelHeight = truncatedWhole(number(kCGImagePropertyPixelHeight));
+  record.image.pixelWidth = truncatedWhole(number(kCGImagePropertyPixelWidth));
   record.photo.focalLength = number(kCGImagePropertyExifFocalLength);
-  record.photo.focalLengthIn35mmFilm = truncated(number(kCGImagePropertyExifFocalLenIn35mmFilm));
+  record.photo.focalLengthIn35mmFilm = truncatedWhole(number(kCGImagePropertyExifFocalLenIn35mmFilm));
   record.photo.maxFocalLength = number("LensMaxMM");
   record.photo.minFocalLength = number("LensMinMM");
   record.exposure.exposureTime = number(kCGImagePropertyExifShutterSpeedValue);
-  record.exposure.aperture = number(kCGImagePropertyExifApertureValue);
-  record.exposure.maxApertureValue = number(kCGImagePropertyExifMaxApertureValue);
-  record.exposure.ISO = rounded(number(kCGImagePropertyExifISOSpeed));
-  record.exposure.brightness = number(kCGImagePropertyExifBrightnessValue);
-  record.exposure.contrast = number(kCGImagePropertyExifContrast);
-  record.exposure.saturation = number(kCGImagePropertyExifSaturation);
-  record.exposure.sharpness = number(kCGImagePropertyExifSharpness);
-  record.exposure.exposureBiasValue = number(kCGImagePropertyExifExposureBiasValue);
-  if (const auto code = rounded(number(kCGImagePropertyExifLightSource))) {
-    record.exposure.lightSource = fromRawValue<EXIF::EXIFLightSource>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifWhiteBalance))) {
-    record.exposure.whiteBalance = fromRawValue<EXIF::EXIFWhiteBalance>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifExposureMode))) {
-    record.exposure.exposureMode = fromRawValue<EXIF::EXIFExposureMode>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifMeteringMode))) {
-    record.exposure.meteringMode = fromRawValue<EXIF::EXIFMeteringMode>(*code);
-  }
-  if (const auto code = rounded(number(kCGImagePropertyExifExposureProgram))) {
-    record.exposure.exposureProgram = fromRawValue<EXIF::EXIFExposureProgram>(*code);
-  }
+  record.exposure.ISO = roundedWhole(number(kCGImagePropertyExifISOSpeed));
+  record.exposure.readPropertyNumbers(number);
   record.gps.altitude = number(kCGImagePropertyGPSAltitude);
   if (const auto direction = number(kCGImagePropertyGPSImgDirection); direction && std::isfinite(*direction)) {
     double whole = std::trunc(*direction);
@@ -525,7 +494,7 @@ EXIF CaptureOneMetadata::exif() const {
     if (whole < 0 || (whole == 0 && fraction < 0)) whole += 360.0;
     record.gps._imgDirection = whole + fraction;
   }
-  if (const auto flash = truncated(number(kCGImagePropertyExifFlash))) {
+  if (const auto flash = truncatedWhole(number(kCGImagePropertyExifFlash))) {
     // The EXIF Flash bits: the return light in bits 1-2, the mode in bits 3-4.
     record.flash = EXIF::ExifFlash(static_cast<std::int64_t>(*flash));
   }

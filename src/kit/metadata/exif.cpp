@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_text_detail.h"
 
 namespace tremoline::kit {
@@ -186,6 +187,37 @@ std::optional<int64_t> EXIF::ExifImage::displayedHeight() const {
 
 // ---------------------------------------------------------------------------------------------
 // GPS
+
+std::optional<int64_t> roundedWhole(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
+  return static_cast<int64_t>(std::llround(*value));
+}
+
+std::optional<int64_t> truncatedWhole(std::optional<double> value) {
+  if (!value || !std::isfinite(*value) || std::fabs(*value) > 9.0e18) return std::nullopt;
+  return static_cast<int64_t>(*value);
+}
+
+void EXIF::ExifExposure::readPropertyNumbers(const std::function<std::optional<double>(std::string_view)>& number) {
+  using namespace imageio;
+  aperture = number(kCGImagePropertyExifApertureValue);
+  maxApertureValue = number(kCGImagePropertyExifMaxApertureValue);
+  brightness = number(kCGImagePropertyExifBrightnessValue);
+  contrast = number(kCGImagePropertyExifContrast);
+  saturation = number(kCGImagePropertyExifSaturation);
+  sharpness = number(kCGImagePropertyExifSharpness);
+  exposureBiasValue = number(kCGImagePropertyExifExposureBiasValue);
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifLightSource)))
+    lightSource = fromRawValue<EXIFLightSource>(*code);
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifWhiteBalance)))
+    whiteBalance = fromRawValue<EXIFWhiteBalance>(*code);
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifExposureMode)))
+    exposureMode = fromRawValue<EXIFExposureMode>(*code);
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifMeteringMode)))
+    meteringMode = fromRawValue<EXIFMeteringMode>(*code);
+  if (const auto code = roundedWhole(number(kCGImagePropertyExifExposureProgram)))
+    exposureProgram = fromRawValue<EXIFExposureProgram>(*code);
+}
 
 namespace {
 

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -263,6 +265,11 @@ struct EXIF {
     std::optional<std::string> exposureSummaryText() const;
     std::optional<std::string> exposureBiasText() const;
 
+    /// The values and codes an image-property dictionary gives by their EXIF keys (aperture to
+    /// exposure program, not the exposure time or ISO, whose keys differ by catalog); an unknown
+    /// code loses that one field only.
+    void readPropertyNumbers(const std::function<std::optional<double>(std::string_view)>& number);
+
     bool operator==(const ExifExposure&) const = default;
   };
 
@@ -473,6 +480,11 @@ E decodeExifCode(int64_t code) requires requires {
   if (auto value = fromRawValue<E>(code)) return *value;
   throw std::invalid_argument("EXIF code " + std::to_string(code) + " is not in its table");
 }
+
+/// The whole number nearest to `value` (`roundedWhole`) or toward zero (`truncatedWhole`) that a
+/// 64-bit integer holds; anything else is no value.
+std::optional<int64_t> roundedWhole(std::optional<double> value);
+std::optional<int64_t> truncatedWhole(std::optional<double> value);
 
 // ---- Members of the enumerations ----
 
