@@ -786,7 +786,11 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       video->modelId_ = r.modelId;
       const auto located = locate(r, r.fileName);
       video->videoPath_ = located.path;
-      video->name_ = r.title ? r.title : std::optional<std::string>(fs::path(r.fileName).stem().string());
+      // Untitled, it is named as the file it was imported from, not as the package's file named by
+      // the asset: writers take a name unlike its file's for a title of the user's.
+      video->name_ =
+          r.title ? r.title
+                  : std::optional<std::string>(fs::path(r.originalFileName.value_or(r.fileName)).stem().string());
       video->originalFileName_ = r.originalFileName;
       video->importUuid_ = r.importUuid;
       video->fileSize_ = r.fileSize;
@@ -830,6 +834,7 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           renderedVideo->videoFormat_ = videoTypeFromFileExtension(extensionOf(*render));
           renderedVideo->originalFileName_ = renderedFileName(
               r.originalFileName.value_or(fs::path(r.fileName).filename().string()), extensionOf(*render));
+          if (!r.title) renderedVideo->name_ = fs::path(*renderedVideo->originalFileName_).stem().string();
           const auto size = fs::file_size(*render, error);
           renderedVideo->fileSize_ = error ? std::nullopt : std::optional<std::uint64_t>(size);
           // A trimmed movie is shorter: the library records the original's length only.

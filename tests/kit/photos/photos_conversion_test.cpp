@@ -445,5 +445,42 @@ TEST_F(PhotosConversion, LivePhotosMotionIsInTheAlbumsOfItsStill) {
   }
 }
 
+// A video the user never titled (the sample's trimmed clip, whose rendered movie arrives beside it,
+// and two iPhones' "IMG_0100.MOV") gets no title in Capture One: neither the package's name of its
+// file (the asset's uuid) nor any other name the reader made stands in for one.
+TEST_F(PhotosConversion, UntitledVideosArriveWithoutATitle) {
+  sample = tremoline::testing::buildPhotosSampleLibrary(
+      folder.path(), tremoline::testing::currentPhotosGenerations()[4], "Untitled", true, false, false, true);
+  {
+    core::db::Database db(sample.database.string());
+    db.execute(
+        "UPDATE ZADDITIONALASSETATTRIBUTES SET ZTITLE = NULL WHERE ZASSET IN (SELECT Z_PK FROM ZASSET WHERE ZKIND = "
+        "1)");
+  }
+  before = tremoline::testing::fileSnapshot(sample.package);
+  CaptureOneCatalogCreatorOptions options("Sample", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  CatalogHelperPtr written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(), {});
+  ASSERT_TRUE(written);
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  const auto listing = catalogListing(written, {"videos"});
+  const auto* videos = listing.section("videos");
+  ASSERT_TRUE(videos);
+  std::set<std::string> files;
+  for (const auto& row : videos->rows) {
+    const auto* path = row.field("path");
+    const auto* title = row.field("title");
+    ASSERT_TRUE(path && title);
+    const auto* text = std::get_if<std::string>(&path->value);
+    ASSERT_TRUE(text);
+    const auto file = fs::path(*text).filename().string();
+    files.insert(file);
+    EXPECT_EQ(listingValueText(title->value), "null") << file;
+  }
+  EXPECT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
+}
+
 }  // namespace
 }  // namespace tremoline::kit
