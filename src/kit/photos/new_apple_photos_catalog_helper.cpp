@@ -110,6 +110,7 @@ std::vector<HasReadingLosses::Loss> NewApplePhotosCatalogHelper::readingLosses()
                 : issue.kind == PhotosReadingIssue::Kind::captureTimeMoved  ? Loss::Kind::valueLost
                 : issue.kind == PhotosReadingIssue::Kind::ratingBeyondScale ? Loss::Kind::valueLost
                 : issue.kind == PhotosReadingIssue::Kind::motionMissing     ? Loss::Kind::valueLost
+                : issue.kind == PhotosReadingIssue::Kind::sharedLibrary     ? Loss::Kind::valueLost
                                                                             : Loss::Kind::leftOut;
     loss.object = issue.objectType == CatalogObjectType::videoMaster ? CatalogObjectProxy::Case::videoMaster
                   : issue.objectType == CatalogObjectType::version   ? CatalogObjectProxy::Case::version
@@ -358,6 +359,7 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   reportLeftOut(leftOut_.invisibleVideos, PhotosReadingIssue::Kind::invisibleAsset, CatalogObjectType::videoMaster,
                 "Invisible videos");
   if (leftOut_.hiddenPhotos > 0 || leftOut_.hiddenVideos > 0) nameHiddenAssets(db);
+  nameSharedLibraryAssets(db);
 }
 
 // A count alone does not let the owner find what stayed behind: each hidden asset is named by the
@@ -379,6 +381,45 @@ void NewApplePhotosCatalogHelper::nameHiddenAssets(Database& db) {
   } catch (const std::exception& error) {
     const std::string line = "Unable to name the hidden assets of the Apple Photos catalog '" + getCatalogName() +
                              "' : " + localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(LogLevel::severe, line);
+    addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
+  }
+}
+
+// No destination keeps a photo apart as shared, nor who added it: each photo and video of the iCloud
+// Shared Library is named, with the participant who added it where that is not the owner.
+void NewApplePhotosCatalogHelper::nameSharedLibraryAssets(Database& db) {
+  if (!db.hasColumn("ZASSET", "ZACTIVELIBRARYSCOPEPARTICIPATIONSTATE")) return;
+  try {
+    // The contributor table names the asset by a column numbered after the asset entity.
+    std::optional<std::string> contributors =
+        "Z" + std::to_string(entityNumber(pk_, NewApplePhotosEntity::Asset)) + "LIBRARYSCOPEASSETCONTRIBUTORS";
+    if (!db.hasColumn("ZASSETCONTRIBUTOR", *contributors) || !db.hasColumn("ZASSETCONTRIBUTOR", "ZPARTICIPANT") ||
+        !db.hasColumn("ZSHAREPARTICIPANT", "ZISCURRENTUSER") || !db.hasColumn("ZSHAREPARTICIPANT", "ZEMAILADDRESS") ||
+        !db.hasColumn("ZSHAREPARTICIPANT", "ZPHONENUMBER"))
+      contributors.reset();
+    db.forEachRow(q::sharedLibraryAssetsQuery(schema_.hasBursts, contributors), {}, [&](const Row& row) {
+      const auto kind = optionalColumn<std::int64_t>(row, "kind");
+      if (kind != 0 && kind != 1) return;
+      auto name = optionalColumn<std::string>(row, "originalFileName");
+      if (!name || name->empty()) name = optionalColumn<std::string>(row, "fileName");
+      if (!name || name->empty()) name = optionalColumn<std::string>(row, "uuid");
+      if (!name || name->empty()) return;
+      const bool video = kind == 1;
+      const auto contributor = optionalColumn<std::string>(row, "contributor");
+      const std::string what = video ? "video" : "photo";
+      std::string message = "The " + what + " is in the iCloud Shared Library";
+      if (contributor && !contributor->empty())
+        message += ", added by " + *contributor + ": it arrives among the library's own " + what +
+                   "s, without its sharing or who added it";
+      else
+        message += ": it arrives among the library's own " + what + "s, without its sharing";
+      addIssue({PhotosReadingIssue::Kind::sharedLibrary,
+                video ? CatalogObjectType::videoMaster : CatalogObjectType::version, *name, message});
+    });
+  } catch (const std::exception& error) {
+    const std::string line = "Unable to name the Shared Library assets of the Apple Photos catalog '" +
+                             getCatalogName() + "' : " + localizedDescriptionOf(error);
     TREMOLINE_KIT_LOG(LogLevel::severe, line);
     addIssue({PhotosReadingIssue::Kind::corruptedRow, CatalogObjectType::library, getCatalogName(), line});
   }

@@ -60,7 +60,8 @@ struct PhotosReadingIssue {
     personRenamed,
     captureTimeMoved,
     ratingBeyondScale,
-    motionMissing
+    motionMissing,
+    sharedLibrary
   };
   Kind kind = Kind::corruptedRow;
   CatalogObjectType objectType = CatalogObjectType::master;
@@ -288,6 +289,7 @@ class NewApplePhotosCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::map<std::int64_t, std::int64_t> loadOrganisation(core::db::Database& db);
   void reportContainersLeftOut(core::db::Database& db, const std::map<std::int64_t, std::int64_t>& membersOfOthers);
   void nameHiddenAssets(core::db::Database& db);
+  void nameSharedLibraryAssets(core::db::Database& db);
   void nameAlikePeopleApart();
   /// The masters, versions and videos, read once; throws CatalogError for a store that fails, and
   /// keeps nothing then or when cancelled (null is returned for a cancelled read).

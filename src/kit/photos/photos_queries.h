@@ -94,6 +94,10 @@ inline constexpr std::string_view kHiddenAssetNamesQuery =
     "SELECT za.ZKIND as kind, za.ZUUID as uuid, za.ZFILENAME as fileName, zaaa.ZORIGINALFILENAME as "
     "originalFileName FROM ZASSET za LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = "
     "za.ZADDITIONALATTRIBUTES WHERE za.ZHIDDEN != 0 AND za.ZTRASHEDSTATE = 0 ORDER BY za.Z_PK";
+/// The assets handed on that are in the iCloud Shared Library, with what names them in a report
+/// ("kind", "uuid", "fileName", "originalFileName") and, given the column of ZASSETCONTRIBUTOR that
+/// names the asset, the address of a participant other than the owner who added it ("contributor").
+std::string sharedLibraryAssetsQuery(bool bursts, const std::optional<std::string>& contributorsColumn);
 /// The keyword ids of every additional-attributes row.
 std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,
                               const std::string& keywordColumn);

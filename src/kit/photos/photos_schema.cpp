@@ -346,6 +346,21 @@ std::string leftOutAssetsQuery(bool bursts) {
          "  sum(ZTRASHEDSTATE != 0) as trashed\nFROM ZASSET GROUP BY ZKIND";
 }
 
+std::string sharedLibraryAssetsQuery(bool bursts, const std::optional<std::string>& contributorsColumn) {
+  const std::string contributor =
+      contributorsColumn
+          ? "(SELECT COALESCE(NULLIF(p.ZEMAILADDRESS, ''), NULLIF(p.ZPHONENUMBER, '')) FROM ZASSETCONTRIBUTOR c JOIN "
+            "ZSHAREPARTICIPANT p ON p.Z_PK = c.ZPARTICIPANT WHERE c." +
+                *contributorsColumn + " = za.Z_PK AND p.ZISCURRENTUSER = 0 ORDER BY c.Z_PK LIMIT 1)"
+          : std::string("NULL");
+  return "SELECT za.ZKIND as kind, za.ZUUID as uuid, za.ZFILENAME as fileName, zaaa.ZORIGINALFILENAME as "
+         "originalFileName, " +
+         contributor +
+         " as contributor FROM ZASSET za LEFT JOIN ZADDITIONALASSETATTRIBUTES zaaa ON zaaa.Z_PK = "
+         "za.ZADDITIONALATTRIBUTES WHERE za.ZACTIVELIBRARYSCOPEPARTICIPATIONSTATE = 1 AND " +
+         handedOnCondition("za", bursts) + " ORDER BY za.Z_PK";
+}
+
 std::string keywordLinksQuery(const std::string& table, const std::string& attributesColumn,
                               const std::string& keywordColumn) {
   return "SELECT " + attributesColumn + " as attributesId, " + keywordColumn + " as keywordId FROM " + table;

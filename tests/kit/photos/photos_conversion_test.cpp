@@ -345,6 +345,37 @@ TEST_F(PhotosConversion, HiddenAssetsLeftOutAreNamedInTheReport) {
   EXPECT_FALSE(mentions(issues, "IMG_1009.jpeg"));
 }
 
+// A photo or video of the iCloud Shared Library arrives as one of the library's own: the report
+// names each, with the participant who added it where that is not the owner. Hidden ones stay
+// named as left out only, and the personal library's photos are not named.
+TEST_F(PhotosConversion, SharedLibraryAssetsAreNamedWithWhoAddedThem) {
+  for (const auto& shape :
+       {tremoline::testing::currentPhotosGenerations()[2], tremoline::testing::currentPhotosGenerations().back()}) {
+    SCOPED_TRACE(shape.name);
+    const auto at = folder.path() / shape.name;
+    sample = tremoline::testing::buildPhotosSampleLibrary(at, shape);
+    tremoline::testing::addPhotosSharedLibrary(sample, shape);
+    before = tremoline::testing::fileSnapshot(sample.package);
+    LightroomCatalogCreatorOptions options("Sample", LRLibraryVersion::v12, (at / "lr").string());
+    const auto outcome = convertIntoLightroom(reader(), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result);
+    const auto issues = issueTexts(*outcome.result);
+    const auto lineOf = [&](const std::string& file) {
+      const auto line = std::find_if(issues.begin(), issues.end(), [&](const std::string& text) {
+        return text.find(file) != std::string::npos && text.find("Shared Library") != std::string::npos;
+      });
+      return line == issues.end() ? std::string() : *line;
+    };
+    for (const auto* file : {"IMG_1001.jpeg", "IMG_1002.heic", "IMG_1007.mov"})
+      EXPECT_NE(lineOf(file), "") << file << "\n" << ::testing::PrintToString(issues);
+    EXPECT_NE(lineOf("IMG_1002.heic").find("mia@example.com"), std::string::npos) << lineOf("IMG_1002.heic");
+    EXPECT_NE(lineOf("IMG_1007.mov").find("mia@example.com"), std::string::npos) << lineOf("IMG_1007.mov");
+    EXPECT_EQ(lineOf("IMG_1001.jpeg").find("added by"), std::string::npos) << lineOf("IMG_1001.jpeg");
+    for (const auto* file : {"IMG_1003", "IMG_1008.jpeg", "IMG_1012.heic"}) EXPECT_EQ(lineOf(file), "") << file;
+  }
+}
+
 // Two people of one display name stay two people: the second is named apart, and the report says
 // which name it converts under.
 TEST_F(PhotosConversion, PeopleOfOneNameStayApartAndTheRenamingIsReported) {

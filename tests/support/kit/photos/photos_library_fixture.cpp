@@ -679,6 +679,58 @@ void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const Ph
   member(22, sample.harbour, 2048);
 }
 
+void addPhotosSharedLibrary(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape) {
+  Database db(sample.database.string());
+  const auto n = namesOf(shape);
+  const auto asset = std::to_string(shape.assetEntity);
+  // Entity numbers past the generation's own, as Core Data appends the sharing entities.
+  const std::int64_t share = 90, scope = 91, participant = 92, contributor = 93;
+  db.execute(
+      "INSERT INTO Z_PRIMARYKEY (Z_ENT, Z_NAME, Z_SUPER, Z_MAX) VALUES (?, 'Share', 0, 1), (?, 'LibraryScope', ?, 1), "
+      "(?, 'ShareParticipant', 0, 2), (?, 'AssetContributor', 0, 4)",
+      {share, scope, share, participant, contributor});
+  db.execute("ALTER TABLE " + n.assetTable + " ADD COLUMN ZACTIVELIBRARYSCOPEPARTICIPATIONSTATE INTEGER");
+  db.execute("ALTER TABLE " + n.assetTable + " ADD COLUMN ZLIBRARYSCOPESHARESTATE INTEGER");
+  db.execute("ALTER TABLE " + n.assetTable + " ADD COLUMN ZLIBRARYSCOPE INTEGER");
+  db.execute(
+      "CREATE TABLE ZSHARE (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZSCOPETYPE INTEGER, ZSTATUS "
+      "INTEGER, ZTRASHEDSTATE INTEGER, ZCREATIONDATE TIMESTAMP, ZSCOPEIDENTIFIER VARCHAR, ZTITLE VARCHAR, ZUUID "
+      "VARCHAR)");
+  db.execute(
+      "CREATE TABLE ZSHAREPARTICIPANT (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZACCEPTANCESTATUS "
+      "INTEGER, ZEXITSTATE INTEGER, ZISCURRENTUSER INTEGER, ZPERMISSION INTEGER, ZROLE INTEGER, ZPERSON INTEGER, "
+      "ZSHARE INTEGER, ZEMAILADDRESS VARCHAR, ZPARTICIPANTID VARCHAR, ZPHONENUMBER VARCHAR, ZUSERIDENTIFIER VARCHAR, "
+      "ZUUID VARCHAR, ZNAMECOMPONENTS BLOB)");
+  db.execute(
+      "CREATE TABLE ZASSETCONTRIBUTOR (Z_PK INTEGER PRIMARY KEY, Z_ENT INTEGER, Z_OPT INTEGER, ZPARTICIPANT "
+      "INTEGER, Z" +
+      asset + "LIBRARYSCOPEASSETCONTRIBUTORS INTEGER)");
+  db.execute(
+      "INSERT INTO ZSHARE (Z_PK, Z_ENT, ZSCOPETYPE, ZSTATUS, ZTRASHEDSTATE, ZSCOPEIDENTIFIER, ZUUID) VALUES (1, ?, 7, "
+      "1, 0, 'SharedSync-5A1F0000-0000-4000-8000-000000000001', '5A1F0000-0000-4000-8000-000000000001')",
+      {scope});
+  // The owner's own row has no address; Mia's holds hers (her name is an archive of its own).
+  db.execute(
+      "INSERT INTO ZSHAREPARTICIPANT (Z_PK, Z_ENT, ZACCEPTANCESTATUS, ZISCURRENTUSER, ZROLE, ZSHARE, ZEMAILADDRESS, "
+      "ZUUID) VALUES (1, ?, 2, 1, 1, 1, NULL, 'B1000000-0000-4000-8000-000000000001'), (2, ?, 2, 0, 2, 1, "
+      "'mia@example.com', 'B2000000-0000-4000-8000-000000000002')",
+      {participant, participant});
+  const auto contribute = [&](const std::string& uuid, std::int64_t who) {
+    db.execute("UPDATE " + n.assetTable +
+                   " SET ZACTIVELIBRARYSCOPEPARTICIPATIONSTATE = 1, ZLIBRARYSCOPESHARESTATE = 1, ZLIBRARYSCOPE = 1 "
+                   "WHERE ZUUID = ?",
+               {uuid});
+    db.execute("INSERT INTO ZASSETCONTRIBUTOR (Z_ENT, ZPARTICIPANT, Z" + asset +
+                   "LIBRARYSCOPEASSETCONTRIBUTORS) SELECT ?, ?, Z_PK FROM " + n.assetTable + " WHERE ZUUID = ?",
+               {contributor, who, uuid});
+  };
+  db.execute("UPDATE " + n.assetTable + " SET ZACTIVELIBRARYSCOPEPARTICIPATIONSTATE = 0, ZLIBRARYSCOPESHARESTATE = 0");
+  contribute(sample.sunset, 1);
+  contribute(sample.harbour, 2);
+  contribute(sample.video, 2);
+  contribute(sample.hidden, 2);
+}
+
 fs::path buildLargePhotosLibrary(const fs::path& folder, std::int64_t count) {
   const auto& shape = currentPhotosGenerations()[2];
   const auto package = folder / "Large.photoslibrary";

@@ -90,6 +90,11 @@ void makePhotosLivePhoto(const PhotosSampleLibrary& sample, const std::string& u
 /// system's empty rows (a "progress-sync" row of the album entity, an untitled fetching album).
 void addPhotosContainersOfOtherKinds(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape);
 
+/// Puts the sample into an iCloud Shared Library as macOS 13 and later record one: the owner and
+/// "mia@example.com" take part; the sunset was added by the owner, the harbour, the video and the
+/// hidden photo by Mia. The other assets stay in the personal library.
+void addPhotosSharedLibrary(const PhotosSampleLibrary& sample, const PhotosGenerationShape& shape);
+
 /// Adds to the sample what a damaged or machine-made library may hold: the folders "Ring A" and
 /// "Ring B" (rows 50 and 51), which hold each other, the empty album "Im Ring" (row 52) in "Ring A"
 /// and the folder "Selbst" (row 53), its own parent; and `deepFolders` folders "Tiefe" nested from
