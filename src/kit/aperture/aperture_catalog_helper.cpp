@@ -138,11 +138,7 @@ using loose_row::realOf;
 using loose_row::textOf;
 using loose_row::valueOf;
 
-std::optional<Date> dateOf(const Row& row, std::string_view column) {
-  const auto seconds = realOf(row, column);
-  if (!seconds) return std::nullopt;
-  return CatalogSignature::fromReferenceSeconds(*seconds);
-}
+std::optional<Date> dateOf(const Row& row, std::string_view column) { return apertureDate(realOf(row, column)); }
 
 bool present(const fs::path& path) {
   std::error_code error;

@@ -74,6 +74,10 @@ struct ApertureCaptureTime {
 /// instant as it is.
 ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const AperturePropertyMaps& maps);
 
+/// The instant of a date column (seconds since 2001-01-01 UTC); none where the seconds lie beyond
+/// what a date holds.
+std::optional<Date> apertureDate(std::optional<double> referenceSeconds);
+
 /// The metadata of an Aperture version (or of a master, through its original version): the IPTC,
 /// EXIF and other properties of the properties database by key, the dates the caller gives and
 /// the version's rating.

@@ -10,6 +10,7 @@
 #include "kit/metadata/image_property_keys.h"
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/keywords.h"
+#include "kit/reader/catalog_signature.h"
 
 namespace tremoline::kit {
 
@@ -92,6 +93,11 @@ std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
 }
 
 }  // namespace
+
+std::optional<Date> apertureDate(std::optional<double> referenceSeconds) {
+  if (!referenceSeconds || !metaDateHolds(*referenceSeconds + 978307200.0)) return std::nullopt;
+  return CatalogSignature::fromReferenceSeconds(*referenceSeconds);
+}
 
 ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const AperturePropertyMaps& maps) {
   if (!instant) return {};

@@ -19,7 +19,6 @@
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/tree_cuts.h"
-#include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/plist/plist.h"
@@ -204,9 +203,8 @@ void ApertureCatalogHelper::loadProjects(Database& db, std::int64_t& order, std:
           }
         }
         name = platform::localized("Aperture.Project.EmptyName");
-        if (const auto created = realOf(row, "createDate")) {
-          const auto date =
-              core::DataUtilities::dateFormatterAtTime().string(CatalogSignature::fromReferenceSeconds(*created));
+        if (const auto created = apertureDate(realOf(row, "createDate"))) {
+          const auto date = core::DataUtilities::dateFormatterAtTime().string(*created);
           name = platform::localizedFormat("Aperture.Project.NamedByDate", "", {date});
         }
       }

@@ -10,7 +10,6 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "kit/aperture/aperture_catalog_helper.h"
-#include "kit/reader/catalog_signature.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/reader/skipped_capture_times.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -59,11 +58,7 @@ std::string md5Of(const std::string& text) {
   return platform::Digest::hexOf(platform::DigestAlgorithm::md5, std::string_view(text));
 }
 
-std::optional<Date> dateOf(const Row& row, std::string_view column) {
-  const auto seconds = realOf(row, column);
-  if (!seconds) return std::nullopt;
-  return CatalogSignature::fromReferenceSeconds(*seconds);
-}
+std::optional<Date> dateOf(const Row& row, std::string_view column) { return apertureDate(realOf(row, column)); }
 
 bool quarterTurned(std::optional<int> rotation) { return rotation == 90 || rotation == 270; }
 
@@ -361,9 +356,8 @@ void ApertureCatalogHelper::buildVideoVersions() {
                                          integerOf(row, "isFlagged").value_or(0) != 0)) {
           losses.push_back(std::move(*loss));
         }
-        auto metadata =
-            metadataOf(*modelId, stars, dateOf(row, "imageDate"), placeOf(db, *modelId),
-                       version->versionName_.value_or(*uuid));
+        auto metadata = metadataOf(*modelId, stars, dateOf(row, "imageDate"), placeOf(db, *modelId),
+                                   version->versionName_.value_or(*uuid));
         version->caption_ = metadata->caption();
         version->copyright_ = metadata->copyright();
         version->metadata_ = std::move(metadata);

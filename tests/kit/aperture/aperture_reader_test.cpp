@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -752,6 +753,39 @@ TEST(ApertureCaptureTimes, FolderSidecarsGetTheWallClockOfThePhotosZone) {
   EXPECT_NE(tokyo.find("exif:DateTimeOriginal=\"2013-05-12T08:16:40+09:00\""), std::string::npos) << tokyo;
   ASSERT_FALSE(unzoned.empty());
   EXPECT_NE(unzoned.find("exif:DateTimeOriginal=\"2013-05-12T01:16:40\""), std::string::npos) << unzoned;
+}
+
+// A capture time beyond what a date can hold (a damaged row, or seconds stored as milliseconds)
+// gives no date: it must not come out as a date of the 17th century.
+TEST(ApertureCaptureTimes, SecondsBeyondAnyDateGiveNoDate) {
+  const double cases[] = {1e12, -1e12, 1e308, std::numeric_limits<double>::infinity()};
+  for (const double seconds : cases) {
+    SCOPED_TRACE(seconds);
+    tests::TemporaryFolder folder;
+    ApertureFixture f(folder.path().string(), "Aperture Library");
+    f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+    ApertureMasterRow master{"M-WILD", "2013/05/11/wild.jpg"};
+    master.imageDate = seconds;
+    master.originalVersionUuid = "V-WILD";
+    ApertureVersionSpec version;
+    version.uuid = "V-WILD";
+    version.masterId = f.addMaster(master);
+    version.masterUuid = master.uuid;
+    version.imageDate = seconds;
+    f.addVersion(version);
+    f.library().execute("UPDATE RKMaster SET fileCreationDate = 390000000");
+    f.close();
+
+    auto reader = ApertureCatalogHelper::make(f.libraryPath(), {});
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(masters[0]->captureDate(), CatalogSignature::fromReferenceSeconds(390000000))
+        << "the file's creation date stands in, as for a master without a capture time";
+    const auto versions = reader->versions(nullptr);
+    ASSERT_EQ(versions.size(), 1u);
+    EXPECT_FALSE(versions[0]->captureDate());
+  }
 }
 
 }  // namespace
