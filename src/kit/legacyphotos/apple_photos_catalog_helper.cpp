@@ -101,7 +101,7 @@ std::optional<std::int64_t> decodeInteger(const DatabaseValue& value) {
   return std::nullopt;
 }
 std::optional<Date> decodeDate(const DatabaseValue& value) {
-  if (const auto seconds = decodeReal(value)) return dateFromReferenceSeconds(*seconds);
+  if (const auto seconds = decodeReal(value)) return storedReferenceDate(*seconds);
   return std::nullopt;
 }
 
@@ -282,8 +282,8 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::getInfo() {
   });
   quietly([&](Database& db) {
     if (const auto row = db.fetchOne(q::kDateRangeQuery)) {
-      if (auto v = realOf(*row, "mindate")) info.startDate = dateFromReferenceSeconds(*v);
-      if (auto v = realOf(*row, "maxdate")) info.endDate = dateFromReferenceSeconds(*v);
+      if (auto v = realOf(*row, "mindate")) info.startDate = storedReferenceDate(*v);
+      if (auto v = realOf(*row, "maxdate")) info.endDate = storedReferenceDate(*v);
     }
   });
   quietly([&](Database& db) {
@@ -297,7 +297,7 @@ std::optional<CatalogInfo> ApplePhotosCatalogHelper::getInfo() {
   });
   quietly([&](Database& db) {
     if (const auto row = db.fetchOne(q::kLastTouchQuery)) {
-      if (auto v = realOf(*row, "lasttouch")) info.lastEditDate = dateFromReferenceSeconds(*v);
+      if (auto v = realOf(*row, "lasttouch")) info.lastEditDate = storedReferenceDate(*v);
     }
   });
   quietly([&](Database& db) {
@@ -691,10 +691,10 @@ std::vector<ImportDefinitionPtr> ApplePhotosCatalogHelper::importSessions() {
         const auto uuid = textOf(row, "uuid");
         const auto seconds = realOf(row, "importDate");
         if (!uuid || !seconds) return;
-        auto session = std::make_shared<ApplePhotosImportDefinition>(*uuid, dateFromReferenceSeconds(*seconds),
+        auto session = std::make_shared<ApplePhotosImportDefinition>(*uuid, storedReferenceDate(*seconds),
                                                                      textOf(row, "name").value_or(""));
         out.push_back(session);
-        (*importDateMap_)[*session->importDate()] = session;
+        if (session->importDate()) (*importDateMap_)[*session->importDate()] = session;
         (*importMap_)[*uuid] = session;
       });
     });

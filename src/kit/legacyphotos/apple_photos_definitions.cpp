@@ -40,11 +40,9 @@ std::optional<int> zoneNameOffset(std::string_view name, Date at) {
 std::optional<ApplePhotosCaptureTime> applePhotosCaptureTime(std::optional<double> referenceSeconds,
                                                              std::optional<std::int64_t> offsetSeconds,
                                                              const std::optional<std::string>& zoneName) {
-  // Far outside any camera's years the seconds are no date (and would overflow the clock).
-  if (!referenceSeconds || !std::isfinite(*referenceSeconds) || std::fabs(*referenceSeconds) > 1e11) {
-    return std::nullopt;
-  }
-  const Date instant = dateFromReferenceSeconds(*referenceSeconds);
+  const auto stored = referenceSeconds ? storedReferenceDate(*referenceSeconds) : std::nullopt;
+  if (!stored) return std::nullopt;
+  const Date instant = *stored;
   std::optional<int> offset;
   if (offsetSeconds && *offsetSeconds >= -18 * 3600 && *offsetSeconds <= 18 * 3600) {
     offset = static_cast<int>(*offsetSeconds);
@@ -60,6 +58,11 @@ Date dateFromReferenceSeconds(double seconds) {
   // To the nearest millisecond: the stored seconds are a double, and ".022" is 0.0219999... of it.
   return Date(std::chrono::seconds(kReferenceUnixSeconds)) +
          std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(seconds));
+}
+
+std::optional<Date> storedReferenceDate(double seconds) {
+  if (!std::isfinite(seconds) || std::fabs(seconds) > 1e11) return std::nullopt;
+  return dateFromReferenceSeconds(seconds);
 }
 
 std::optional<EXIF::EXIFOrientation> orientationFromCode(std::int64_t code) { return fromRawValue<O>(code); }

@@ -201,6 +201,9 @@ class ApplePhotosFileVolume final : public FileVolume {
 
 /// Seconds since 2001-01-01 UTC as a date.
 Date dateFromReferenceSeconds(double seconds);
+/// A stored date column: none for seconds far outside any camera's years (which would overflow
+/// the clock).
+std::optional<Date> storedReferenceDate(double seconds);
 /// A capture time as the library keeps it: the instant, and the zone of its wall clock.
 struct ApplePhotosCaptureTime {
   /// Floating: the wall clock of the capture (see `floatingDate`).

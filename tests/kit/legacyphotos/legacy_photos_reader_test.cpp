@@ -743,5 +743,42 @@ TEST(LegacyPhotosReader, TheRealEmptyLibraryReadsAsEmptyAndStaysIdentical) {
   EXPECT_EQ(snapshot(reference), before);
 }
 
+// An import or library date of seconds far beyond any date (a damaged row) is no date: the session
+// stays with its photos, undated, instead of a date the overflowing clock makes up.
+TEST(LegacyPhotosDates, SecondsBeyondAnyDateGiveNoDate) {
+  for (const double seconds : {1e12, -1e15, 1e308}) {
+    SCOPED_TRACE(seconds);
+    tests::TemporaryFolder folder;
+    std::string library;
+    {
+      LegacyPhotosFixture f(folder.path().string(), "Wild");
+      f.addImportGroup("IMPORT-WILD", "2019-07-14 @ 09:00:00 PM", seconds);
+      LegacyPhotosMasterSpec master;
+      master.uuid = "M-1";
+      master.imagePath = "2019/07/05/IMG_0001.jpg";
+      master.importGroupUuid = "IMPORT-WILD";
+      master.fileModificationDate = seconds;
+      LegacyPhotosVersionSpec version;
+      version.uuid = "V-1";
+      version.masterId = f.addMaster(master);
+      version.masterUuid = "M-1";
+      f.addVersion(version);
+      library = f.libraryPath();
+    }
+    auto reader = loaded(library);
+    ASSERT_TRUE(reader);
+    const auto sessions = reader->importSessions();
+    ASSERT_EQ(sessions.size(), 1u);
+    EXPECT_FALSE(sessions[0]->importDate());
+    reader->masters(nullptr);
+    const auto session = reader->importSessionForMasterId("M-1");
+    ASSERT_TRUE(session);
+    EXPECT_EQ(session->uuid(), "IMPORT-WILD");
+    const auto info = reader->getInfo();
+    ASSERT_TRUE(info);
+    EXPECT_FALSE(info->lastEditDate);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
