@@ -37,7 +37,11 @@ std::int64_t daysFromCivil(std::int64_t y, unsigned m, unsigned d) {
   return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
 
-Date fromMilliseconds(std::int64_t ms) { return Date(std::chrono::milliseconds(ms)); }
+// None beyond what a Date holds (some 292 years either side of 1970): the clock would overflow.
+std::optional<Date> fromMilliseconds(std::int64_t ms) {
+  if (!metaDateHolds(static_cast<double>(ms) / 1000)) return std::nullopt;
+  return Date(std::chrono::milliseconds(ms));
+}
 
 }  // namespace
 
@@ -151,7 +155,7 @@ Date fromReferenceSeconds(double seconds) {
 
 std::optional<Date> referenceDateFromReal(const core::db::DatabaseValue& value) {
   const auto* real = value.real();
-  if (!real || !(*real > 0) || !std::isfinite(*real) || *real > 1e12) return std::nullopt;
+  if (!real || !(*real > 0) || !metaDateHolds(*real + 978307200.0)) return std::nullopt;
   return fromReferenceSeconds(*real);
 }
 

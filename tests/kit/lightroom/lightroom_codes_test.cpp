@@ -177,6 +177,21 @@ TEST(LightroomDates, CaptureTimesAreLocalWallClockTimes) {
     EXPECT_FALSE(q::sqliteDate(core::db::DatabaseValue(huge))) << huge;
     EXPECT_FALSE(q::captureTime(core::db::DatabaseValue(huge))) << huge;
   }
+  // Beyond the year 2262 a date no longer holds the instant: a camera clock set to 9999 or seconds
+  // stored as milliseconds are no date, not one the overflowing clock makes up.
+  const core::db::DatabaseValue farOff[] = {
+      core::db::DatabaseValue(std::string("9999-12-31T23:59:59")),
+      core::db::DatabaseValue(std::string("3000-01-01 00:00:00+01:00")),
+      core::db::DatabaseValue(std::int64_t{100'000'000'000}),
+      core::db::DatabaseValue(-1e11),
+  };
+  for (const auto& value : farOff) {
+    SCOPED_TRACE(value.description());
+    EXPECT_FALSE(q::sqliteDate(value));
+    EXPECT_FALSE(q::captureTime(value));
+  }
+  EXPECT_FALSE(q::referenceDateFromReal(core::db::DatabaseValue(1e11)));
+  EXPECT_FALSE(q::dateFromJulianDay(5373484.5)) << "the first day of the year 10000";
   // Julian day 2458909.916666... is 2020-03-01 10:00:00 UTC.
   EXPECT_EQ(seconds(q::dateFromJulianDay(2458909.9166666665)), 1583056800);
   EXPECT_FALSE(q::referenceDateFromReal(core::db::DatabaseValue(std::int64_t{5})));
@@ -246,7 +261,6 @@ TEST(LightroomDates, CaptureTimesOfOtherWritersReadWhenUnambiguous) {
   }
 }
 
-
 // A stored rating is the catalog's own number: its description names at most five stars, and one
 // far out of range does not make a text of its size.
 TEST(LightroomPhotoMetadataText, DescribesAtMostFiveStars) {
@@ -258,8 +272,8 @@ TEST(LightroomPhotoMetadataText, DescribesAtMostFiveStars) {
   for (const auto& c : cases) {
     std::string expected = c.stars < 0 ? "Unrated" : "";
     for (int i = 0; i < c.stars; ++i) expected += "\u272A";
-    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                          helper, std::nullopt, std::nullopt, c.rating);
+    const LightroomPhotoMetadata metadata(std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt, helper,
+                                          std::nullopt, std::nullopt, c.rating);
     const auto text = metadata.description();
     EXPECT_EQ(text.substr(text.rfind("Rating: ") + 8), expected) << c.rating.value_or(-99);
   }
