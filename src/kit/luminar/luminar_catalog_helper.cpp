@@ -27,11 +27,7 @@ namespace q = luminar_queries;
 using core::db::Database;
 using core::db::Row;
 
-namespace {
-
-Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
-
-}  // namespace
+namespace {}  // namespace
 
 // ---- location tables ----
 
@@ -325,15 +321,15 @@ std::optional<CatalogInfo> LuminarCatalogHelper::getInfo() {
   attempt([&](Database& db) { info.albumCount = db.fetchValue<std::int64_t>(q::kAlbumCount).value_or(0); });
   attempt([&](Database& db) {
     if (const auto row = db.fetchOne(q::kDateRange)) {
-      if (const auto v = row->get<std::int64_t>("mindate")) info.startDate = dateOfSeconds(*v);
-      if (const auto v = row->get<std::int64_t>("maxdate")) info.endDate = dateOfSeconds(*v);
+      if (const auto v = row->get<std::int64_t>("mindate")) info.startDate = luminarDateOfSeconds(*v);
+      if (const auto v = row->get<std::int64_t>("maxdate")) info.endDate = luminarDateOfSeconds(*v);
     }
   });
   attempt([&](Database& db) {
-    if (const auto v = db.fetchValue<std::int64_t>(q::kLastImport)) info.lastImportDate = dateOfSeconds(*v);
+    if (const auto v = db.fetchValue<std::int64_t>(q::kLastImport)) info.lastImportDate = luminarDateOfSeconds(*v);
   });
   attempt([&](Database& db) {
-    if (const auto v = db.fetchValue<std::int64_t>(q::kLastTouch)) info.lastEditDate = dateOfSeconds(*v);
+    if (const auto v = db.fetchValue<std::int64_t>(q::kLastTouch)) info.lastEditDate = luminarDateOfSeconds(*v);
   });
   info_ = info;
   return info_;

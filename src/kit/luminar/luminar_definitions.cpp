@@ -8,6 +8,7 @@
 #include "core/util/date_formatter.h"
 #include "kit/adjustments/number_text.h"
 #include "kit/luminar/luminar_native_adjustments.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -85,6 +86,11 @@ std::string LuminarError::localizedDescription() const {
 
 std::string luminarVersionUuid(const std::string& masterUuid) { return masterUuid + "-MV"; }
 std::string luminarImportUuid(std::uint64_t importDate) { return "L4Import_" + std::to_string(importDate); }
+
+std::optional<Date> luminarDateOfSeconds(std::int64_t seconds) {
+  if (!metaDateHolds(static_cast<double>(seconds))) return std::nullopt;
+  return Date(std::chrono::seconds(seconds));
+}
 
 namespace {
 

@@ -58,6 +58,9 @@ class LuminarError : public KitError {
 std::string luminarVersionUuid(const std::string& masterUuid);
 /// The identity of the import session of an import date: "L4Import_" and the date's seconds.
 std::string luminarImportUuid(std::uint64_t importDate);
+/// The instant of a column of seconds since 1970; none beyond what a date holds (a damaged row, or
+/// milliseconds), which the clock would overflow.
+std::optional<Date> luminarDateOfSeconds(std::int64_t seconds);
 
 class LuminarNativeAdjustment;
 

@@ -34,14 +34,6 @@ using core::db::Row;
 
 namespace {
 
-Date dateOfSeconds(std::int64_t seconds) { return Date(std::chrono::seconds(seconds)); }
-
-// A capture time counts the photo's wall clock from 1970 as if it were UTC; the capture dates of
-// the kit are the instants whose local wall clock is the recorded one, so the figure reads the same
-// whatever zone this machine is in. The zone's offset is the one of that wall clock, not of the
-// figure taken as an instant: they differ in the hours around a change of the clocks.
-Date captureDateOfSeconds(std::int64_t seconds) { return floatingDate(dateOfSeconds(seconds), 0); }
-
 std::string joinPath(const std::string& base, const std::string& component) {
   if (component.empty()) return base;
   std::string result = base.empty() ? "/" : base;
@@ -76,7 +68,7 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
     master->_importUuid = luminarImportUuid(static_cast<std::uint64_t>(*date));
   }
   if (const auto edit = row.get<std::int64_t>("edit_date_int_64"); edit && *edit > 0) {
-    master->_lastEditedDate = dateOfSeconds(*edit);
+    master->_lastEditedDate = luminarDateOfSeconds(*edit);
   }
   // The EXIF row's capture time, read below, replaces this one: the zone is asked only without it.
   const auto created = row.get<std::int64_t>("creation_date_int_64");
@@ -151,11 +143,15 @@ std::shared_ptr<LuminarMasterDefinition> LuminarCatalogHelper::buildMaster(Datab
   const auto exif = exifRow ? std::optional(LuminarExifMetadata::fromRow(*exifRow)) : std::nullopt;
   // 0 is no time: the column holds no NULL, so an undated photo's row says 0.
   const auto dated = exif && exif->date_time_int_64 != 0 ? std::optional(exif->date_time_int_64) : created;
-  if (dated) {
-    master->_captureDate = captureDateOfSeconds(*dated);
+  if (const auto digits = dated ? luminarDateOfSeconds(*dated) : std::nullopt) {
+    // A capture time counts the photo's wall clock from 1970 as if it were UTC; the capture dates of
+    // the kit are the instants whose local wall clock is the recorded one, so the figure reads the
+    // same whatever zone this machine is in. The zone's offset is the one of that wall clock, not of
+    // the figure taken as an instant: they differ in the hours around a change of the clocks.
+    master->_captureDate = floatingDate(*digits, 0);
     // The seconds are the wall clock's digits read as UTC: one this machine's zone skips arrives an
     // hour later, and is named.
-    outcome.skippedCaptureTime = skippedCaptureTimeText(dateOfSeconds(*dated));
+    outcome.skippedCaptureTime = skippedCaptureTimeText(*digits);
   }
   // An offline master's path is only the recorded text: its file is not looked for.
   const auto local = isOffline(*master) ? std::nullopt : master->_masterPath;
@@ -464,8 +460,8 @@ void LuminarCatalogHelper::buildImportMaps() {
         auto session = std::make_shared<LuminarImportDefinition>();
         session->_uuid = luminarImportUuid(static_cast<std::uint64_t>(*date));
         session->index_local = *index;
-        session->_importDate = dateOfSeconds(*date);
-        (*importDateMap_)[*session->_importDate] = session;
+        session->_importDate = luminarDateOfSeconds(*date);
+        if (session->_importDate) (*importDateMap_)[*session->_importDate] = session;
         (*importMap_)[session->_uuid] = session;
       });
     });

@@ -10,6 +10,7 @@
 #include <exiv2/exiv2.hpp>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -305,11 +306,36 @@ TEST(LuminarReader, FlagsAndLabelsOfUnknownCodesAreNamed) {
   std::set<std::pair<std::string, std::string>> reported;
   for (const auto& loss : reader->readingLosses())
     if (loss.kind == HasReadingLosses::Loss::Kind::valueLost) reported.emplace(loss.objectId, loss.message);
-  EXPECT_EQ(reported, (std::set<std::pair<std::string, std::string>>{
-                          {"IMG-FLAG-3.jpg: flag code 3", "Luminar flags of unknown codes, held as no flag"},
-                          {"IMG-COLOUR-7.jpg: colour code 7", "Luminar colour labels of unknown codes, held as no label"},
-                          {"IMG-BOTH.jpg: flag code -1", "Luminar flags of unknown codes, held as no flag"},
-                          {"IMG-BOTH.jpg: colour code 6", "Luminar colour labels of unknown codes, held as no label"}}));
+  EXPECT_EQ(reported,
+            (std::set<std::pair<std::string, std::string>>{
+                {"IMG-FLAG-3.jpg: flag code 3", "Luminar flags of unknown codes, held as no flag"},
+                {"IMG-COLOUR-7.jpg: colour code 7", "Luminar colour labels of unknown codes, held as no label"},
+                {"IMG-BOTH.jpg: flag code -1", "Luminar flags of unknown codes, held as no flag"},
+                {"IMG-BOTH.jpg: colour code 6", "Luminar colour labels of unknown codes, held as no label"}}));
+}
+
+// Seconds beyond what a date holds (some 292 years either side of 1970: milliseconds or a damaged
+// row) give no capture or import date, not one the overflowing clock makes up.
+TEST(LuminarReader, SecondsBeyondAnyDateGiveNoDate) {
+  for (const std::int64_t seconds :
+       {std::int64_t{100'000'000'000}, std::int64_t{-100'000'000'000}, std::numeric_limits<std::int64_t>::max()}) {
+    SCOPED_TRACE(seconds);
+    Catalog catalog;
+    auto recipe = catalog.image("IMG-WILD");
+    recipe.creationDate = seconds;
+    recipe.exif = LuminarFixture::filledExif();
+    recipe.exif->date_time_int_64 = seconds;
+    recipe.importDate = seconds;
+    catalog.fixture->addImage(recipe);
+    const auto reader = catalog.open();
+    const auto master = reader->master("IMG-WILD");
+    ASSERT_TRUE(master);
+    EXPECT_FALSE(master->captureDate());
+    const auto version = reader->version("IMG-WILD-MV");
+    ASSERT_TRUE(version);
+    EXPECT_FALSE(version->captureDate());
+    for (const auto& session : reader->importSessions()) EXPECT_FALSE(session->importDate());
+  }
 }
 
 // Luminar counts a capture time's wall clock from 1970 as if it were UTC: in a zone other than
@@ -502,16 +528,21 @@ TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
   const auto loopA = f.addAlbum("LoopA", 7);
   const auto loopB = f.addAlbum("LoopB", 8);
   for (const auto album : {trips, japan, tokyo, lisbon, gone, orphan, loopA, loopB}) f.nestAlbum(root, album);
-  for (const auto& [holder, album] : std::vector<std::pair<std::int64_t, std::int64_t>>{
-           {trips, japan}, {trips, tokyo}, {japan, tokyo}, {trips, lisbon}, {gone, orphan}, {loopA, loopB},
-           {loopB, loopA}, {tokyo, tokyo}})
+  for (const auto& [holder, album] : std::vector<std::pair<std::int64_t, std::int64_t>>{{trips, japan},
+                                                                                        {trips, tokyo},
+                                                                                        {japan, tokyo},
+                                                                                        {trips, lisbon},
+                                                                                        {gone, orphan},
+                                                                                        {loopA, loopB},
+                                                                                        {loopB, loopA},
+                                                                                        {tokyo, tokyo}})
     f.nestAlbum(holder, album);
   f.addToAlbum(tokyo, f.addImage(catalog.image("IMG-TOKYO")));
   const auto reader = catalog.open();
 
   const auto id = [](std::int64_t value) { return std::to_string(value); };
   const std::map<std::string, std::optional<std::string>> expected{
-      {"Trips", std::nullopt}, {"日本", id(trips)},       {"東京", id(japan)},     {"Lisbon", id(trips)},
+      {"Trips", std::nullopt},  {"日本", id(trips)},     {"東京", id(japan)}, {"Lisbon", id(trips)},
       {"Orphan", std::nullopt}, {"LoopA", std::nullopt}, {"LoopB", id(loopA)}};
   std::vector<std::string> order;
   for (const auto& album : reader->albums()) {
@@ -527,10 +558,10 @@ TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
   std::vector<std::string> moved;
   for (const auto& loss : reader->readingLosses())
     if (loss.object == CatalogObjectProxy::Case::album) moved.push_back(loss.objectId + ": " + loss.message);
-  EXPECT_EQ(moved, (std::vector<std::string>{"LoopA: The album 'LoopA' of the Luminar catalog '" +
-                                             reader->getCatalogName() +
-                                             "' is placed at the top of the albums: the albums that held it hold "
-                                             "each other"}));
+  EXPECT_EQ(moved,
+            (std::vector<std::string>{"LoopA: The album 'LoopA' of the Luminar catalog '" + reader->getCatalogName() +
+                                      "' is placed at the top of the albums: the albums that held it hold "
+                                      "each other"}));
   EXPECT_EQ(reader->album(id(lisbon))->orderNumber(), 1);
   EXPECT_EQ(reader->album(id(japan))->orderNumber(), 5);
   EXPECT_EQ(reader->album(id(tokyo))->versionsUuids(), (std::set<std::string>{"IMG-TOKYO-MV"}));
