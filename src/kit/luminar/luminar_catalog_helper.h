@@ -11,12 +11,14 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database_writer.h"
 #include "kit/luminar/luminar_cached_previews.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_records.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/change_detection.h"
 #include "kit/reader/preview_capabilities.h"
@@ -271,8 +273,9 @@ class LuminarCatalogHelper : public SQLiteDatabaseCatalogHelper,
     std::map<std::int64_t, std::int64_t> rank;
     /// The albums that hold albums: the folders.
     std::set<std::int64_t> holders;
-    /// The albums that closed a loop of albums holding each other, placed at the top.
-    std::vector<std::int64_t> placedAtTop;
+    /// The albums placed at the top: each closed a loop of albums holding each other, or stood too
+    /// deep in a chain of albums.
+    std::vector<std::pair<std::int64_t, TreeCut>> placedAtTop;
   };
   /// Reads the places whole; touches nothing of the reader.
   static AlbumPlaces readAlbumPlaces(core::db::Database& db);

@@ -313,12 +313,13 @@ std::shared_ptr<LuminarVersionDefinition> LuminarCatalogHelper::buildVersion(
                                    {master.id_int_64})) {
     const auto attributes = LuminarImageUserAttributes::fromRow(*row);
     const auto file = [&] {
-      return master._masterPath ? fs::path(*master._masterPath).filename().string() : master.name.value_or(master._uuid);
+      return master._masterPath ? fs::path(*master._masterPath).filename().string()
+                                : master.name.value_or(master._uuid);
     };
     // A code a later Luminar added reads as none: the report names what was held.
     const auto unknownCode = [&](const char* message, const char* field, std::int64_t code) {
-      issues.push_back({LuminarReadingIssue::Kind::valueBeyondScale, CatalogObjectType::version, version->_uuid, message,
-                        file() + ": " + field + " " + std::to_string(code)});
+      issues.push_back({LuminarReadingIssue::Kind::valueBeyondScale, CatalogObjectType::version, version->_uuid,
+                        message, file() + ": " + field + " " + std::to_string(code)});
     };
     switch (attributes.marker) {
       case 0:
@@ -601,8 +602,8 @@ LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::readAlbumPlaces(Database
       if (places.rank.count(*ancestor) && places.rank.count(*descendant)) above[*descendant].insert(*ancestor);
     });
   } catch (const std::exception& error) {
-    TREMOLINE_KIT_LOG(LogLevel::warning, "Album containment not read, every album stands at the top: " +
-                                             std::string(error.what()));
+    TREMOLINE_KIT_LOG(LogLevel::warning,
+                      "Album containment not read, every album stands at the top: " + std::string(error.what()));
     return places;
   }
   // Luminar may list every album above one, not just its folder: the nearest is the one with the
@@ -620,19 +621,35 @@ LuminarCatalogHelper::AlbumPlaces LuminarCatalogHelper::readAlbumPlaces(Database
     }
     places.parent[id] = nearest;
   }
-  // A damaged catalog may nest albums in a loop: the album that closes it goes to the top.
+  // A damaged catalog may nest albums in a loop: the album that closes it goes to the top. A walk
+  // stops at an album known to reach the top, so a deep chain costs one walk.
+  std::set<std::int64_t> reachesTop;
   for (auto& [id, parent] : places.parent) {
+    std::vector<std::int64_t> walked{id};
     std::set<std::int64_t> seen{id};
-    for (auto up = parent; up; up = places.parent[*up]) {
+    bool known = true;
+    for (auto up = parent; up && !reachesTop.contains(*up); up = places.parent[*up]) {
       if (!seen.insert(*up).second) {
-        if (*up == id) {
+        // A loop above that this album is not in waits for its own album to be placed.
+        known = *up == id;
+        if (known) {
           parent.reset();
-          places.placedAtTop.push_back(id);
+          places.placedAtTop.emplace_back(id, TreeCut::ring);
         }
         break;
       }
+      walked.push_back(*up);
     }
+    if (known) reachesTop.insert(walked.begin(), walked.end());
   }
+  std::vector<std::int64_t> ids;
+  for (const auto& [id, parent] : places.parent) ids.push_back(id);
+  cutRingsAndDeepChains(
+      ids, [&](std::int64_t id) { return places.parent.at(id); },
+      [&](std::int64_t id, TreeCut why) {
+        places.parent.at(id).reset();
+        places.placedAtTop.emplace_back(id, why);
+      });
   for (const auto& [id, parent] : places.parent)
     if (parent) places.holders.insert(*parent);
   return places;
@@ -693,12 +710,14 @@ std::vector<AlbumDefinitionPtr> LuminarCatalogHelper::albums() {
   if (places) {
     for (const auto& album : result) {
       const auto& luminar = static_cast<const LuminarAlbumDefinition&>(*album);
-      if (std::find(places->placedAtTop.begin(), places->placedAtTop.end(), luminar._id_int_64) ==
-          places->placedAtTop.end())
-        continue;
+      const auto placed = std::find_if(places->placedAtTop.begin(), places->placedAtTop.end(),
+                                       [&](const auto& cut) { return cut.first == luminar._id_int_64; });
+      if (placed == places->placedAtTop.end()) continue;
       addIssue(LuminarReadingIssue::Kind::placementLost, CatalogObjectType::album, album->name(),
                "The album '" + album->name() + "' of the Luminar catalog '" + getCatalogName() +
-                   "' is placed at the top of the albums: the albums that held it hold each other");
+                   "' is placed at the top of the albums: " +
+                   (placed->second == TreeCut::ring ? "the albums that held it hold each other"
+                                                    : "its albums are nested too deep"));
     }
     keepAlbumPlaces(places);
   }

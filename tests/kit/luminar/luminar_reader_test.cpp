@@ -23,6 +23,7 @@
 #include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
+#include "kit/model/tree_cuts.h"
 #include "kit/reader/catalog_kind_registry.h"
 #include "platform/crypto/digest.h"
 #include "platform/volumes/volume_service.h"
@@ -574,6 +575,49 @@ TEST(LuminarReader, AlbumsKeepTheirFoldersAndOrder) {
   EXPECT_EQ(reader->isRootFolder(id(japan)), false);
   EXPECT_EQ(reader->folder(id(lisbon)), nullptr);
   EXPECT_EQ(reader->isRootFolder(id(lisbon)), std::nullopt);
+}
+
+// A damaged or machine-made catalog may nest albums thousands deep, which the writers' walks of the
+// tree from the top pay for at every level: a chain deeper than any filed by hand is cut into trees,
+// and each album placed at the top is named.
+TEST(LuminarReader, AlbumsNestedThousandsDeepAreCutIntoTreesAndNamed) {
+  Catalog catalog;
+  auto& f = *catalog.fixture;
+  const auto root = f.addAlbum(std::nullopt, 0);
+  constexpr int kDepth = 600;
+  f.db().execute("BEGIN");
+  std::optional<std::int64_t> above;
+  for (int level = 1; level <= kDepth; ++level) {
+    const auto album = f.addAlbum("Level " + std::to_string(level), level);
+    f.nestAlbum(root, album);
+    if (above) f.nestAlbum(*above, album);
+    above = album;
+  }
+  f.db().execute("COMMIT");
+  const auto reader = catalog.open();
+  std::map<std::string, std::optional<std::string>> parents;
+  std::map<std::string, std::string> names;
+  for (const auto& album : reader->albums()) {
+    parents[album->uuid()] = album->parentUuid();
+    names[album->uuid()] = album->name();
+  }
+  ASSERT_EQ(parents.size(), std::size_t(kDepth));
+  std::set<std::string> atTop;
+  for (const auto& [id, parent] : parents) {
+    std::size_t levels = 1;
+    for (auto up = parent; up; up = parents.at(*up)) ++levels;
+    EXPECT_LE(levels, kDeepestFiledTree) << names[id];
+    if (!parent) atTop.insert(names[id]);
+  }
+  EXPECT_EQ(atTop, (std::set<std::string>{"Level 1", "Level 257", "Level 513"}));
+  std::vector<std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.object == CatalogObjectProxy::Case::album) named.push_back(loss.objectId + ": " + loss.message);
+  const auto cut = [&](const std::string& name) {
+    return name + ": The album '" + name + "' of the Luminar catalog '" + reader->getCatalogName() +
+           "' is placed at the top of the albums: its albums are nested too deep";
+  };
+  EXPECT_EQ(named, (std::vector<std::string>{cut("Level 257"), cut("Level 513")}));
 }
 
 // Conversions ask for albums and folders one id at a time: a catalog of many albums must not read
