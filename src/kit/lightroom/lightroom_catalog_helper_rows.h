@@ -16,6 +16,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/cg_image.h"
 #include "core/util/text_encoding.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -93,10 +94,11 @@ inline std::optional<double> numberColumn(const core::db::Row& row, const char* 
   return std::nullopt;
 }
 
-// A stored size of a photo or video: zero (or less) is no size, as a NULL is; a photo then takes its file's.
+// A stored size of a photo or video: zero (or less), or more than any image holds, is no size, as a
+// NULL is; a photo then takes its file's.
 inline std::optional<double> sizeColumn(const core::db::Row& row, const char* column) {
   const auto size = numberColumn(row, column);
-  if (size && !(*size > 0)) return std::nullopt;
+  if (size && !(*size > 0 && *size <= core::CGImage::kMaxDimension)) return std::nullopt;
   return size;
 }
 

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include "core/db/database.h"
@@ -142,8 +143,9 @@ TEST_F(LightroomFilesTest, MasterPropertiesFillMissingAndZeroSizesOnly) {
   EXPECT_FALSE(missing.fileWidth().has_value());  // a zero size becomes absent when the file says nothing
 }
 
-// A size the catalog records as zero is no size: the master and its version take the file's, as for
-// a size the catalog lacks, so that a writer needing one (Luminar's) gets the photo's.
+// A size the catalog records as zero, or beyond any image (a damaged row), is no size: the master
+// and its version take the file's, as for a size the catalog lacks, so that a writer needing one
+// (Luminar's) gets the photo's.
 TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsTheFilesSize) {
   const struct {
     const char* uuid;
@@ -154,6 +156,8 @@ TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsTheFilesSize) {
       {"WIDTH-ZERO", 0.0, 20.0, 30, 20},
       {"ABSENT", std::nullopt, std::nullopt, 30, 20},
       {"RECORDED", 30.0, 20.0, 30, 20},
+      {"HUGE", 1e300, 20.0, 30, 20},
+      {"INFINITE", std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 30, 20},
   };
   tests::TemporaryFolder folder;
   const auto photos = folder.path() / "Photos";
@@ -196,6 +200,7 @@ TEST(LightroomMasterFiles, AZeroSizeInTheCatalogIsNoVideoSize) {
       {"WIDTH-ZERO", 0.0, 1080.0, std::nullopt, 1080.0},
       {"ABSENT", std::nullopt, std::nullopt, std::nullopt, std::nullopt},
       {"RECORDED", 1920.0, 1080.0, 1920.0, 1080.0},
+      {"HUGE", 1e300, 1080.0, std::nullopt, 1080.0},
   };
   tests::TemporaryFolder folder;
   const auto catalog = folder.file("Clips.lrcat");
