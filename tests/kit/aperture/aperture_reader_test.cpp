@@ -10,6 +10,7 @@
 #include "core/db/configuration.h"
 #include "core/db/database.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
@@ -786,6 +787,44 @@ TEST(ApertureCaptureTimes, SecondsBeyondAnyDateGiveNoDate) {
     ASSERT_EQ(versions.size(), 1u);
     EXPECT_FALSE(versions[0]->captureDate());
   }
+}
+
+// A master size beyond any image (a damaged row) is no size: the Capture One image it becomes
+// records no width rather than the negative number a cast of it gives.
+TEST(ApertureMasterSizes, ASizeBeyondAnyImageArrivesAsNone) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Aperture Library");
+  f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+  ApertureMasterRow master{"M-WIDE", "2013/05/11/wide.jpg"};
+  master.originalVersionUuid = "V-WIDE";
+  ApertureVersionSpec version;
+  version.uuid = "V-WIDE";
+  version.masterId = f.addMaster(master);
+  version.masterUuid = master.uuid;
+  f.addVersion(version);
+  const auto jpeg = *::tremoline::testing::sceneImage(30, 20).jpegData(0.9);
+  f.writeMasterFile(master.imagePath, std::string(jpeg.begin(), jpeg.end()));
+  f.library().execute("UPDATE RKVersion SET masterWidth = 1e300, masterHeight = 9e999");
+  f.close();
+
+  auto reader = ApertureCatalogHelper::make(f.libraryPath(), {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto masters = reader->masters(nullptr);
+  ASSERT_EQ(masters.size(), 1u);
+  EXPECT_FALSE(masters[0]->fileWidth());
+  EXPECT_FALSE(masters[0]->fileHeight());
+
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(f.libraryPath(), {}), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Configuration configuration;
+  configuration.openMode = core::db::OpenMode::readOnly;
+  core::db::Database db(*outcome.catalogPath, configuration);
+  const auto sizes = db.fetchOne("SELECT ZWIDTH, ZHEIGHT FROM ZIMAGE");
+  ASSERT_TRUE(sizes);
+  EXPECT_GE(sizes->get<std::int64_t>(0).value_or(-1), 0);
+  EXPECT_GE(sizes->get<std::int64_t>(1).value_or(-1), 0);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "core/imaging/cg_image.h"
 #include "core/util/number_date_helpers.h"
 #include "kit/captureone/captureone_constants.h"
 #include "kit/captureone/captureone_records.h"
@@ -91,8 +92,12 @@ ZIMAGE imageRowAhead(const PhotoDefinition& definition, const std::string& fileN
   if (!master && !video) return row;
   const auto width = master ? master->fileWidth() : video->fileWidth();
   const auto height = master ? master->fileHeight() : video->fileHeight();
-  row.ZWIDTH = width && std::isfinite(*width) ? static_cast<std::int64_t>(*width) : 0;
-  row.ZHEIGHT = height && std::isfinite(*height) ? static_cast<std::int64_t>(*height) : 0;
+  // Beyond any image a size is a damaged row's, and a cast of it no number at all.
+  const auto pixels = [](std::optional<CGFloat> size) -> std::int64_t {
+    return size && std::fabs(*size) <= core::CGImage::kMaxDimension ? static_cast<std::int64_t>(*size) : 0;
+  };
+  row.ZWIDTH = pixels(width);
+  row.ZHEIGHT = pixels(height);
   const auto size = master ? master->fileSize() : video->fileSize();
   row.ZFILE_SIZE = static_cast<std::int64_t>(size.value_or(0));
   if (master) {
