@@ -17,6 +17,7 @@
 #include "core/util/data_utilities.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/aperture/aperture_catalog_helper.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/tree_cuts.h"
 #include "kit/reader/loose_row_values.h"
@@ -674,7 +675,7 @@ std::vector<core::CountOnDate> ApertureCatalogHelper::getPhotoDates() {
         if (!julian || !count || !std::isfinite(*julian)) return;
         // Julian day 2440587.5 is 1970-01-01 00:00 UTC.
         const double seconds = std::round((*julian - 2440587.5) * 86400.0);
-        if (std::fabs(seconds) > 1e12) return;
+        if (!metaDateHolds(seconds)) return;
         dates.emplace_back(Date(std::chrono::seconds(static_cast<std::int64_t>(seconds))), *count);
       });
     });

@@ -13,6 +13,7 @@
 #include "kit/captureone/captureone_photo_source.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/model/keywords.h"
@@ -758,6 +759,7 @@ std::vector<core::CountOnDate> CaptureOneCatalogHelper::getPhotoDates() {
         if (!julian || !std::isfinite(*julian)) return;
         // Julian day 2440587.5 is 1970-01-01 00:00 UTC.
         const double seconds = std::round((*julian - 2440587.5) * 86400.0);
+        if (!metaDateHolds(seconds)) return;
         dates.emplace_back(Date(std::chrono::seconds(static_cast<std::int64_t>(seconds))), count);
       });
     });

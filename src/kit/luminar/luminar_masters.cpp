@@ -559,7 +559,7 @@ std::vector<core::CountOnDate> LuminarCatalogHelper::getPhotoDates() {
         const auto count = row.get<std::int64_t>("count");
         if (!julian || !count || !std::isfinite(*julian)) return;
         const double seconds = (*julian - 2440587.5) * 86400.0;
-        if (std::fabs(seconds) > 1e13) return;
+        if (!metaDateHolds(seconds)) return;
         result.emplace_back(Date(std::chrono::seconds(static_cast<std::int64_t>(std::llround(seconds)))), *count);
       });
     });

@@ -827,5 +827,26 @@ TEST(ApertureMasterSizes, ASizeBeyondAnyImageArrivesAsNone) {
   EXPECT_GE(sizes->get<std::int64_t>(1).value_or(-1), 0);
 }
 
+// A photo dated past the year 2262 (a camera clock set to 9000) falls on no day of the timeline
+// rather than on one the overflowing clock makes up, in the 17th century.
+TEST(ApertureTimeline, APhotoDatedBeyondAnyDateFallsOnNoDay) {
+  tests::TemporaryFolder folder;
+  ApertureFixture f(folder.path().string(), "Aperture Library");
+  f.addImportGroup("IMPORT-1", "2013-05-12 @ 11:00:00 AM", 390049200);
+  ApertureMasterRow kept{"M-KEPT", "2013/05/11/kept.jpg"};
+  kept.imageDate = 389923200;  // 2013-05-11
+  f.addMaster(kept);
+  ApertureMasterRow far{"M-FAR", "2013/05/11/far.jpg"};
+  far.imageDate = 221845392000.0 - 978307200;  // 9000-01-01
+  f.addMaster(far);
+  f.close();
+  auto reader = ApertureCatalogHelper::make(f.libraryPath(), {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, std::int64_t> days;
+  for (const auto& day : reader->getPhotoDates()) days[CatalogSignature::iso8601(day.date)] = day.count;
+  EXPECT_EQ(days, (std::map<std::string, std::int64_t>{
+                      {CatalogSignature::iso8601(CatalogSignature::fromReferenceSeconds(389923200)), 1}}));
+}
+
 }  // namespace
 }  // namespace tremoline::kit

@@ -29,8 +29,8 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
-#include "support/scoped_time_zone.h"
 #include "support/kit/model/keyword_ring_checks.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -216,17 +216,16 @@ TEST_F(CaptureOneReaderTest, MastersAnswerWithTheirRowsAsTheyAre) {
        "CaptureOne Master stem", "A caption", "(c) Anna", 1.5, 5000, ImageType::JPG},
       {"whole.JPG", Where::offline, std::optional<std::string>("whole.JPG"), "", "", "JPEG", 1234.5, 0.25, -7,
        "CaptureOne Master whole.JPG", "", "", 4938.0, 0, ImageType::JPG},
-      {"found.JPG", Where::found, std::optional<std::string>("Holiday"), std::nullopt, std::nullopt, "JPEG", 1.0 / 3.0, 2.0, std::nullopt, "CaptureOne Master Holiday", std::nullopt, std::nullopt, 1.0 / 6.0, 0,
-       ImageType::JPG},
-      {"a.b.c.tif", Where::offline, std::optional<std::string>("a.b.c"), "Only a caption", std::nullopt, "TIFF",
-       7.0, 0.0, 1, "CaptureOne Master a.b.c", "Only a caption", std::nullopt, 0.0, 1, ImageType::TIFF},
+      {"found.JPG", Where::found, std::optional<std::string>("Holiday"), std::nullopt, std::nullopt, "JPEG", 1.0 / 3.0,
+       2.0, std::nullopt, "CaptureOne Master Holiday", std::nullopt, std::nullopt, 1.0 / 6.0, 0, ImageType::JPG},
+      {"a.b.c.tif", Where::offline, std::optional<std::string>("a.b.c"), "Only a caption", std::nullopt, "TIFF", 7.0,
+       0.0, 1, "CaptureOne Master a.b.c", "Only a caption", std::nullopt, 0.0, 1, ImageType::TIFF},
       {"found.tif", Where::found, std::optional<std::string>(""), std::nullopt, "Rights", "", 3.0, 4.0, 9,
        "CaptureOne Master ", std::nullopt, "Rights", 0.75, 9, ImageType::TIFF},
-      {".hidden", Where::managed, std::optional<std::optional<std::string>>(std::optional<std::string>()),
-       std::nullopt, std::nullopt, "", 2.0, 1.0, 3, "CaptureOne Master ", std::nullopt, std::nullopt,
-       2.0, 3, ImageType::Unknown},
-      {"a.b.c.JPG", Where::offline, std::optional<std::string>("a.b"), std::nullopt, std::nullopt, "JPEG", 2.0,
-       1.0, 3, "CaptureOne Master a.b", std::nullopt, std::nullopt, 2.0, 3, ImageType::JPG},
+      {".hidden", Where::managed, std::optional<std::optional<std::string>>(std::optional<std::string>()), std::nullopt,
+       std::nullopt, "", 2.0, 1.0, 3, "CaptureOne Master ", std::nullopt, std::nullopt, 2.0, 3, ImageType::Unknown},
+      {"a.b.c.JPG", Where::offline, std::optional<std::string>("a.b"), std::nullopt, std::nullopt, "JPEG", 2.0, 1.0, 3,
+       "CaptureOne Master a.b", std::nullopt, std::nullopt, 2.0, 3, ImageType::JPG},
   };
 
   CaptureOneFixture f(folder_.path(), "Rows", 1600);
@@ -2162,6 +2161,27 @@ TEST_F(CaptureOneReaderTest, SmartAlbumsThatCannotBeReadAreNamedInTheReport) {
     if (loss.message.find("smart album") != std::string::npos || loss.objectId.find("Five stars") != std::string::npos)
       named = true;
   EXPECT_TRUE(read || named) << "the smart album \"Five stars\" vanished unreported";
+}
+
+// A photo dated past the year 2262 (a camera clock set to 9000) falls on no day of the timeline
+// rather than on one the overflowing clock makes up.
+TEST_F(CaptureOneReaderTest, APhotoDatedBeyondAnyDateFallsOnNoDayOfTheTimeline) {
+  CaptureOneFixture f(folder_.path(), "Far", 1600);
+  const auto location = f.addLocation("/Volumes/Photos", "/2021", false, "Photos");
+  for (const auto& [name, seconds] : {std::pair<const char*, double>{"kept.jpg", 1620122400},      // 2021-05-04 10:00
+                                      std::pair<const char*, double>{"far.jpg", 221845392000}}) {  // 9000-01-01
+    C1Image image;
+    image.fileName = name;
+    image.location = location;
+    image.captureDate = seconds;
+    f.addVariant(f.addImage(image), C1Variant{std::string("V-") + name});
+  }
+  f.close();
+  auto reader = open(f.documentPath());
+  ASSERT_TRUE(reader);
+  const auto days = reader->getPhotoDates();
+  ASSERT_EQ(days.size(), 1u);
+  EXPECT_EQ(days[0].date, Date(std::chrono::seconds(1620086400)));  // 2021-05-04 00:00 UTC
 }
 
 }  // namespace tremoline::kit

@@ -316,7 +316,8 @@ TEST(LuminarReader, FlagsAndLabelsOfUnknownCodesAreNamed) {
 }
 
 // Seconds beyond what a date holds (some 292 years either side of 1970: milliseconds or a damaged
-// row) give no capture or import date, not one the overflowing clock makes up.
+// row) give no capture or import date, nor a day of the timeline, not one the overflowing clock
+// makes up.
 TEST(LuminarReader, SecondsBeyondAnyDateGiveNoDate) {
   for (const std::int64_t seconds :
        {std::int64_t{100'000'000'000}, std::int64_t{-100'000'000'000}, std::numeric_limits<std::int64_t>::max()}) {
@@ -336,6 +337,7 @@ TEST(LuminarReader, SecondsBeyondAnyDateGiveNoDate) {
     ASSERT_TRUE(version);
     EXPECT_FALSE(version->captureDate());
     for (const auto& session : reader->importSessions()) EXPECT_FALSE(session->importDate());
+    EXPECT_TRUE(reader->getPhotoDates().empty()) << "the photo falls on no day of the timeline";
   }
 }
 
