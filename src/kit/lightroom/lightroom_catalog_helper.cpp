@@ -660,8 +660,8 @@ std::optional<CatalogInfo> LightroomCatalogHelper::getInfo() {
   attempt([&](Database& db) {
     if (const auto row = db.fetchOne(q::kInfoLastTouchQuery)) {
       // Images never touched keep the column's default of 0: that is no edit, not one on 2001-01-01.
-      const auto seconds = numberColumn(*row, "lasttouch");
-      if (seconds && *seconds > 0) info.lastEditDate = q::fromReferenceSeconds(*seconds);
+      if (const auto seconds = numberColumn(*row, "lasttouch"))
+        info.lastEditDate = q::referenceDateFromReal(core::db::DatabaseValue(*seconds));
     }
   });
   attempt([&](Database& db) {

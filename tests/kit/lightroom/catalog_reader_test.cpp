@@ -778,13 +778,15 @@ TEST_F(LightroomCatalogTest, KeywordTreeAndPhotoKeywords) {
 // A version's keyword ids come back whole whatever their width, alone or beside narrower ones, for
 // a whole reading and for one by parts.
 TEST_F(LightroomCatalogTest, PhotoKeywordsKeepIdsOfEveryWidth) {
-  const auto wasParis = core::db::Database(catalogPath)
-                            .fetchValue<std::int64_t>("SELECT id_local FROM AgLibraryKeyword WHERE id_global = 'KW-PARIS'")
-                            .value();
+  const auto wasParis =
+      core::db::Database(catalogPath)
+          .fetchValue<std::int64_t>("SELECT id_local FROM AgLibraryKeyword WHERE id_global = 'KW-PARIS'")
+          .value();
   std::int64_t paris = wasParis;
-  for (const std::int64_t id : {std::int64_t{-7}, std::int64_t{std::numeric_limits<std::int32_t>::max()},
-                                std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
-                                std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1, (std::int64_t{1} << 40) + 3}) {
+  for (const std::int64_t id :
+       {std::int64_t{-7}, std::int64_t{std::numeric_limits<std::int32_t>::max()},
+        std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1,
+        std::int64_t{std::numeric_limits<std::int32_t>::min()} - 1, (std::int64_t{1} << 40) + 3}) {
     SCOPED_TRACE(id);
     {
       core::db::Database db(catalogPath);
@@ -1029,9 +1031,11 @@ TEST_F(LightroomCatalogTest, MembersOfStacksWrittenInTurnStayWithTheirOwnStack) 
   const auto reader = catalogOnlyReader(path);
   ASSERT_TRUE(reader);
   reader->load(CatalogLoadingHint::standard);
-  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {
-      {"STACK-A", {"K1", "K2", "K3"}}, {"STACK-B", {"K5", "K4"}}, {"STACK-EMPTY", {}},
-      {"STACK-C", {"K2"}},             {"STACK-D", {"K1", "K6"}}};
+  const std::vector<std::pair<std::string, std::vector<std::string>>> expected = {{"STACK-A", {"K1", "K2", "K3"}},
+                                                                                  {"STACK-B", {"K5", "K4"}},
+                                                                                  {"STACK-EMPTY", {}},
+                                                                                  {"STACK-C", {"K2"}},
+                                                                                  {"STACK-D", {"K1", "K6"}}};
   for (const auto& [uuid, members] : expected) {
     const auto stack = reader->stack(uuid);
     ASSERT_TRUE(stack) << uuid;
@@ -1364,7 +1368,9 @@ TEST(LightroomCatalogLabels, LabelNamesOfLightroomsSetsKeepTheirColours) {
       {"Good to Use", PhotoColorTag::green},
       {"To Print", PhotoColorTag::purple},
       // The default set in other languages Lightroom Classic ships: Swedish, Portuguese, Chinese.
-      {"R\xC3\xB6" "d", PhotoColorTag::red},
+      {"R\xC3\xB6"
+       "d",
+       PhotoColorTag::red},
       {"Gr\xC3\xB6n", PhotoColorTag::green},
       {"Bl\xC3\xA5", PhotoColorTag::blue},
       {"Vermelho", PhotoColorTag::red},
@@ -1616,6 +1622,26 @@ TEST(LightroomCatalogFile, NotADatabaseIsAClearError) {
     EXPECT_EQ(error.errorCase(), CatalogError::Case::cannotLoad);
     EXPECT_NE(std::string(error.what()).find("Broken.lrcat"), std::string::npos);
   }
+}
+
+// A touch time beyond any date (a damaged row) is no last edit, not one the overflowing clock
+// makes up.
+TEST(LightroomCatalogFile, ATouchTimeBeyondAnyDateIsNoLastEdit) {
+  tests::TemporaryFolder folder;
+  const auto catalog = folder.file("Touched.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addFolder(f.addRootFolder("/Volumes/Photos/", "Photos"), "2021/");
+    LightroomImageRow row;
+    row.touchTime = 1e11;
+    f.addMaster("M-TOUCHED", root, "IMG_1", row);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(catalog, {});
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  const auto info = reader->getInfo();
+  ASSERT_TRUE(info);
+  EXPECT_FALSE(info->lastEditDate);
 }
 
 TEST(LightroomReferenceCatalogs, OpenWithZeroPhotos) {
