@@ -298,6 +298,41 @@ TEST(VideoMarks, ATurnedVideoArrivesTurnedOrIsALossTheRunNames) {
                  });
 }
 
+// A clip trimmed in Lightroom (from 1 s to 9 s, shown by its frame at 5 s), its copy trimmed apart
+// from it (from 2 s to its end, which Lightroom may note as the clip's length): each destination
+// shows the same part and frame of it, or the run names the clip.
+TEST(VideoMarks, ATrimmedClipArrivesTrimmedOrIsALossTheRunNames) {
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  {
+    core::db::Database db(catalog);
+    db.execute(
+        "UPDATE AgVideoInfo SET trim_start = '0000000000000258/0000000000000258', trim_end = "
+        "'0000000000001518/0000000000000258', poster_frame = '0000000000000bb8/0000000000000258', "
+        "poster_frame_set_by_user = 1 WHERE image = (SELECT id_local FROM Adobe_images WHERE id_global = 'CLIP')");
+    db.execute(
+        "UPDATE AgVideoInfo SET trim_start = '00000000000004b0/0000000000000258', trim_end = "
+        "'0000000000001d4c/0000000000000258' WHERE image = (SELECT id_local FROM Adobe_images WHERE id_global = "
+        "'CLIP-COPY')");
+  }
+  const auto source = videosOf(catalog);
+  const auto* clip = clipIn(source, "IMG_0002.MOV");
+  ASSERT_TRUE(clip) << "IMG_0002.MOV is not among the source's videos";
+  expectFields(*clip, {{"trimStart", "1"}, {"trimEnd", "9"}, {"posterFrame", "5"}});
+  const auto* copy = clipIn(source, "IMG_0002.MOV|copy:Short cut");
+  ASSERT_TRUE(copy) << "the clip's copy is not among the source's videos";
+  expectFields(*copy, {{"trimStart", "2"}, {"trimEnd", "null"}, {"posterFrame", "null"}});
+  forEachWritten(videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); }),
+                 folder.path(),
+                 [&](const DestinationRun& run, const CatalogListing& read, const CatalogCreatorResult& result) {
+                   expectArrivedOrNamed(source, read, run, result, {"trimStart", "trimEnd", "posterFrame"});
+                   if (run.kind != CatalogType::lightroom()) return;
+                   const auto* arrived = clipIn(read, "IMG_0002.MOV|copy:Short cut");
+                   ASSERT_TRUE(arrived) << "the clip's copy did not arrive";
+                   expectFields(*arrived, {{"trimStart", "2"}, {"trimEnd", "null"}, {"posterFrame", "null"}});
+                 });
+}
+
 // A phone's portrait clip holds its turn in its track's matrix: every reader shows it at the size
 // its matrix gives, and every destination keeps that size with no turn of its own laid over it.
 TEST(VideoMarks, AClipTurnedInItsFileArrivesAsItsFileShowsIt) {

@@ -14,6 +14,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/destination_loss_items.h"
 #include "kit/conversion/file_geometry.h"
+#include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/model/keywords.h"
 #include "kit/model/smart_album_rules.h"
@@ -236,6 +237,21 @@ DestinationLoss faceScoresLoss(std::string reason) {
           {{"faces", "confidence", "", false, LossScope::person}}};
 }
 
+// A destination that shows a clip from its first frame to its last, by a frame of its own choosing.
+DestinationLoss videoEditsLoss(std::string reason) {
+  DestinationLoss loss{Feature::videoEdits,
+                       "Trims and chosen frames of videos",
+                       std::move(reason),
+                       {{"videos", "trimStart"}, {"videos", "trimEnd"}, {"videos", "posterFrame"}}};
+  loss.itemsOf = [](const ConversionCoordinator& coordinator) {
+    std::vector<CatalogObjectProxy> items;
+    for (const auto& [uuid, version] : coordinator.versionVideoUuids())
+      if (version && version->hasVideoEdits()) items.push_back(videoLossItem(*version, uuid, coordinator));
+    return items;
+  };
+  return loss;
+}
+
 // A destination that writes each video once, from its own version: its virtual copies are lost.
 // The listing shows a video's own version only, so no row of it differs.
 DestinationLoss videoCopiesLoss(std::string reason) {
@@ -286,6 +302,8 @@ DestinationCapabilities folderTree(bool sidecars) {
            // The copies only: a master's own version left out goes with its file, reported as missing.
            {{"versions", "", "~.*\\|copy:.*"}}},
           videoCopiesLoss("a folder tree holds one file and one sidecar per video"),
+          videoEditsLoss("a folder tree holds a video as its file, copied whole: a sidecar keeps no trim or chosen "
+                         "frame"),
           {Feature::videos,
            "Turns of videos",
            "a folder tree holds a video as its file, copied as it is: it shows as the file does, with any turn the "
@@ -721,6 +739,7 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
            "Video durations",
            "a Capture One catalog keeps no duration",
            {{"videos", "duration"}}},
+          videoEditsLoss("the Capture One writer copies a video whole and keeps no trim or chosen frame of it"),
           {Feature::catalogMetadata,
            "IPTC copyright URLs, copyright statuses and events, scene capture types, light sources, lens ranges, "
            "user comments, and the times of dates created",
@@ -1119,6 +1138,8 @@ DestinationCapabilities applePhotos() {
                 // An import's count of masters grows by the copies, each reported.
                 {"imports", "masters", "", false, LossScope::library}}},
               videoCopiesLoss("the Photos writer writes each video once, as its original version"),
+              videoEditsLoss("the Photos writer imports a video as its original file, untrimmed: Photos keeps a trim "
+                             "as an edit of its own, which the writer does not make"),
               {Feature::videos,
                "Turns of videos",
                "Apple Photos shows a video as its file does, with any turn the file itself holds: a turn its "

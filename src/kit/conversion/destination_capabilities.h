@@ -57,6 +57,7 @@ enum class DestinationFeature {
   videos,
   videoDurations,
   videoCopies,
+  videoEdits,
   captureTimes,
   altitudes,
   flashModes,

@@ -74,6 +74,8 @@ std::string displayName(DestinationFeature feature) {
       return "Video durations";
     case Feature::videoCopies:
       return "Virtual copies of videos";
+    case Feature::videoEdits:
+      return "Trims and chosen frames of videos";
     case Feature::captureTimes:
       return "Capture times";
     case Feature::altitudes:
@@ -130,6 +132,7 @@ const std::vector<DestinationFeature>& allDestinationFeatures() {
                                                         Feature::videos,
                                                         Feature::videoDurations,
                                                         Feature::videoCopies,
+                                                        Feature::videoEdits,
                                                         Feature::altitudes,
                                                         Feature::flashModes,
                                                         Feature::keywordExportFlags,

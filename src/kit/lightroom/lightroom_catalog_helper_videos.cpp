@@ -319,11 +319,13 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
               requireColumn<std::string>(row, "id_global", "Adobe_images"), masterUuid);
           v->_isMasterVersion = !masterImage.has_value();
           v->_versionName = optionalText(row, "copyName");
+          std::optional<double> clipLength;
           if (videoMap_) {
             const auto master = videoMap_->find(masterUuid);
             if (master != videoMap_->end()) {
               v->_masterPath = master->second->_videoPath;
               v->_masterRotation = master->second->_rotation;
+              clipLength = master->second->_duration;
             }
           }
           v->_masterFileWidth = sizeColumn(row, "fileWidth");
@@ -341,6 +343,20 @@ std::vector<VideoVersionDefinitionPtr> LightroomCatalogHelper::videoVersions(Can
           v->_rotation = 0;
           if (const auto code = optionalColumn<std::string>(row, "orientation"))
             if (const auto orientation = lrImageOrientationFromRawValue(*code)) v->_rotation = degrees(*orientation);
+          // Each image keeps its own trim and frame; a moment at 0 is the clip's own start or end.
+          const auto moment = [&row](const char* column) -> std::optional<VideoTime> {
+            const auto text = optionalColumn<std::string>(row, column);
+            auto time = text ? videoTimeFromLightroomText(*text) : std::nullopt;
+            if (time && time->value <= 0) time.reset();
+            return time;
+          };
+          v->_trimStart = moment("trim_start");
+          v->_trimEnd = moment("trim_end");
+          // An end at the clip's length is the clip's own end, whatever Lightroom noted it as.
+          if (v->_trimEnd && clipLength && v->_trimEnd->seconds() >= *clipLength - 0.001) v->_trimEnd.reset();
+          if (optionalColumn<std::int64_t>(row, "poster_frame_set_by_user").value_or(0) != 0) {
+            v->_posterFrame = videoTimeFromLightroomText(optionalColumn<std::string>(row, "poster_frame").value_or(""));
+          }
           v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "touchTime"));
           if (!v->_lastEditedDate) v->_lastEditedDate = q::referenceDateFromReal(valueOf(row, "copyCreationTime"));
           const auto iptc = AgLibraryIPTC::fetch(db, image);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cstdio>
 #include <filesystem>
 #include <utility>
 
@@ -212,6 +213,30 @@ std::optional<std::string> pyramidPreviewRelativePath(const std::string& uuid, c
   if (!core::isPlainPathComponent(uuid) || !core::isPlainPathComponent(digest)) return std::nullopt;
   const std::filesystem::path folder = std::filesystem::path(uuid.substr(0, 1)) / uuid.substr(0, 4);
   return (folder / (uuid + "-" + digest + ".lrprev")).string();
+}
+
+std::string lightroomVideoTimeText(const VideoTime& time) {
+  char text[40];
+  std::snprintf(text, sizeof text, "%016llx/%016llx", static_cast<unsigned long long>(time.value),
+                static_cast<unsigned long long>(time.timescale));
+  return text;
+}
+
+std::optional<VideoTime> videoTimeFromLightroomText(std::string_view text) {
+  const auto slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const auto number = [](std::string_view digits) -> std::optional<std::int64_t> {
+    // Plain digits only: no sign, and the whole text read.
+    if (digits.empty() || digits.front() == '-' || digits.front() == '+') return std::nullopt;
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
+    if (error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+    return value;
+  };
+  const auto value = number(text.substr(0, slash));
+  const auto timescale = number(text.substr(slash + 1));
+  if (!value || !timescale || *timescale <= 0) return std::nullopt;
+  return VideoTime{*value, *timescale};
 }
 
 }  // namespace tremoline::kit

@@ -11,6 +11,7 @@
 #include "kit/adjustments/secondary_adjustments.h"
 #include "kit/metadata/exif.h"
 #include "kit/metadata/file_types.h"
+#include "kit/model/catalog_definitions.h"
 #include "kit/model/semantic_version.h"
 
 namespace tremoline::kit {
@@ -58,5 +59,11 @@ std::optional<SemanticVersion> lightroomDatabaseVersion(std::string_view text);
 /// "A/ABCD/ABCDEF01-d.lrprev" for the uuid ABCDEF01 and the digest d; none when either is no plain
 /// path component (catalog text that would name a file outside the previews folder).
 std::optional<std::string> pyramidPreviewRelativePath(const std::string& uuid, const std::string& digest);
+
+/// A moment of a clip as `AgVideoInfo` stores it: its value and its timescale as 16 hexadecimal
+/// digits each, "000000000000012c/0000000000000258" for half a second.
+std::string lightroomVideoTimeText(const VideoTime& time);
+/// The moment of a stored text; none for a text of another shape or a timescale of 0 or below.
+std::optional<VideoTime> videoTimeFromLightroomText(std::string_view text);
 
 }  // namespace tremoline::kit

@@ -1032,8 +1032,12 @@ class LightroomVideoVersionDefinition final : public VideoVersionDefinition {
   PhotoStatusFlag _flagStatus = PhotoStatusFlag::none;
   PhotoColorTag _colorTag = PhotoColorTag::clear;
   std::optional<Date> _lastEditedDate, lastMetadataEditedDate;
+  std::optional<VideoTime> _trimStart, _trimEnd, _posterFrame;
 
   std::string uuid() const override { return _uuid; }
+  std::optional<VideoTime> trimStart() const override { return _trimStart; }
+  std::optional<VideoTime> trimEnd() const override { return _trimEnd; }
+  std::optional<VideoTime> posterFrame() const override { return _posterFrame; }
   /// "LightroomVideoVersion-<number> <name or ?> for master <uuid>".
   std::string description() const override;
   std::shared_ptr<const PhotoMetadata> metadata() const override { return _metadata; }

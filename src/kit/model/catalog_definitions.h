@@ -238,9 +238,25 @@ class HasVideoMasterFileProperties : public virtual VideoMasterDefinition {
   virtual void readIOProperties() = 0;
 };
 
+/// A moment of a video: `value` units of 1/`timescale` second, as movie files count time, so that
+/// a moment read from one catalog is written to another exactly.
+struct VideoTime {
+  std::int64_t value = 0;
+  std::int64_t timescale = 1;
+  double seconds() const { return static_cast<double>(value) / static_cast<double>(timescale); }
+  bool operator==(const VideoTime&) const = default;
+};
+
 /// A version of a video.
 class VideoVersionDefinition : public virtual HasFlags, public virtual PhotoDefinition {
  public:
+  /// The first and last moment the user kept of the clip, and the frame they chose to show it by;
+  /// none where the clip is whole or its frame the catalog's own choice.
+  virtual std::optional<VideoTime> trimStart() const { return std::nullopt; }
+  virtual std::optional<VideoTime> trimEnd() const { return std::nullopt; }
+  virtual std::optional<VideoTime> posterFrame() const { return std::nullopt; }
+  /// Whether the user trimmed the clip or chose its frame.
+  bool hasVideoEdits() const { return trimStart() || trimEnd() || posterFrame(); }
   virtual std::string masterUuid() const = 0;
   virtual std::optional<std::string> caption() const = 0;
   virtual std::optional<std::string> copyright() const = 0;

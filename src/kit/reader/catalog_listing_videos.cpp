@@ -90,6 +90,16 @@ void addVideoMetadata(const CatalogHelperPtr& reader, const std::shared_ptr<Keyw
   addVideoPlaceAndCamera(fields, container);
 }
 
+// Where the user trimmed the clip and the frame they chose, in seconds.
+Fields videoEditFields(const VideoVersionDefinition* version) {
+  const auto seconds = [](const std::optional<VideoTime>& time) -> ListingValue {
+    return time ? ListingValue(time->seconds()) : none();
+  };
+  return {{"trimStart", version ? seconds(version->trimStart()) : none(), {}},
+          {"trimEnd", version ? seconds(version->trimEnd()) : none(), {}},
+          {"posterFrame", version ? seconds(version->posterFrame()) : none(), {}}};
+}
+
 // A copy's own name, marks and texts; its file, times and place are its video's.
 ListingRow copyRow(const CatalogHelperPtr& reader, const std::shared_ptr<KeywordManager>& keywords,
                    const VideoVersionDefinition& copy, const std::string& videoKey) {
@@ -103,6 +113,8 @@ ListingRow copyRow(const CatalogHelperPtr& reader, const std::shared_ptr<Keyword
       {"label", lowercase(name(copy.colorTag())), {}},
       {"flag", flagText(copy.flagStatus()), {}},
   };
+  const auto edits = videoEditFields(&copy);
+  row.fields.insert(row.fields.end(), edits.begin(), edits.end());
   auto own = carried(reader, keywords, copy);
   row.fields.insert(row.fields.end(), std::make_move_iterator(own.fields.begin()),
                     std::make_move_iterator(own.fields.end()));
@@ -136,6 +148,7 @@ std::vector<ListingRow> videoRows(const CatalogHelperPtr& reader, const std::vec
     row.fields.push_back({"flag", version ? ListingValue(flagText(version->flagStatus())) : none(), {}});
     addVideoMetadata(reader, keywords, *video, row.fields);
     insertFieldsAfter(row.fields, "duration", videoOwnFields(*video));
+    insertFieldsAfter(row.fields, "still", videoEditFields(version.get()));
     const auto videoKey = row.matchKey;
     rows.push_back(std::move(row));
     if (!videoVersions) continue;

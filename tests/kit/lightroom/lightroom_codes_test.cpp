@@ -80,6 +80,32 @@ TEST(LightroomCodes, FormatsCollectionsAndVersions) {
   }
 }
 
+// A clip's moments are catalog text: a damaged one reads as no moment, never as a wrong one, and
+// one read is written back as Lightroom stored it.
+TEST(LightroomCodes, VideoTimes) {
+  const struct {
+    const char* text;
+    std::optional<VideoTime> time;
+  } cases[] = {
+      {"0000000000000000/0000000000000001", VideoTime{0, 1}},
+      {"0000000000001518/0000000000000258", VideoTime{5400, 600}},
+      {"00000000000A4CB8/0000000000015F90", VideoTime{0xa4cb8, 90000}},
+      {"0000000000000258/0000000000000000", std::nullopt},
+      {"-000000000000258/0000000000000258", std::nullopt},
+      {"0000000000000258/+000000000000258", std::nullopt},
+      {"0000000000000258 0000000000000258", std::nullopt},
+      {"0000000000000258/", std::nullopt},
+      {"12.5", std::nullopt},
+      {"ffffffffffffffffff/0000000000000001", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(videoTimeFromLightroomText(c.text), c.time);
+  }
+  EXPECT_EQ(lightroomVideoTimeText({5400, 600}), "0000000000001518/0000000000000258");
+  EXPECT_DOUBLE_EQ(VideoTime({5400, 600}).seconds(), 9.0);
+}
+
 TEST(LightroomRecords, RequiredColumnsAndPositions) {
   auto db = core::db::Database::inMemory();
   db.execute(

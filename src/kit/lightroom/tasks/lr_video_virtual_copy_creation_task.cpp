@@ -81,8 +81,14 @@ std::unique_ptr<TaskResult> LRVideoVirtualCopyCreationTask::run(core::db::Databa
                version->aspectRatio().value_or(-1), video->fileWidth(), video->fileHeight(), orientation, 0, -1, 0, 0,
                0, 0, "none", copyName, lightroomRating(harvested.get()), developId,
                lightroomPick(version->flagStatus()), lightroomImageColorLabel(version->colorTag())});
-    d.execute(kInsertVideoInfo, {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, kVideoTime,
-                                 0, kVideoTime, kVideoTime});
+    // The user's trim and chosen frame, where the source kept them; else the whole clip.
+    const auto moment = [](const std::optional<VideoTime>& time) {
+      return time ? lightroomVideoTimeText(*time) : std::string(kVideoTime);
+    };
+    const auto poster = version->posterFrame();
+    d.execute(kInsertVideoInfo,
+              {generator.nextLocalId(), video->duration(), DatabaseValue(), 1, 1, image, moment(poster), poster ? 1 : 0,
+               moment(version->trimEnd()), moment(version->trimStart())});
     const DatabaseValue beforeSettings = writeLightroomBeforeSettings(d, generator, uuid, target, developId);
     LRDevelopSettingsRow develop;
     develop.developId = developId;
