@@ -26,6 +26,7 @@
 #include "kit/photos/creator/new_apple_photos_catalog_creator_options.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_video_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/listing/same_content.h"
@@ -331,6 +332,50 @@ TEST(VideoMarks, ATrimmedClipArrivesTrimmedOrIsALossTheRunNames) {
                    ASSERT_TRUE(arrived) << "the clip's copy did not arrive";
                    expectFields(*arrived, {{"trimStart", "2"}, {"trimEnd", "null"}, {"posterFrame", "null"}});
                  });
+}
+
+// A clip brightened and warmed in Lightroom (Quick Develop) arrives as its file wherever it goes: the
+// run names it with what it loses. Its copy, left at the settings every clip starts with, and the
+// clip of the catalog the Lightroom writer made are named nowhere.
+TEST(VideoMarks, AnEditedLightroomClipIsNamedWhereverItGoes) {
+  const std::string reason =
+      "Develop settings of Lightroom videos, which the conversion does not carry: the video arrives unedited";
+  tests::TemporaryFolder folder;
+  const auto catalog = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  {
+    core::db::Database db(catalog);
+    const auto develop = [&](const char* uuid, const std::string& body) {
+      db.execute(
+          "INSERT INTO Adobe_imageDevelopSettings (image, text) SELECT id_local, ? FROM Adobe_images WHERE id_global "
+          "= ?",
+          {tests::LightroomFixture::developText(body), std::string(uuid)});
+    };
+    develop("CLIP", "Exposure2012 = 0.45,\nIncrementalTemperature = 12,\nWhiteBalance = \"Custom\"");
+    develop("CLIP-COPY",
+            "Contrast = 25,\nExposure2012 = 0,\nToneCurvePV2012 = { 0,\n0,\n255,\n255 },\nWhiteBalance = \"As "
+            "Shot\"");
+  }
+  const auto named = [&](const CatalogCreatorResult& result) {
+    std::vector<std::string> names;
+    for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                  CatalogCreatorIssueSubCategory::valueLost(reason)))
+      names.push_back(object.displayName());
+    return names;
+  };
+  std::optional<std::string> lightroomCopy;
+  for (const auto& run : videoDestinations([catalog] { return CatalogHelperFactory::getCatalogHelper(catalog, {}); })) {
+    SCOPED_TRACE(run.destination);
+    const auto written = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(written.result);
+    EXPECT_EQ(named(*written.result), std::vector<std::string>{"IMG_0002.MOV: white balance, exposure"});
+    if (run.kind == CatalogType::lightroom()) lightroomCopy = written.path;
+  }
+  ASSERT_TRUE(lightroomCopy);
+  FoldersCatalogCreatorOptions options("Again", (folder.path() / "again").string(), FolderLayoutType::Flat);
+  options.copyReferencedMasterFiles_ = true;
+  const auto again = convertIntoFolders(CatalogHelperFactory::getCatalogHelper(*lightroomCopy, {}), options);
+  ASSERT_TRUE(again.result);
+  EXPECT_TRUE(named(*again.result).empty());
 }
 
 // A phone's portrait clip holds its turn in its track's matrix: every reader shows it at the size

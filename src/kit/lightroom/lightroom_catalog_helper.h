@@ -412,6 +412,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   void readDevelopSnapshots(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   /// Adds to `issues` one line for the library counting the images with develop histories.
   void readDevelopHistories(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
+  void readVideoDevelopEdits(core::db::Database& db, std::vector<LightroomReadingIssue>& issues) const;
   /// Gives every set a way to the top (a set whose set is gone, sets that hold each other or nest
   /// beyond any real depth are placed at the top) and adds to `issues` each set and collection moved.
   void placeSetsAndCollections(core::db::Database& db, std::vector<LightroomReadingIssue>& issues);

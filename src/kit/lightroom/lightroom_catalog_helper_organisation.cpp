@@ -13,6 +13,7 @@
 
 #include "core/db/database.h"
 #include "core/db/row.h"
+#include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_queries.h"
 #include "kit/metadata/metadata_types.h"
@@ -356,6 +357,62 @@ void LightroomCatalogHelper::readDevelopHistories(Database& db, std::vector<Ligh
                     "Lightroom develop histories of " + std::to_string(count) +
                         (count == 1 ? " photo" : " photos") +
                         ": each arrives with its current develop settings, without the steps that led to them"});
+}
+
+namespace {
+
+// The tools Lightroom applies to a video (Quick Develop, develop presets) that a text sets apart
+// from their neutral values.
+std::vector<std::string> videoDevelopTools(const AdobeDevelopSettings& s) {
+  const auto set = [](const auto& value) { return value && *value != 0; };
+  const auto curved = [](const std::optional<std::vector<double>>& points) {
+    return points && !points->empty() && *points != std::vector<double>{0, 0, 255, 255};
+  };
+  std::vector<std::string> tools;
+  if ((s.WhiteBalance && *s.WhiteBalance != WhiteBalance::asShot) || set(s.IncrementalTemperature) ||
+      set(s.IncrementalTint))
+    tools.push_back("white balance");
+  if (set(s.Exposure2012) || set(s.Exposure)) tools.push_back("exposure");
+  if (set(s.Contrast2012)) tools.push_back("contrast");
+  if (set(s.Highlights2012)) tools.push_back("highlights");
+  if (set(s.Shadows2012)) tools.push_back("shadows");
+  if (set(s.Whites2012)) tools.push_back("whites");
+  if (set(s.Blacks2012)) tools.push_back("blacks");
+  if (set(s.Vibrance)) tools.push_back("vibrance");
+  if (set(s.Saturation)) tools.push_back("saturation");
+  if (s.ConvertToGrayscale.value_or(false)) tools.push_back("black and white");
+  if (set(s.SplitToningShadowSaturation) || set(s.SplitToningHighlightSaturation)) tools.push_back("split toning");
+  if (curved(s.ToneCurvePV2012) || curved(s.ToneCurvePV2012Red) || curved(s.ToneCurvePV2012Green) ||
+      curved(s.ToneCurvePV2012Blue))
+    tools.push_back("tone curve");
+  return tools;
+}
+
+}  // namespace
+
+// The model carries no edits of a video: a clip Lightroom shows edited converts as its file, and
+// each is named with what it loses.
+void LightroomCatalogHelper::readVideoDevelopEdits(Database& db, std::vector<LightroomReadingIssue>& issues) const {
+  db.forEachRow(q::kVideoDevelopQuery, {}, [&](const Row& row) {
+    const auto text = optionalText(row, "text");
+    if (!text || text->empty()) return;
+    std::optional<AdobeDevelopSettings> settings;
+    try {
+      settings = decodeDevelopTextDirectly(*text);
+      if (!settings) settings = AdobeDevelopSettings::fromJSON(developTextToJSON(text), optionalText(row, "id_global"));
+    } catch (const std::exception&) {
+      // A text that does not decode is the photo readers' concern; a video keeps no edits either way.
+      return;
+    }
+    const auto tools = videoDevelopTools(*settings);
+    if (tools.empty()) return;
+    std::string what;
+    for (const auto& tool : tools) what += (what.empty() ? "" : ", ") + tool;
+    issues.push_back({LightroomReadingIssue::Kind::valueLost, CatalogObjectType::videoVersion,
+                      reportedImageName(row) + ": " + what,
+                      "Develop settings of Lightroom videos, which the conversion does not carry: the video "
+                      "arrives unedited"});
+  });
 }
 
 std::vector<std::shared_ptr<LightroomSmartAlbumDefinition>> LightroomCatalogHelper::smartCollections() {

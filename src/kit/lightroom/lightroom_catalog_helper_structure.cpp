@@ -96,7 +96,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   }
   // Each scan reads into state of its own; the issues are put in place below, in the order the
   // scans are listed, whichever ended first. A scan that fails keeps what it read before.
-  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings, snapshots, histories;
+  std::vector<LightroomReadingIssue> uncarried, labels, captureTimes, ratings, snapshots, histories, videoEdits;
   std::exception_ptr facesFailure;
   std::vector<std::unique_ptr<StructureScan>> scans;
   const auto add = [&scans](std::function<void(Database&)> body) {
@@ -137,6 +137,7 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   addListing("the ratings beyond five stars", [this, &ratings](Database& on) { readRatingsBeyondScale(on, ratings); });
   addListing("the develop snapshots", [this, &snapshots](Database& on) { readDevelopSnapshots(on, snapshots); });
   addListing("the develop histories", [this, &histories](Database& on) { readDevelopHistories(on, histories); });
+  addListing("the edited videos", [this, &videoEdits](Database& on) { readVideoDevelopEdits(on, videoEdits); });
   add([this, &facesFailure](Database& on) {
     // A load after an unload reads the faces again: they replace those of the load before.
     facesByVersion_.clear();
@@ -183,7 +184,8 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   issues_.insert(issues_.end(), uncarried.begin(), uncarried.end());
   std::erase_if(
       issues_, [](const LightroomReadingIssue& issue) { return issue.kind == LightroomReadingIssue::Kind::valueLost; });
-  for (auto* found : {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings, &snapshots, &histories})
+  for (auto* found :
+       {&placedKeywordIssues_, &placed, &labels, &captureTimes, &ratings, &snapshots, &histories, &videoEdits})
     issues_.insert(issues_.end(), found->begin(), found->end());
   if (facesFailure) std::rethrow_exception(facesFailure);
 }

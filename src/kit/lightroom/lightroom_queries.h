@@ -130,6 +130,12 @@ inline constexpr std::string_view kDevelopSnapshotsQuery =
 inline constexpr std::string_view kDevelopHistoryImagesQuery =
     "SELECT count(DISTINCT h.image) FROM Adobe_libraryImageDevelopHistoryStep h "
     "JOIN Adobe_images ai ON ai.id_local = h.image";
+/// The videos' images (copies too) with their develop texts, in id order.
+inline constexpr std::string_view kVideoDevelopQuery =
+    "SELECT ai.id_global, ai.copyName, ai.masterImage, ai.fileFormat, fi.baseName, fi.extension, ds.text "
+    "FROM AgVideoInfo agvi JOIN Adobe_images ai ON ai.id_local = agvi.image "
+    "JOIN Adobe_imageDevelopSettings ds ON ds.image = ai.id_local "
+    "LEFT JOIN AgLibraryFile fi ON fi.id_local = ai.rootFile ORDER BY ai.id_local";
 /// The collections and smart collections inside a set, in id order.
 inline constexpr std::string_view kCollectionsInSetsQuery =
     "SELECT id_local, name, parent FROM AgLibraryCollection WHERE creationId IN "
