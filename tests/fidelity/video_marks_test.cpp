@@ -378,6 +378,33 @@ TEST(VideoMarks, AnEditedLightroomClipIsNamedWhereverItGoes) {
   EXPECT_TRUE(named(*again.result).empty());
 }
 
+// A clip trimmed in Aperture is an edited version of it: it arrives whole wherever it goes, and the
+// run names it; its untouched copy is named nowhere.
+TEST(VideoMarks, AnEditedApertureClipIsNamedWhereverItGoes) {
+  tests::TemporaryFolder folder;
+  const auto library = apertureClipLibrary(
+      folder.path() / "source", [](tests::ApertureVersionSpec& clip) { clip.hasAdjustments = true; },
+      [](tests::ApertureVersionSpec& copy) {
+        copy.uuid = "V-MOV-2";
+        copy.name = "Copy";
+        copy.versionNumber = 2;
+        copy.isOriginal = false;
+        copy.hasAdjustments = false;
+      });
+  for (const auto& run : videoDestinations([library] { return CatalogHelperFactory::getCatalogHelper(library, {}); })) {
+    SCOPED_TRACE(run.destination);
+    const auto written = run.convert(folder.path() / run.destination);
+    ASSERT_TRUE(written.result);
+    std::vector<std::string> names;
+    for (const auto& object : written.result->issueObjects(
+             CatalogCreatorIssueCategory::catalogContent,
+             CatalogCreatorIssueSubCategory::valueLost("Edits of Aperture videos (trims, poster frames), which the "
+                                                       "conversion does not carry: the video arrives whole")))
+      names.push_back(object.displayName());
+    EXPECT_EQ(names, std::vector<std::string>{"IMG_0002.MOV"});
+  }
+}
+
 // A phone's portrait clip holds its turn in its track's matrix: every reader shows it at the size
 // its matrix gives, and every destination keeps that size with no turn of its own laid over it.
 TEST(VideoMarks, AClipTurnedInItsFileArrivesAsItsFileShowsIt) {

@@ -337,6 +337,16 @@ void ApertureCatalogHelper::buildVideoVersions() {
           version->colorTag_ = static_cast<PhotoColorTag>(*label);
         }
         version->lastEditedDate_ = dateOf(row, "createDate");
+        // Aperture trims a clip and sets its poster frame as an edit of its version, which the model
+        // does not carry: the clip arrives whole, and named.
+        if (integerOf(row, "hasEnabledAdjustments").value_or(0) != 0) {
+          auto name = master->second->fileName().value_or(*uuid);
+          if (!version->isOriginal && version->versionName_ && !version->versionName_->empty())
+            name += " (" + *version->versionName_ + ")";
+          losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, std::move(name),
+                            "Edits of Aperture videos (trims, poster frames), which the conversion does not carry: "
+                            "the video arrives whole"});
+        }
         // A video's preview lies below "Thumbnails" too.
         const auto proxies = imageProxies(*uuid);
         const auto thumbnails = (fs::path(getCatalogURL()) / "Thumbnails").string();

@@ -180,13 +180,13 @@ std::int64_t ApertureFixture::addVersion(const ApertureVersionSpec& s) {
       "INSERT INTO RKVersion (uuid, name, masterUuid, masterId, versionNumber, isOriginal, mainRating, isFlagged, "
       "colorLabelIndex, rotation, masterWidth, masterHeight, processedWidth, processedHeight, hasAdjustments, "
       "hasEnabledAdjustments, isInTrash, showInLibrary, imageDate, createDate, projectUuid) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, 0, ?, ?, ?, ?, ?)",
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       {DatabaseValue(s.uuid), text(s.name), DatabaseValue(s.masterUuid), DatabaseValue(s.masterId),
        DatabaseValue(s.versionNumber), DatabaseValue(s.isOriginal ? 1 : 0), DatabaseValue(s.mainRating),
        DatabaseValue(s.isFlagged ? 1 : 0), DatabaseValue(s.colorLabelIndex), DatabaseValue(s.rotation),
        DatabaseValue(s.masterWidth), DatabaseValue(s.masterHeight),
        DatabaseValue(turned ? s.masterHeight : s.masterWidth), DatabaseValue(turned ? s.masterWidth : s.masterHeight),
-       DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0), real(s.imageDate), real(s.imageDate),
+       DatabaseValue(s.hasAdjustments ? 1 : 0), DatabaseValue(s.hasAdjustments ? 1 : 0), DatabaseValue(s.isInTrash ? 1 : 0), DatabaseValue(s.showInLibrary ? 1 : 0), real(s.imageDate), real(s.imageDate),
        text(s.projectUuid)});
   return library_db_->lastInsertedRowId();
 }

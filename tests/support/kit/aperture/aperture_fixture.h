@@ -54,6 +54,8 @@ struct ApertureVersionSpec {
   bool showInLibrary = true;
   std::optional<double> imageDate = 390000000;
   std::optional<std::string> projectUuid = {};
+  /// Marks the version edited (and the edit switched on), as Aperture does for a trimmed clip.
+  bool hasAdjustments = false;
 };
 
 /// A row of RKAlbum with its "apalbum" property list.
