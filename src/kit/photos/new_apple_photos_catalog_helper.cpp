@@ -362,6 +362,17 @@ void NewApplePhotosCatalogHelper::loadStructure(Database& db, CatalogLoadingHint
   nameSharedLibraryAssets(db);
 }
 
+namespace {
+
+// An asset as its owner knows it: the file it was imported as, else the library's file, else its uuid.
+std::optional<std::string> reportedAssetName(const Row& row) {
+  for (const char* column : {"originalFileName", "fileName", "uuid"})
+    if (auto name = optionalColumn<std::string>(row, column); name && !name->empty()) return name;
+  return std::nullopt;
+}
+
+}  // namespace
+
 // A count alone does not let the owner find what stayed behind: each hidden asset is named by the
 // file it was imported as.
 void NewApplePhotosCatalogHelper::nameHiddenAssets(Database& db) {
@@ -369,10 +380,8 @@ void NewApplePhotosCatalogHelper::nameHiddenAssets(Database& db) {
     db.forEachRow(q::kHiddenAssetNamesQuery, {}, [&](const Row& row) {
       const auto kind = optionalColumn<std::int64_t>(row, "kind");
       if (kind != 0 && kind != 1) return;
-      auto name = optionalColumn<std::string>(row, "originalFileName");
-      if (!name || name->empty()) name = optionalColumn<std::string>(row, "fileName");
-      if (!name || name->empty()) name = optionalColumn<std::string>(row, "uuid");
-      if (!name || name->empty()) return;
+      const auto name = reportedAssetName(row);
+      if (!name) return;
       const bool video = kind == 1;
       addIssue({PhotosReadingIssue::Kind::hiddenAsset,
                 video ? CatalogObjectType::videoMaster : CatalogObjectType::master, *name,
@@ -401,10 +410,8 @@ void NewApplePhotosCatalogHelper::nameSharedLibraryAssets(Database& db) {
     db.forEachRow(q::sharedLibraryAssetsQuery(schema_.hasBursts, contributors), {}, [&](const Row& row) {
       const auto kind = optionalColumn<std::int64_t>(row, "kind");
       if (kind != 0 && kind != 1) return;
-      auto name = optionalColumn<std::string>(row, "originalFileName");
-      if (!name || name->empty()) name = optionalColumn<std::string>(row, "fileName");
-      if (!name || name->empty()) name = optionalColumn<std::string>(row, "uuid");
-      if (!name || name->empty()) return;
+      const auto name = reportedAssetName(row);
+      if (!name) return;
       const bool video = kind == 1;
       const auto contributor = optionalColumn<std::string>(row, "contributor");
       const std::string what = video ? "video" : "photo";
