@@ -566,7 +566,7 @@ std::unique_ptr<TaskResult> FileManagerCopyItemTask::run(CoordinatorTaskContext&
     return std::make_unique<BasicTaskResult>(BasicTaskResult::failure(
         "FileManagerCopyItemTask",
         "FileSystem error [Failed to copy a file] for '" + fromPath_ + "': " + e.localizedDescription(),
-        lastComponent(fromPath_)));
+        itemName_.empty() ? lastComponent(fromPath_) : itemName_));
   }
 }
 

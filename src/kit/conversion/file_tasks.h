@@ -113,8 +113,10 @@ class FileManagerCreateFolderTask final : public FileBasedCoordinatorTask {
 /// Copies an item to a full destination path; never picks another name and never throws.
 class FileManagerCopyItemTask final : public FileBasedCoordinatorTask {
  public:
-  FileManagerCopyItemTask(std::string fromPath, std::string toPath)
-      : fromPath_(std::move(fromPath)), toPath_(std::move(toPath)) {}
+  /// `itemName` names the item in a failure where the source's file name would not (a library that
+  /// stores its files under ids); the file's name otherwise.
+  FileManagerCopyItemTask(std::string fromPath, std::string toPath, std::string itemName = {})
+      : fromPath_(std::move(fromPath)), toPath_(std::move(toPath)), itemName_(std::move(itemName)) {}
   std::string description() const override { return "FileManagerCopyItemTask"; }
   std::string debugDescription() const override {
     return "FileManagerCopyItemTask from path: " + fromPath_ + " to path: " + toPath_;
@@ -124,6 +126,7 @@ class FileManagerCopyItemTask final : public FileBasedCoordinatorTask {
  private:
   std::string fromPath_;
   std::string toPath_;
+  std::string itemName_;
 };
 
 /// Creates a folder through the path utilities; never throws.

@@ -513,5 +513,30 @@ TEST_F(PhotosConversion, UntitledVideosArriveWithoutATitle) {
   EXPECT_EQ(files.size(), 5u) << ::testing::PrintToString(files);
 }
 
+// A library keeps its originals under ids ("Optimize Mac Storage" leaves many of them in iCloud
+// only): a file that is not there is named by the name it was imported as, not by its id.
+TEST_F(PhotosConversion, AnOriginalThatIsNotThereIsNamedAsItWasImported) {
+  const auto original = sample.package / "originals" / sample.sunset.substr(0, 1) / (sample.sunset + ".jpeg");
+  ASSERT_TRUE(fs::remove(original));
+  before = tremoline::testing::fileSnapshot(sample.package);
+  const auto namesOf = [&](const CatalogCreatorResult& result) {
+    std::vector<std::string> names;
+    for (const auto& row : result.issueRows()) names.push_back(row.catalogObject);
+    return names;
+  };
+  std::vector<std::pair<std::string, std::optional<CatalogCreatorResult>>> runs;
+  LightroomCatalogCreatorOptions lightroom("Sample", LRLibraryVersion::v12, (folder.path() / "lr").string());
+  runs.emplace_back("Lightroom", convertIntoLightroom(reader(), lightroom).result);
+  CaptureOneCatalogCreatorOptions captureOne("Sample", CaptureOneLibraryVersion::v23, (folder.path() / "c1").string());
+  runs.emplace_back("Capture One", convertIntoCaptureOne(reader(), captureOne).result);
+  for (const auto& [destination, result] : runs) {
+    SCOPED_TRACE(destination);
+    ASSERT_TRUE(result);
+    const auto names = namesOf(*result);
+    EXPECT_NE(std::find(names.begin(), names.end(), "IMG_1001.jpeg"), names.end()) << ::testing::PrintToString(names);
+    for (const auto& name : names) EXPECT_EQ(name.find(sample.sunset), std::string::npos) << name;
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

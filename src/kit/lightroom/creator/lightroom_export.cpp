@@ -529,7 +529,8 @@ struct ExportRun {
       planning = "the master '" + master->fileNameOrName() + "'";
       const auto displayName = master->displayName();
       const auto masterPath = master->masterPath();
-      const auto masterObject = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master->fileNameOrName());
+      const auto masterObject =
+          CatalogObjectProxy::named(CatalogObjectProxy::Case::master, lossItemName(*master, master->uuid()));
       if (!displayName || !masterPath) {
         issue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::missingDataInSource(),
               masterObject);
@@ -557,9 +558,8 @@ struct ExportRun {
         continue;
       }
       bool copied = (!master->fileIsReference() || copyMasters) && !offline;
-      // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a
-      // recorded path with control characters is reported and gets no row that would name a
-      // missing copy.
+      // Only what can arrive is written as a copy: a folder, a device, an unreadable file or a path
+      // with control characters is reported and gets no row that would name a missing copy.
       if (copied) {
         try {
           requireCopyableFile(*masterPath);
@@ -663,7 +663,7 @@ struct ExportRun {
           const std::string copyPath = *folderPath + "/" + name;
           copyOfMaster = copyPath;
           if (name != planned) coordinator.noteRenamedCopy(planned, copyPath);
-          core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath));
+          core(std::make_shared<FileManagerCopyItemTask>(*masterPath, copyPath, masterObject.name));
           // The rows are written before the copy is made: a copy that does not arrive takes them back.
           unarrivedCopies().add({fileEntity->id_local, copyPath, false, !companion, PackedUuidText(master->uuid())});
           // A pair's JPEG shares its raw file's name: the raw file's XMP is the photo's.

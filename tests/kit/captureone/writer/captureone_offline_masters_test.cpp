@@ -128,7 +128,7 @@ TEST(CaptureOneOfflineMasters, CopyingPlacesTheOfflineFilesAsReferencingDoesAndN
   for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
                                                 CatalogCreatorIssueSubCategory::valueLost(uncopiedOfflineFileText())))
     uncopied.push_back(object.displayName());
-  EXPECT_EQ(uncopied, std::vector<std::string>{"IMG_2"}) << log;
+  EXPECT_EQ(uncopied, std::vector<std::string>{"IMG_2.jpg"}) << log;
   EXPECT_NE(log.find("No item to copy at /Users/anna/Pictures/2023/IMG_5.jpg"), std::string::npos) << log;
   for (const auto& file : kWindowsFiles) EXPECT_EQ(log.find("No item to copy at " + file), std::string::npos) << log;
   EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{5, 1}));
@@ -170,7 +170,7 @@ TEST(CaptureOneOfflineMasters, ReferencingNamesEachMasterWhoseFileIsNotHere) {
   for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent,
                                                 CatalogCreatorIssueSubCategory::valueLost(unfoundReferencedFileText())))
     named.push_back(object.displayName());
-  EXPECT_EQ(sorted(named), (std::vector<std::string>{"IMG_2", "IMG_5", "IMG_7"})) << log;
+  EXPECT_EQ(sorted(named), (std::vector<std::string>{"IMG_2.jpg", "IMG_5.jpg", "IMG_7.jpg"})) << log;
   EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{4, 4}));
   EXPECT_EQ(tremoline::testing::captureOneInvariantViolations(*outcome.catalogPath, {}), std::vector<std::string>{});
 }

@@ -371,7 +371,7 @@ TEST(LightroomExportReferencedVideos, StayWhereTheyAreAsThePhotosBesideThem) {
       named.insert(row.objectType + " " + row.catalogObject);
   const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, "").localizedTypeName();
   const auto video = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, "").localizedTypeName();
-  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2", video + " clip.mov"}))
+  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2.jpg", video + " clip.mov"}))
       << outcome.result->csvData().value_or("");
   EXPECT_EQ(outcome.result->masterCount(), (CatalogCreatorCount{2, 2}));
 }
@@ -399,7 +399,7 @@ TEST(LightroomExportReferencedVideos, CopyingKeepsTheOfflineFilesReferencedAndNa
       named.insert(row.objectType + " " + row.catalogObject);
   const auto photo = CatalogObjectProxy::named(CatalogObjectProxy::Case::master, "").localizedTypeName();
   const auto video = CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster, "").localizedTypeName();
-  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2", photo + " IMG_3", video + " clip.mov"})) << log;
+  EXPECT_EQ(named, (std::multiset<std::string>{photo + " IMG_2.jpg", photo + " IMG_3.jpg", video + " clip.mov"})) << log;
   // Converted, only not copied: counted as arrived.
   EXPECT_EQ(result.masterCount(), (CatalogCreatorCount{3, 3}));
   EXPECT_EQ(result.videoCount().actual, 2);
