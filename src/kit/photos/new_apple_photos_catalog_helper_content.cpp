@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/cg_image.h"
 #include "core/util/file_path_trie.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
@@ -36,6 +37,14 @@ using core::db::DatabaseValue;
 using core::db::Row;
 
 namespace {
+
+// A stored size in pixels; none where it is negative or more than any image holds (a damaged row),
+// which the writers would otherwise record as a width of 2^63.
+std::optional<double> sizeColumn(const Row& row, ColumnIndex& columns, std::string_view name) {
+  const auto size = optionalColumn<double>(row, columns, name);
+  if (size && !(*size >= 0 && *size <= core::CGImage::kMaxDimension)) return std::nullopt;
+  return size;
+}
 
 // What becomes of an edit made in another application: the editor named by its bundle identifier
 // ("com.pixelmatorteam.pixelmator.x"), how its rendering arrives, and why none of its settings do.
@@ -497,8 +506,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       m->folders_ = folders;
       const auto storedOrientation = optionalColumn<std::int64_t>(row, cols, "ZORIGINALORIENTATION");
       m->orientation_ = photosOrientation(storedOrientation);
-      m->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
-      m->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");
+      m->fileWidth_ = sizeColumn(row, cols, "ZORIGINALWIDTH");
+      m->fileHeight_ = sizeColumn(row, cols, "ZORIGINALHEIGHT");
       m->colorSpaceName_ = arena->optionalText(r.colorSpaceName);
       m->isTrulyRaw_ = kindOf(extensionOf(located.path)).second;
       m->metadata_ = makeMetadata(row, cols, r, m->captureDate_, localDate, m->pixelWidth(), m->pixelHeight());
@@ -590,8 +599,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       v->masterPixelHeight_ = m->pixelHeight();
       v->captureDate_ = m->captureDate_;
       v->captureDateOffset_ = m->captureDateOffset_;
-      v->pixelWidth_ = optionalColumn<double>(row, cols, "ZWIDTH");
-      v->pixelHeight_ = optionalColumn<double>(row, cols, "ZHEIGHT");
+      v->pixelWidth_ = sizeColumn(row, cols, "ZWIDTH");
+      v->pixelHeight_ = sizeColumn(row, cols, "ZHEIGHT");
       v->orientation_ = photosOrientation(optionalColumn<std::int64_t>(row, cols, "ZORIENTATION"));
       const auto state = optionalColumn<std::int64_t>(row, cols, "adjustmentsState");
       v->hasAdjustments_ = state && *state != 0;
@@ -810,10 +819,10 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
       if (const auto duration = optionalColumn<double>(row, cols, "ZDURATION");
           duration && std::isfinite(*duration) && *duration > 0)
         video->duration_ = *duration;
-      video->fileWidth_ = optionalColumn<double>(row, cols, "ZORIGINALWIDTH");
-      video->fileHeight_ = optionalColumn<double>(row, cols, "ZORIGINALHEIGHT");
-      if (!video->fileWidth_) video->fileWidth_ = optionalColumn<double>(row, cols, "ZWIDTH");
-      if (!video->fileHeight_) video->fileHeight_ = optionalColumn<double>(row, cols, "ZHEIGHT");
+      video->fileWidth_ = sizeColumn(row, cols, "ZORIGINALWIDTH");
+      video->fileHeight_ = sizeColumn(row, cols, "ZORIGINALHEIGHT");
+      if (!video->fileWidth_) video->fileWidth_ = sizeColumn(row, cols, "ZWIDTH");
+      if (!video->fileHeight_) video->fileHeight_ = sizeColumn(row, cols, "ZHEIGHT");
       video->metadata_ =
           makeMetadata(row, cols, r, video->captureDate_, localDate, video->fileWidth_, video->fileHeight_);
       ratingIssue(video->metadata_, CatalogObjectType::videoMaster, r.originalFileName.value_or(video->uuid_),
@@ -840,8 +849,8 @@ std::shared_ptr<NewApplePhotosCatalogHelper::Content> NewApplePhotosCatalogHelpe
           // A trimmed movie is shorter: the library records the original's length only.
           renderedVideo->duration_ = std::nullopt;
           // The rendering has the size Photos shows the video at.
-          if (const auto width = optionalColumn<double>(row, cols, "ZWIDTH")) renderedVideo->fileWidth_ = width;
-          if (const auto height = optionalColumn<double>(row, cols, "ZHEIGHT")) renderedVideo->fileHeight_ = height;
+          if (const auto width = sizeColumn(row, cols, "ZWIDTH")) renderedVideo->fileWidth_ = width;
+          if (const auto height = sizeColumn(row, cols, "ZHEIGHT")) renderedVideo->fileHeight_ = height;
         }
         addIssue({PhotosReadingIssue::Kind::editNotCarried, CatalogObjectType::videoMaster,
                   r.originalFileName.value_or(video->uuid_),

@@ -538,5 +538,30 @@ TEST_F(PhotosConversion, AnOriginalThatIsNotThereIsNamedAsItWasImported) {
   }
 }
 
+// A damaged row's size beyond any image is no size: the sidecars of a folder tree took it for a
+// width of 2^63 (and a face region's of -2^63).
+TEST_F(PhotosConversion, SizesBeyondAnyImageAreNoSize) {
+  {
+    core::db::Database db(sample.database.string());
+    db.execute("UPDATE ZADDITIONALASSETATTRIBUTES SET ZORIGINALWIDTH = 1e300, ZORIGINALHEIGHT = 9e999");
+    db.execute("UPDATE ZASSET SET ZWIDTH = 1e300, ZHEIGHT = -5");
+  }
+  before = tremoline::testing::fileSnapshot(sample.package);
+  const auto out = folder.path() / "tree";
+  FoldersCatalogCreatorOptions options("Sample", out.string(), FolderLayoutType::YearMonth);
+  options.exportSidecarXMP_ = true;
+  const auto outcome = convertIntoFolders(reader(), options);
+  ASSERT_FALSE(outcome.error);
+  std::size_t sidecars = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    if (entry.path().extension() != ".xmp") continue;
+    ++sidecars;
+    const auto xmp = tests::readText(entry.path());
+    for (const auto* wild : {"9223372036854775807", "-9223372036854775808", "\"-5\""})
+      EXPECT_EQ(xmp.find(wild), std::string::npos) << wild << " in " << entry.path();
+  }
+  EXPECT_GT(sidecars, 0u);
+}
+
 }  // namespace
 }  // namespace tremoline::kit
