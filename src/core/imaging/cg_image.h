@@ -128,6 +128,12 @@ class CGImage {
   /// Pixel counts above this are refused everywhere a canvas is made.
   static constexpr uint64_t kMaxPixels = uint64_t{1} << 28;
   static constexpr double kMaxDimension = 1 << 20;
+  /// A size in pixels a catalog stored; none where it is negative, not a number or more than any
+  /// image holds (a damaged row), which a writer would otherwise record as a width of 2^63.
+  static std::optional<double> storedDimension(std::optional<double> pixels) {
+    if (!pixels || !(*pixels >= 0 && *pixels <= kMaxDimension)) return std::nullopt;
+    return pixels;
+  }
 
   size_t width() const { return width_; }
   size_t height() const { return height_; }

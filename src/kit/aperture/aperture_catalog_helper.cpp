@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/cg_image.h"
 #include "core/util/data_utilities.h"
 #include "core/util/text_encoding.h"
 #include "kit/aperture/aperture_app.h"
@@ -818,8 +819,8 @@ void ApertureCatalogHelper::buildMasters() {
         master->fileFormat_ = imageTypeFromFileExtension(extension);
         if (master->fileFormat_ == ImageType::Unknown && master->isTrulyRaw_) master->fileFormat_ = ImageType::RAW;
         if (master->subtype == "RAWST") master->isTrulyRaw_ = true;
-        if (auto w = apertureSize(realOf(row, "masterWidth"))) master->fileWidth_ = *w;
-        if (auto h = apertureSize(realOf(row, "masterHeight"))) master->fileHeight_ = *h;
+        if (auto w = core::CGImage::storedDimension(realOf(row, "masterWidth"))) master->fileWidth_ = *w;
+        if (auto h = core::CGImage::storedDimension(realOf(row, "masterHeight"))) master->fileHeight_ = *h;
         if (auto r = integerOf(row, "rotation")) master->rotation = static_cast<int>(*r);
         if (auto size = integerOf(row, "fileSize"); size && *size > 0) {
           master->fileSize_ = static_cast<std::uint64_t>(*size);
@@ -1090,10 +1091,10 @@ void ApertureCatalogHelper::buildVersions() {
         version->isOriginal = integerOf(row, "isOriginal").value_or(0) != 0;
         version->hasAdjustments = integerOf(row, "hasAdjustments").value_or(0) != 0;
         version->hasEnabledAdjustments = integerOf(row, "hasEnabledAdjustments").value_or(0) != 0;
-        version->masterFileWidth_ = apertureSize(realOf(row, "masterWidth"));
-        version->masterFileHeight_ = apertureSize(realOf(row, "masterHeight"));
-        version->pixelWidth_ = apertureSize(realOf(row, "processedWidth"));
-        version->pixelHeight_ = apertureSize(realOf(row, "processedHeight"));
+        version->masterFileWidth_ = core::CGImage::storedDimension(realOf(row, "masterWidth"));
+        version->masterFileHeight_ = core::CGImage::storedDimension(realOf(row, "masterHeight"));
+        version->pixelWidth_ = core::CGImage::storedDimension(realOf(row, "processedWidth"));
+        version->pixelHeight_ = core::CGImage::storedDimension(realOf(row, "processedHeight"));
         if (auto r = integerOf(row, "rotation")) version->rotation_ = static_cast<int>(*r);
         version->hasRawMaster_ = textOf(row, "subtype") == "RAWST";
         const auto rating = integerOf(row, "mainRating");

@@ -77,8 +77,6 @@ ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const Apert
 /// The instant of a date column (seconds since 2001-01-01 UTC); none where the seconds lie beyond
 /// what a date holds.
 std::optional<Date> apertureDate(std::optional<double> referenceSeconds);
-/// A stored size in pixels; none where it is negative or more than any image holds (a damaged row).
-std::optional<CGFloat> apertureSize(std::optional<double> pixels);
 
 /// The metadata of an Aperture version (or of a master, through its original version): the IPTC,
 /// EXIF and other properties of the properties database by key, the dates the caller gives and

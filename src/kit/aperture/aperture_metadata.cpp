@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/imaging/cg_image.h"
 #include "core/util/data_utilities.h"
 #include "core/util/date_formatter.h"
 #include "kit/aperture/aperture_definitions.h"
@@ -98,11 +97,6 @@ std::optional<Date> componentDate(const std::map<std::string, double>& numbers,
 std::optional<Date> apertureDate(std::optional<double> referenceSeconds) {
   if (!referenceSeconds || !metaDateHolds(*referenceSeconds + 978307200.0)) return std::nullopt;
   return CatalogSignature::fromReferenceSeconds(*referenceSeconds);
-}
-
-std::optional<CGFloat> apertureSize(std::optional<double> pixels) {
-  if (!pixels || !(*pixels >= 0 && *pixels <= core::CGImage::kMaxDimension)) return std::nullopt;
-  return *pixels;
 }
 
 ApertureCaptureTime apertureCaptureTime(std::optional<Date> instant, const AperturePropertyMaps& maps) {

@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/imaging/cg_image.h"
 #include "kit/aperture/aperture_catalog_helper.h"
 #include "kit/reader/loose_row_values.h"
 #include "kit/reader/skipped_capture_times.h"
@@ -144,8 +145,8 @@ void ApertureCatalogHelper::buildVideos() {
         video->fileIsReference_ = integerOf(row, "fileIsReference").value_or(0) != 0;
         video->imagePath = textOf(row, "imagePath");
         if (const auto subtype = textOf(row, "subtype")) video->isSupportedFormat_ = *subtype == "VIDST";
-        const auto width = apertureSize(realOf(row, "masterWidth"));
-        const auto height = apertureSize(realOf(row, "masterHeight"));
+        const auto width = core::CGImage::storedDimension(realOf(row, "masterWidth"));
+        const auto height = core::CGImage::storedDimension(realOf(row, "masterHeight"));
         video->fileWidth_ = width && height ? *width : 0.0;
         video->fileHeight_ = width && height ? *height : 0.0;
         video->rotation_ = static_cast<int>(integerOf(row, "rotation").value_or(0));
@@ -319,10 +320,10 @@ void ApertureCatalogHelper::buildVideoVersions() {
         version->versionName_ = textOf(row, "name");
         version->versionNumber_ = integerOf(row, "versionNumber").value_or(0);
         version->isOriginal = integerOf(row, "isOriginal").value_or(0) != 0;
-        version->masterFileWidth_ = apertureSize(realOf(row, "masterWidth"));
-        version->masterFileHeight_ = apertureSize(realOf(row, "masterHeight"));
-        version->pixelWidth_ = apertureSize(realOf(row, "processedWidth"));
-        version->pixelHeight_ = apertureSize(realOf(row, "processedHeight"));
+        version->masterFileWidth_ = core::CGImage::storedDimension(realOf(row, "masterWidth"));
+        version->masterFileHeight_ = core::CGImage::storedDimension(realOf(row, "masterHeight"));
+        version->pixelWidth_ = core::CGImage::storedDimension(realOf(row, "processedWidth"));
+        version->pixelHeight_ = core::CGImage::storedDimension(realOf(row, "processedHeight"));
         if (auto r = integerOf(row, "rotation")) version->rotation_ = static_cast<int>(*r);
         version->masterRotation_ = master->second->rotation_;
         // The video's own file, also when it lies outside the library.

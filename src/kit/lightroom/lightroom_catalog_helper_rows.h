@@ -97,9 +97,8 @@ inline std::optional<double> numberColumn(const core::db::Row& row, const char* 
 // A stored size of a photo or video: zero (or less), or more than any image holds, is no size, as a
 // NULL is; a photo then takes its file's.
 inline std::optional<double> sizeColumn(const core::db::Row& row, const char* column) {
-  const auto size = numberColumn(row, column);
-  if (size && !(*size > 0 && *size <= core::CGImage::kMaxDimension)) return std::nullopt;
-  return size;
+  const auto size = core::CGImage::storedDimension(numberColumn(row, column));
+  return size && *size > 0 ? size : std::nullopt;
 }
 
 // A capture time and its recorded offset: the original capture time when the row has one.

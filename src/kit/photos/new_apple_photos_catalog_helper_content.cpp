@@ -38,12 +38,9 @@ using core::db::Row;
 
 namespace {
 
-// A stored size in pixels; none where it is negative or more than any image holds (a damaged row),
-// which the writers would otherwise record as a width of 2^63.
+// A stored size in pixels, none where a damaged row gives one beyond any image.
 std::optional<double> sizeColumn(const Row& row, ColumnIndex& columns, std::string_view name) {
-  const auto size = optionalColumn<double>(row, columns, name);
-  if (size && !(*size >= 0 && *size <= core::CGImage::kMaxDimension)) return std::nullopt;
-  return size;
+  return core::CGImage::storedDimension(optionalColumn<double>(row, columns, name));
 }
 
 // What becomes of an edit made in another application: the editor named by its bundle identifier
