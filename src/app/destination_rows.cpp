@@ -1,6 +1,7 @@
 // The rows of the destination table: one per writer of this build. A new writer adds its row here
 // (its options, defaults and mapping onto its writer's options); nothing else changes.
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "app/destination_table.h"
@@ -142,6 +143,28 @@ Destination captureOneRow() {
     options.targetFolderStructure = kit::FolderLayoutType::Flat;
     options.presetConversionOption = kit::PresetsConversionType::Never;
     return options;
+  };
+  // The position goes into copies only: a rule that finds nothing copied would be dropped unseen.
+  row.settle = [](ConversionOptions& o, const std::vector<OptionSetting>& settings) {
+    const bool given = std::any_of(settings.begin(), settings.end(),
+                                   [](const OptionSetting& s) { return s.option && s.option->id == "gps"; });
+    if (!given) return;
+    const bool masters = o.copyReferencedMasterFiles;
+    const bool previews = o.previewImportType != kit::PreviewImportType::Never;
+    switch (o.exifGPSBurnOption) {
+      case kit::ExifBurnOption::OnlyInCopiedMasters:
+        if (!masters) throw std::invalid_argument("--gps masters has no effect with --reference");
+        break;
+      case kit::ExifBurnOption::OnlyInPreviews:
+        if (!previews) throw std::invalid_argument("--gps previews has no effect with --previews never");
+        break;
+      case kit::ExifBurnOption::InCopiedMastersAndPreviews:
+        if (!masters && !previews)
+          throw std::invalid_argument("--gps all has no effect with --reference and --previews never");
+        break;
+      case kit::ExifBurnOption::Never:
+        break;
+    }
   };
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
     auto options = std::make_unique<kit::CaptureOneCatalogCreatorOptions>(

@@ -171,11 +171,18 @@ std::vector<DestinationOption> makeOptions() {
   list.push_back(toggle("models", "--models", "--no-models",
                         "pass the converted develop settings through the conversion models",
                         &ConversionOptions::adjustDevelopSettingsUsingML));
-  list.push_back(text("styles-folder", "--styles-folder", "folder that receives the styles made from presets",
-                      &ConversionOptions::stylesFolderPath));
-  list.push_back(text("lightroom-presets", "--lightroom-presets",
-                      "folder of the Lightroom presets a Lightroom source uses",
-                      &ConversionOptions::lightroomPresetsFolderPath));
+  // Both folders serve the presets alone: without them nothing is read or written there.
+  auto styles = text("styles-folder", "--styles-folder", "folder that receives the styles made from presets",
+                     &ConversionOptions::stylesFolderPath);
+  styles.dependsOn = "presets";
+  styles.inactiveWhen = "never";
+  list.push_back(styles);
+  auto presetsFolder =
+      text("lightroom-presets", "--lightroom-presets", "folder of the Lightroom presets a Lightroom source uses",
+           &ConversionOptions::lightroomPresetsFolderPath);
+  presetsFolder.dependsOn = "presets";
+  presetsFolder.inactiveWhen = "never";
+  list.push_back(presetsFolder);
   list.push_back(toggle("merge", "--merge", "",
                         "write into an export folder that is not empty: files identical to the ones the run would "
                         "write are kept, the others get free names; nothing there is replaced",
@@ -283,10 +290,22 @@ std::string DestinationTable::names() const {
   return joined;
 }
 
+namespace {
+
+// The setting as the user wrote it: "--reference", "--layout flat".
+std::string givenText(const OptionSetting& setting) {
+  const auto& option = *setting.option;
+  if (option.kind != OptionKind::toggle) return option.flag + " " + setting.value;
+  return setting.value == "no" && !option.negation.empty() ? option.negation : option.flag;
+}
+
+}  // namespace
+
 ConversionOptions applySettings(const Destination& destination, const std::vector<OptionSetting>& settings,
                                 const std::optional<kit::CatalogType>& source) {
   ConversionOptions options = destination.makeOptions();
-  for (const auto& setting : settings) {
+  for (std::size_t index = 0; index < settings.size(); ++index) {
+    const auto& setting = settings[index];
     const bool negated =
         setting.option->kind == OptionKind::toggle && setting.value == "no" && !setting.option->negation.empty();
     if (auto refusal = destination.refusal(setting.option->id, negated ? setting.option->negation : ""))
@@ -299,6 +318,14 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
                                   setting.value + "'");
     }
     setting.option->write(options, setting.option->canonical(setting.value));
+    // A later setting that undoes an earlier one ("--copy --reference"): the user meant one of them,
+    // and the run must not guess which.
+    for (std::size_t earlier = 0; earlier < index; ++earlier) {
+      const auto& before = settings[earlier];
+      if (before.option->read(options) == before.option->canonical(before.value)) continue;
+      throw std::invalid_argument(givenText(before) + " and " + givenText(setting) +
+                                  " contradict each other; give one of them");
+    }
   }
   if (destination.settle) destination.settle(options, settings);
   // A dependent option the user set while what it depends on leaves it without effect.

@@ -163,7 +163,7 @@ TEST(CheckForecast, EachRoadReportsWhatItsCheckForesaw) {
       {"a Live Photo into Photos", clips, "photos", {}},
       {"a Live Photo into Photos without videos", clips, "photos", {{"--ignore-videos", "yes"}}},
       {"a Live Photo into Capture One without videos", clips, "captureone", {{"--ignore-videos", "yes"}}},
-      {"presets into Capture One, never", presets.catalog, "captureone", {{"--lightroom-presets", presets.presets}}},
+      {"presets into Capture One, never", presets.catalog, "captureone", {{"--presets", "never"}}},
       {"presets into Capture One, tagged",
        presets.catalog,
        "captureone",
