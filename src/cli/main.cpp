@@ -146,6 +146,7 @@ int main(int argc, char** argv) {
   bool endOfOptions = false;
   bool quietAndVerbose = false;
   std::optional<std::string> missingValue;
+  std::optional<std::string> twice;
   // "--flag VALUE" or "--flag=VALUE"; none when the argument is not that flag.
   const auto valued = [&](int& i, std::string_view flag) -> std::optional<std::string> {
     std::string_view arg = argv[i];
@@ -184,7 +185,11 @@ int main(int argc, char** argv) {
       quietAndVerbose = quietAndVerbose || globals.verbosity == Verbosity::verbose;
       globals.verbosity = Verbosity::quiet;
     } else if (auto text = valued(i, "--log-file")) {
-      globals.logFile = text->empty() ? *text : std::filesystem::absolute(*text).string();
+      auto file = text->empty() ? *text : std::filesystem::absolute(*text).lexically_normal().string();
+      // Two logs asked for: the run would write one of them and leave the other unmade, unseen.
+      if (globals.logFile && !file.empty() && !globals.logFile->empty() && *globals.logFile != file)
+        twice = "--log-file is given twice (" + *globals.logFile + ", " + file + "); give it once";
+      globals.logFile = std::move(file);
     } else if (auto text = valued(i, "--volume-map")) {
       globals.volumeMaps.push_back(*text);
     } else if (auto text = valued(i, "--path-map")) {
@@ -240,17 +245,38 @@ int main(int argc, char** argv) {
     std::cerr << prefix << "--log-file needs a path\n";
     return tremoline::cli::kExitUsage;
   }
+  if (twice) {
+    std::cerr << prefix << *twice << '\n';
+    return tremoline::cli::kExitUsage;
+  }
   // Where the paths a catalog records are found here; every command that reads a catalog uses it.
+  // One volume or prefix mapped to two folders would find its photos in one of them, unseen.
   auto& volumes = tremoline::kit::catalogVolumeService();
   for (const auto& text : globals.volumeMaps) {
+    const auto before = volumes.volumeMap();
     if (!volumes.addVolumeMappingText(text)) {
       std::cerr << prefix << "--volume-map expects NAME=PATH, not '" << text << "'\n";
+      return tremoline::cli::kExitUsage;
+    }
+    const auto name = text.substr(0, text.find('='));
+    const auto target = volumes.volumeMap().at(name);
+    if (const auto earlier = before.find(name); earlier != before.end() && earlier->second != target) {
+      std::cerr << prefix << "--volume-map maps " << name << " twice (" << earlier->second << ", " << target
+                << "); give one folder for it\n";
       return tremoline::cli::kExitUsage;
     }
   }
   for (const auto& text : globals.pathMaps) {
     if (!volumes.addPathMappingText(text)) {
       std::cerr << prefix << "--path-map expects FROM=TO, not '" << text << "'\n";
+      return tremoline::cli::kExitUsage;
+    }
+    const auto maps = volumes.pathMap();
+    const auto& [from, to] = maps.back();
+    for (std::size_t i = 0; i + 1 < maps.size(); ++i) {
+      if (maps[i].first != from || maps[i].second == to) continue;
+      std::cerr << prefix << "--path-map maps " << from << " twice (" << maps[i].second << ", " << to
+                << "); give one folder for it\n";
       return tremoline::cli::kExitUsage;
     }
   }

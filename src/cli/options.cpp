@@ -1,6 +1,7 @@
 #include "cli/options.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "app/conversion_session.h"
 #include "cli/command.h"
@@ -101,6 +102,8 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
   for (const auto& f : destinationFlags(app::DestinationTable::shared())) known.push_back(f.flag);
   known.push_back("--json");
   bool endOfOptions = false;
+  bool seenDestination = false;
+  bool seenOutputFolder = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     std::string arg = arguments[i];
     if (!endOfOptions && arg == "--") {
@@ -125,12 +128,24 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
     const auto noValue = [&] {
       if (inlineValue) throw UsageError{arg + " takes no value"};
     };
+    // A flag given twice with two values: the run would take one of them unseen.
+    const auto once = [&arg](std::string& field, bool& seen, const std::string& given, bool same) {
+      if (seen && !same) throw UsageError{arg + " is given twice (" + field + ", " + given + "); give it once"};
+      seen = true;
+      field = given;
+    };
     if (arg == "--to") {
-      parsed.destination = value();
-    } else if (arg == "--out" && converting) {
-      parsed.outputFolder = value();
+      const auto given = value();
+      once(parsed.destination, seenDestination, given, given == parsed.destination);
     } else if (arg == "--out") {
-      parsed.outputFolder = value();
+      const auto given = value();
+      const auto folder = [](const std::string& text) {
+        auto normal = std::filesystem::absolute(text).lexically_normal();
+        return normal.has_filename() ? normal : normal.parent_path();
+      };
+      once(parsed.outputFolder, seenOutputFolder, given,
+           seenOutputFolder && !given.empty() && !parsed.outputFolder.empty() &&
+               folder(given) == folder(parsed.outputFolder));
     } else if (arg == "--yes") {
       noValue();
       parsed.yes = true;
@@ -148,7 +163,13 @@ ConversionArguments parseConversionArguments(const std::vector<std::string>& arg
       if (std::find(ids.begin(), ids.end(), id) == ids.end()) {
         throw UsageError{"--answer: no question '" + id + "'" + didYouMean(id, ids)};
       }
-      parsed.answers.emplace_back(id, text.substr(equals + 1));
+      const auto choice = text.substr(equals + 1);
+      for (const auto& [earlierId, earlier] : parsed.answers) {
+        if (earlierId == id && earlier != choice) {
+          throw UsageError{"--answer " + id + " is given twice (" + earlier + ", " + choice + "); give it once"};
+        }
+      }
+      parsed.answers.emplace_back(id, choice);
     } else if (const auto* option = app::DestinationTable::optionForFlag(arg)) {
       app::OptionSetting setting{option, {}};
       if (option->kind == app::OptionKind::toggle) {

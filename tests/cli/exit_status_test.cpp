@@ -485,6 +485,67 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  0,
                  {"photos: 1 of 1 converted"}},
+        // One flag given twice with two values: which one was meant is not for the run to guess,
+        // and nothing is read or written.
+        ExitCase{"out_given_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 1)),
+                                                   "--to",    "folders",
+                                                   "--out",   path(f / "out"),
+                                                   "--out",   path(f / "other")};
+                 },
+                 2,
+                 {"--out is given twice", "/out", "/other"}},
+        ExitCase{"to_given_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert", path(lightroomCatalog(f, 1)),
+                                                   "--to",    "folders",
+                                                   "--to=captureone",
+                                                   "--out",   path(f / "out")};
+                 },
+                 2,
+                 {"--to is given twice (folders, captureone)"}},
+        ExitCase{"answer_given_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"convert",  path(lightroomCatalog(f, 1)),
+                                                   "--to",     "folders",
+                                                   "--out",    path(f / "out"),
+                                                   "--answer", "volumes-offline=convert-anyway",
+                                                   "--answer", "volumes-offline=stop"};
+                 },
+                 2,
+                 {"--answer volumes-offline is given twice (convert-anyway, stop)"}},
+        ExitCase{"copy_and_reference",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{
+                       "convert", path(lightroomCatalog(f, 1)), "--to", "captureone", "--out", path(f / "out"),
+                       "--copy",  "--reference"};
+                 },
+                 2,
+                 {"--copy and --reference contradict each other"}},
+        ExitCase{"log_file_given_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info", path(lightroomCatalog(f, 1)), "--log-file",
+                                                   path(f / "a.log"), "--log-file", path(f / "b.log")};
+                 },
+                 2,
+                 {"--log-file is given twice", "a.log", "b.log"}},
+        ExitCase{"path_map_of_one_prefix_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info",       path(lightroomCatalog(f, 1)),
+                                                   "--path-map", "C:/Photos=" + path(f / "a"),
+                                                   "--path-map", "c:\\Photos\\=" + path(f / "b")};
+                 },
+                 2,
+                 {"--path-map maps C:/Photos twice", "/a", "/b"}},
+        ExitCase{"volume_map_of_one_volume_twice",
+                 [](const fs::path& f) {
+                   return std::vector<std::string>{"info",         path(lightroomCatalog(f, 1)),
+                                                   "--volume-map", "Photos=" + path(f / "a"),
+                                                   "--volume-map", "Photos=" + path(f / "b")};
+                 },
+                 2,
+                 {"--volume-map maps Photos twice", "/a", "/b"}},
         ExitCase{"bad_path_map",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"info", path(lightroomCatalog(f, 1)), "--path-map", "nomapping"};
@@ -748,7 +809,9 @@ TEST(CliOutput, ControlCharactersOfTheSourceNeverReachTheTerminal) {
   const auto tree = folder.path() / "Trip";
   const auto jpeg = tremoline::testing::datedJpeg("2021:03:07 10:00:00", std::nullopt);
   writeBytes(tree / "good.jpg", jpeg);
-  writeBytes(tree / ("red\x1b[31m\r\x1b[2Kgone\x07\xc2\x9b" "0m.jpg"), jpeg);
+  writeBytes(tree / ("red\x1b[31m\r\x1b[2Kgone\x07\xc2\x9b"
+                     "0m.jpg"),
+             jpeg);
   const auto firstControl = [](const std::string& text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
       const auto u = static_cast<unsigned char>(text[i]);
