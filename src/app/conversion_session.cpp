@@ -23,6 +23,7 @@
 #include "app/volume_checks.h"
 #include "core/db/database_error.h"
 #include "core/imaging/ml_support.h"
+#include "core/util/file_system_helpers.h"
 #include "kit/captureone/captureone_camera_names.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/conversion/catalog_creator.h"
@@ -414,6 +415,18 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
         fs::is_directory(source, ec) && sourceKind.isFolderTree() ? source.filename().string() : source.stem().string();
     while (!base.empty() && base.front() == '.') base.erase(base.begin());
     report.options->fileConvertedName = base.empty() ? "Converted" : base;
+  }
+  // The styles made from presets are written outside --out: never into the source either.
+  if (const auto& styles = report.options->stylesFolderPath;
+      !styles.empty() && report.options->presetConversionOption != kit::PresetsConversionType::Never) {
+    const auto folder = fs::absolute(core::expandingTildeInPath(styles), ec).lexically_normal();
+    for (const auto& tree : sourceFolders(source.string())) {
+      if (!isInsideFolder(folder.string(), tree)) continue;
+      report.outcome = SessionOutcome::refused;
+      report.message =
+          "--styles-folder " + styles + " lies inside the source's folder " + tree + "; choose a folder outside it";
+      return false;
+    }
   }
   if (!request_.outputFolder.empty() || writing) {
     const fs::path output(request_.outputFolder);

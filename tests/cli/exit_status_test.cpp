@@ -31,6 +31,7 @@
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/lightroom/lightroom_preset_catalog.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -546,6 +547,25 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"--volume-map maps Photos twice", "/a", "/b"}},
+        // Styles are written outside the export folder, and never into the source.
+        ExitCase{"styles_folder_inside_the_source",
+                 [](const fs::path& f) {
+                   const auto source = tremoline::kit::testing::buildPresetLightroomCatalog(f / "Mei");
+                   return std::vector<std::string>{"convert",
+                                                   source.catalog,
+                                                   "--to",
+                                                   "captureone",
+                                                   "--out",
+                                                   path(f / "out"),
+                                                   "--presets",
+                                                   "tag",
+                                                   "--lightroom-presets",
+                                                   source.presets,
+                                                   "--styles-folder",
+                                                   path(f / "Mei" / "Styles")};
+                 },
+                 2,
+                 {"--styles-folder ", "/Mei/Styles lies inside the source's folder "}},
         ExitCase{"bad_path_map",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"info", path(lightroomCatalog(f, 1)), "--path-map", "nomapping"};
