@@ -463,10 +463,11 @@ TEST(History, ACatalogConvertedAgainIsDatedByItsLatestRun) {
   fs::create_directories(file.parent_path());
   {
     tremoline::app::ConversionHistory history(file);
-    const auto source = tremoline::app::locationFor("/Volumes/Disk/Family.lrcat", tremoline::kit::CatalogType::lightroom());
+    const auto source =
+        tremoline::app::locationFor("/Volumes/Disk/Family.lrcat", tremoline::kit::CatalogType::lightroom());
     const auto out = tremoline::app::locationFor("/Volumes/Disk/Out/Family", tremoline::kit::CatalogType::fileSystem());
     history.record(source, out, tremoline::app::ConversionStatus::failed, 298296000, "nothing-written");  // 2010-06-15
-    history.record(source, out, tremoline::app::ConversionStatus::ok, 613915200, "complete");            // 2020-06-15
+    history.record(source, out, tremoline::app::ConversionStatus::ok, 613915200, "complete");             // 2020-06-15
     history.save();
   }
   const auto listed = Json::parse(tremoline(folder.path(), {"history", "--json"}).out);
@@ -564,6 +565,31 @@ TEST(VolumeQuestion, IsDecidedAfterTheMaps) {
       << misspelt.err;
   EXPECT_NE(misspelt.err.find("\"Travel Disk\""), std::string::npos) << misspelt.err;
   EXPECT_NE(misspelt.err.find("/no/such/folder is not a folder here"), std::string::npos) << misspelt.err;
+}
+
+// A map to a folder named from the working folder, as a shell user types it, finds the masters there
+// for every writer: a catalog that keeps them where they are records them by their whole path.
+TEST(VolumeMaps, ATargetRelativeToTheWorkingFolderIsFoundAndRecordedWhole) {
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog =
+      tremoline::tests::smallLightroomCatalog(folder.path() / "src", 2, "/Volumes/Travel Disk/Photos/");
+  for (const char* name : {"IMG_1000.jpg", "IMG_1001.jpg"})
+    writeJpeg(folder.path() / "Travel" / "Photos" / "2019" / name);
+  const auto wanted = (folder.path() / "Travel" / "Photos" / "2019" / "IMG_1000.jpg").string();
+  for (const auto& map : {std::vector<std::string>{"--volume-map", "Travel Disk=Travel"},
+                          std::vector<std::string>{"--volume-map", "Travel Disk=./Travel/"},
+                          std::vector<std::string>{"--path-map", "/Volumes/Travel Disk/Photos=Travel/Photos"}}) {
+    SCOPED_TRACE(map[0] + " " + map[1]);
+    fs::remove_all(folder.path() / "out");
+    auto arguments = std::vector<std::string>{"convert", catalog.string(), "--to", "captureone", "--out", "out"};
+    arguments.insert(arguments.end(), map.begin(), map.end());
+    const auto run = tremoline(folder.path(), arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("photos: 2 of 2 converted"), std::string::npos) << run.err;
+    const auto dump =
+        tremoline(folder.path(), {"dump", (folder.path() / "out" / "Catalog" / "Catalog.cocatalog").string()});
+    EXPECT_NE(dump.out.find("path=" + wanted + " "), std::string::npos) << dump.out << dump.err;
+  }
 }
 
 // The folders of a catalog's masters are the source too: a merge into an export folder that holds

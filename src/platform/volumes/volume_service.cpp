@@ -451,8 +451,12 @@ void VolumeService::setVolumeMap(std::map<std::string, std::string> volumeMap) {
 }
 
 void VolumeService::addVolumeMapping(const std::string& volumeName, const std::string& localPath) {
+  // A folder named from the working folder is that folder: writers record the masters by whole paths.
+  std::error_code ec;
+  auto local = localPath.empty() ? localPath : fs::absolute(localPath, ec).lexically_normal().string();
+  if (ec) local = localPath;
   std::lock_guard lock(mutex_);
-  volumeMap_[volumeName] = trimSlashes(localPath);
+  volumeMap_[volumeName] = trimSlashes(local);
 }
 
 bool VolumeService::addPathMapping(const std::string& fromPrefix, const std::string& toPrefix) {
