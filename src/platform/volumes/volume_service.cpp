@@ -614,26 +614,34 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     return ResolvedPath{equivalentPath(localRoot, under(localRoot)), localRoot, rule};
   };
 
-  // 1. The user's own maps, the longest prefix first.
+  // 1. The user's own maps, the longest prefix first. A Mac records its names decomposed, a map is
+  // typed composed, or the other way round: both sides are compared composed.
   {
+    const auto composed = [](const std::string& text) {
+      if (isAscii(text)) return text;
+      return composedName(text).value_or(text);
+    };
+    const std::string matchedPath = composed(path);
+    const std::string matchedRoot = composed(*root);
     std::lock_guard lock(mutex_);
     std::optional<std::pair<std::string, std::string>> best;
     PathResolutionRule rule = PathResolutionRule::pathMap;
-    for (const auto& [from, to] : pathMap_) {
-      if (isPrefixPath(from, path) && (!best || from.size() > best->first.size())) best.emplace(from, to);
+    for (const auto& [given, to] : pathMap_) {
+      const auto from = composed(given);
+      if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) best.emplace(from, to);
     }
     for (const auto& [name, local] : volumeMap_) {
-      const std::string from = "/Volumes/" + name;
-      if (isPrefixPath(from, path) && (!best || from.size() > best->first.size())) {
+      const std::string from = composed("/Volumes/" + name);
+      if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) {
         best.emplace(from, local);
         rule = PathResolutionRule::volumeMap;
       }
     }
     if (best) {
       const auto& [from, to] = *best;
-      if (isPrefixPath(from, *root)) return found(joinPath(to, root->substr(from.size())), rule, to);
+      if (isPrefixPath(from, matchedRoot)) return found(joinPath(to, matchedRoot.substr(from.size())), rule, to);
       // The map names a folder below the recorded root: the file's folder stands for the root.
-      const std::string local = equivalentPath(trimSlashes(to), joinPath(to, path.substr(from.size())));
+      const std::string local = equivalentPath(trimSlashes(to), joinPath(to, matchedPath.substr(from.size())));
       return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
     }
   }

@@ -213,6 +213,46 @@ TEST_F(FakeVolumes, NamesInAnotherUnicodeFormFindTheFileOnDisk) {
   EXPECT_EQ(beside->path, (folder_.path() / homeNFD / "Roll 1" / cremeNFD).string());
 }
 
+// A Mac catalog records its folders decomposed (NFD) as the Mac's disk gave them; a map typed on this
+// machine is composed (NFC), or the other way round. Either map applies, to roots at the mapped
+// prefix and below it; a map of another name does not.
+TEST_F(FakeVolumes, AMapTypedInAnotherUnicodeFormApplies) {
+  const std::string cafeNFC = "Caf\u00e9", cafeNFD = "Cafe\u0301";
+  const std::string reiseNFC = "Reise \u00dcbersee", reiseNFD = "Reise U\u0308bersee";
+  const auto target = folder_.path() / "copied";
+  fs::create_directories(target / "2019");
+  std::ofstream(target / "2019" / "IMG_1.jpg") << "x";
+  const auto file = target / "2019" / "IMG_1.jpg";
+  struct Case {
+    std::string from;
+    fs::path to;
+    std::string root, below;
+    std::optional<fs::path> local;
+  } cases[] = {
+      {"/Volumes/" + reiseNFC + "/" + cafeNFC, target, "/Volumes/" + reiseNFD + "/" + cafeNFD + "/", "2019/IMG_1.jpg",
+       file},
+      {"/Volumes/" + reiseNFD + "/" + cafeNFD, target, "/Volumes/" + reiseNFC + "/" + cafeNFC + "/", "2019/IMG_1.jpg",
+       file},
+      // The map names a folder below the recorded root.
+      {"/Volumes/" + reiseNFC + "/" + cafeNFC + "/2019", target / "2019", "/Volumes/" + reiseNFD + "/",
+       cafeNFD + "/2019/IMG_1.jpg", file},
+      {"/Volumes/" + reiseNFC + "/Cafe", target, "/Volumes/" + reiseNFD + "/" + cafeNFD + "/", "2019/IMG_1.jpg",
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.from + " for " + c.root);
+    ASSERT_TRUE(service_->setPathMap({{c.from, c.to.string()}}));
+    const auto resolved = service_->resolve(platform::RecordedPath{c.root, c.below, std::nullopt, std::nullopt});
+    if (!c.local) {
+      EXPECT_TRUE(!resolved || resolved->rule != platform::PathResolutionRule::pathMap);
+      continue;
+    }
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->rule, platform::PathResolutionRule::pathMap);
+    EXPECT_EQ(resolved->path, c.local->string());
+  }
+}
+
 // A catalog made on a Mac or on Windows, whose disks compare names without letter case, may spell a
 // folder or file in another case than the disk does ("holiday" for "Holiday", ".jpg" for ".JPG"):
 // on this machine's disks, which compare case, each rule still finds the one entry of that name.
