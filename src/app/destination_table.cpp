@@ -346,6 +346,13 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
         "--merge and --force exclude each other: merge into the folder's tree, or write "
         "beside what the folder holds");
   }
+  // A sidecar is written beside a copied master; the files of a folder tree are all referenced.
+  const bool xmpGiven = std::any_of(settings.begin(), settings.end(),
+                                    [](const OptionSetting& s) { return s.option->id == "xmp" && s.value == "yes"; });
+  if (xmpGiven && !options.copyReferencedMasterFiles && source && source->isFolderTree()) {
+    throw std::invalid_argument("--xmp has no effect with --reference for a " + source->name() +
+                                " catalog: its files stay where they are, and no sidecar is written beside them");
+  }
   if (kit::isProjectBased(options.targetFolderStructure) &&
       (!source || !source->enablesExtendedFolderExportOptions())) {
     throw std::invalid_argument("--layout " + DestinationTable::option("layout")->read(options) +

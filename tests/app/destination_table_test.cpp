@@ -171,6 +171,17 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
        {setting("--reference"), setting("--layout", "year-month")},
        kit::CatalogType::lightroom(),
        "--layout has no effect with --reference"},
+      // Sidecars go beside copied masters only: a folder tree's files stay where they are.
+      {"lightroom",
+       {setting("--reference"), setting("--xmp")},
+       kit::CatalogType::fileSystem(),
+       "--xmp has no effect with --reference for a File System catalog"},
+      {"lightroom",
+       {setting("--reference"), setting("--xmp")},
+       kit::CatalogType::googlePhotos(),
+       "--xmp has no effect"},
+      {"lightroom", {setting("--reference"), setting("--xmp")}, kit::CatalogType::newApplePhotos(), ""},
+      {"lightroom", {setting("--xmp")}, kit::CatalogType::fileSystem(), ""},
       // The styles folder and the presets folder serve the presets alone.
       {"captureone",
        {setting("--styles-folder", "/tmp/st")},
