@@ -217,14 +217,18 @@ int main(int argc, char** argv) {
     std::cout << tremoline::cli::commandHelp(*command);
     return finishOutput(tremoline::cli::kExitSuccess);
   }
-  if (quietAndVerbose) {
-    std::cerr << prefix << "-q and -v contradict each other; give one of them\n";
-    return tremoline::cli::kExitUsage;
-  }
   // Asked before the check takes the arguments: a refused option still gives --json its object.
   const auto beforeOperands = std::find(arguments.begin(), arguments.end(), std::string("--"));
   const bool jsonAsked =
       globals.json || std::find(arguments.begin(), beforeOperands, std::string("--json")) != beforeOperands;
+  // A global option refused: told on stderr, and as the one object --json promises.
+  const auto refuse = [&](const std::string& message) {
+    const std::string text = prefix + message + '\n';
+    std::cerr << text;
+    if (jsonAsked) writeErrorJSON(std::cout, command->name, tremoline::cli::kExitUsage, text);
+    return finishOutput(tremoline::cli::kExitUsage);
+  };
+  if (quietAndVerbose) return refuse("-q and -v contradict each other; give one of them");
   try {
     arguments = tremoline::cli::checkedArguments(*command, std::move(arguments));
   } catch (const tremoline::cli::UsageError& e) {
@@ -237,47 +241,28 @@ int main(int argc, char** argv) {
     }
     return finishOutput(tremoline::cli::kExitUsage);
   }
-  if (missingValue) {
-    std::cerr << prefix << *missingValue << " needs a value\n";
-    return tremoline::cli::kExitUsage;
-  }
-  if (globals.logFile && globals.logFile->empty()) {
-    std::cerr << prefix << "--log-file needs a path\n";
-    return tremoline::cli::kExitUsage;
-  }
-  if (twice) {
-    std::cerr << prefix << *twice << '\n';
-    return tremoline::cli::kExitUsage;
-  }
+  if (missingValue) return refuse(*missingValue + " needs a value");
+  if (globals.logFile && globals.logFile->empty()) return refuse("--log-file needs a path");
+  if (twice) return refuse(*twice);
   // Where the paths a catalog records are found here; every command that reads a catalog uses it.
   // One volume or prefix mapped to two folders would find its photos in one of them, unseen.
   auto& volumes = tremoline::kit::catalogVolumeService();
   for (const auto& text : globals.volumeMaps) {
     const auto before = volumes.volumeMap();
-    if (!volumes.addVolumeMappingText(text)) {
-      std::cerr << prefix << "--volume-map expects NAME=PATH, not '" << text << "'\n";
-      return tremoline::cli::kExitUsage;
-    }
+    if (!volumes.addVolumeMappingText(text)) return refuse("--volume-map expects NAME=PATH, not '" + text + "'");
     const auto name = text.substr(0, text.find('='));
     const auto target = volumes.volumeMap().at(name);
-    if (const auto earlier = before.find(name); earlier != before.end() && earlier->second != target) {
-      std::cerr << prefix << "--volume-map maps " << name << " twice (" << earlier->second << ", " << target
-                << "); give one folder for it\n";
-      return tremoline::cli::kExitUsage;
-    }
+    if (const auto earlier = before.find(name); earlier != before.end() && earlier->second != target)
+      return refuse("--volume-map maps " + name + " twice (" + earlier->second + ", " + target +
+                    "); give one folder for it");
   }
   for (const auto& text : globals.pathMaps) {
-    if (!volumes.addPathMappingText(text)) {
-      std::cerr << prefix << "--path-map expects FROM=TO, not '" << text << "'\n";
-      return tremoline::cli::kExitUsage;
-    }
+    if (!volumes.addPathMappingText(text)) return refuse("--path-map expects FROM=TO, not '" + text + "'");
     const auto maps = volumes.pathMap();
     const auto& [from, to] = maps.back();
     for (std::size_t i = 0; i + 1 < maps.size(); ++i) {
       if (maps[i].first != from || maps[i].second == to) continue;
-      std::cerr << prefix << "--path-map maps " << from << " twice (" << maps[i].second << ", " << to
-                << "); give one folder for it\n";
-      return tremoline::cli::kExitUsage;
+      return refuse("--path-map maps " + from + " twice (" + maps[i].second + ", " + to + "); give one folder for it");
     }
   }
 

@@ -668,7 +668,18 @@ TEST(JsonErrors, AFailingCommandGivesOneErrorObject) {
   } cases[] = {
       {{"info", (folder.path() / "nowhere.lrcat").string(), "--json"}, 1, "No file"},
       {{"--json", "convert", catalog.string(), "--to", "nowhere", "--out", "o"}, 2, "nowhere"},
-      {{"convert", catalog.string(), "--to", "folders", "--out", "o", "--frobnicate", "--json"}, 2, "--frobnicate"}};
+      {{"convert", catalog.string(), "--to", "folders", "--out", "o", "--frobnicate", "--json"}, 2, "--frobnicate"},
+      // The global options are checked before the command runs: their refusals are objects too.
+      {{"info", catalog.string(), "--json", "--path-map", "nomapping"}, 2, "--path-map expects FROM=TO"},
+      {{"--json", "info", catalog.string(), "--volume-map", "Disk"}, 2, "--volume-map expects NAME=PATH"},
+      {{"info", catalog.string(), "--json", "-q", "-v"}, 2, "contradict each other"},
+      {{"info", catalog.string(), "--json", "--log-file"}, 2, "--log-file needs a value"},
+      {{"info", catalog.string(), "--json", "--log-file", "a.log", "--log-file", "b.log"},
+       2,
+       "--log-file is given twice"},
+      {{"--json", "info", catalog.string(), "--path-map", "/Volumes/A=/a", "--path-map", "/Volumes/A=/b"},
+       2,
+       "--path-map maps /Volumes/A twice"}};
   for (const auto& c : cases) {
     const auto run = tremoline(folder.path(), c.arguments);
     EXPECT_EQ(run.status, c.status) << run.err;
