@@ -428,6 +428,13 @@ bool ConversionSession::prepare(SessionReport& report, kit::CatalogHelperPtr& re
       return false;
     }
   }
+  if (const auto& presets = report.options->lightroomPresetsFolderPath;
+      !presets.empty() && report.options->presetConversionOption != kit::PresetsConversionType::Never &&
+      !fs::is_directory(core::expandingTildeInPath(presets), ec)) {
+    report.outcome = SessionOutcome::refused;
+    report.message = "--lightroom-presets " + presets + " is not a folder; give the folder of the Lightroom presets";
+    return false;
+  }
   if (!request_.outputFolder.empty() || writing) {
     const fs::path output(request_.outputFolder);
     if (output.empty()) {

@@ -566,6 +566,18 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  2,
                  {"--styles-folder ", "/Mei/Styles lies inside the source's folder "}},
+        // A presets folder that is not there would leave every preset out, the folder unnamed.
+        ExitCase{"lightroom_presets_folder_missing",
+                 [](const fs::path& f) {
+                   const auto source = tremoline::kit::testing::buildPresetLightroomCatalog(f / "Mei");
+                   return std::vector<std::string>{"convert", source.catalog,
+                                                   "--to",    "captureone",
+                                                   "--out",   path(f / "out"),
+                                                   "--presets", "apply",
+                                                   "--lightroom-presets", path(f / "Develop Presets")};
+                 },
+                 2,
+                 {"--lightroom-presets ", "/Develop Presets is not a folder"}},
         ExitCase{"bad_path_map",
                  [](const fs::path& f) {
                    return std::vector<std::string>{"info", path(lightroomCatalog(f, 1)), "--path-map", "nomapping"};
