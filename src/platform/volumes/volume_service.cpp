@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <tuple>
 #include <unordered_map>
 
 namespace tremoline::platform {
@@ -615,27 +616,36 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
   };
 
   // 1. The user's own maps, the longest prefix first. A Mac records its names decomposed, a map is
-  // typed composed, or the other way round: both sides are compared composed.
+  // typed composed, or the other way round: a map that does not match as typed is compared composed.
   {
     const auto composed = [](const std::string& text) {
       if (isAscii(text)) return text;
       return composedName(text).value_or(text);
     };
-    const std::string matchedPath = composed(path);
-    const std::string matchedRoot = composed(*root);
     std::lock_guard lock(mutex_);
-    std::optional<std::pair<std::string, std::string>> best;
-    PathResolutionRule rule = PathResolutionRule::pathMap;
-    for (const auto& [given, to] : pathMap_) {
-      const auto from = composed(given);
-      if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) best.emplace(from, to);
-    }
-    for (const auto& [name, local] : volumeMap_) {
-      const std::string from = composed("/Volumes/" + name);
-      if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) {
-        best.emplace(from, local);
-        rule = PathResolutionRule::volumeMap;
+    const auto bestMap = [&](const std::string& matched, bool compose) {
+      std::optional<std::pair<std::string, std::string>> best;
+      PathResolutionRule rule = PathResolutionRule::pathMap;
+      for (const auto& [given, to] : pathMap_) {
+        const auto from = compose ? composed(given) : given;
+        if (isPrefixPath(from, matched) && (!best || from.size() > best->first.size())) best.emplace(from, to);
       }
+      for (const auto& [name, local] : volumeMap_) {
+        const std::string from = compose ? composed("/Volumes/" + name) : "/Volumes/" + name;
+        if (isPrefixPath(from, matched) && (!best || from.size() > best->first.size())) {
+          best.emplace(from, local);
+          rule = PathResolutionRule::volumeMap;
+        }
+      }
+      return std::pair{best, rule};
+    };
+    std::string matchedPath = path;
+    std::string matchedRoot = *root;
+    auto [best, rule] = bestMap(matchedPath, false);
+    if (!best && (!pathMap_.empty() || !volumeMap_.empty())) {
+      matchedPath = composed(path);
+      matchedRoot = composed(*root);
+      std::tie(best, rule) = bestMap(matchedPath, true);
     }
     if (best) {
       const auto& [from, to] = *best;
