@@ -594,5 +594,46 @@ TEST(ZoneRules, AnIViewCaptureTimeShowsItsWallClockWhereTheZonesRulesChanged) {
   EXPECT_EQ(std::get<std::string>(date->value).substr(0, 19), "2023-07-01T12:00:00");
 }
 
+// A zone changed in Photos moves the wall clock it shows (ZDATECREATED at the new offset), not the
+// camera's EXIF text: taken at 05:00 in Paris, set to Tokyo, the photo shows 12:00 at +09:00, and
+// so it arrives everywhere (a destination without offsets keeps the wall clock).
+TEST(ZoneEdits, AZoneChangedInPhotosArrivesInEveryDestination) {
+  tests::ScopedTimeZone zone("Europe/Paris");
+  for (const auto& [name, destination] : destinations()) {
+    SCOPED_TRACE(name);
+    tests::TemporaryFolder folder;
+    const auto sample = testing::buildPhotosSampleLibrary(folder.path() / "source",
+                                                          testing::currentPhotosGenerations()[2], "Zones", false);
+    {
+      core::db::Database db(sample.database.string());
+      db.execute("UPDATE ZASSET SET ZDATECREATED = ? WHERE ZUUID = ?",
+                 {digitSeconds("2021-06-01T03:00:00") - 978307200, sample.sunset});
+      db.execute(
+          "UPDATE ZADDITIONALASSETATTRIBUTES SET ZTIMEZONEOFFSET = 32400, ZTIMEZONENAME = 'Asia/Tokyo', "
+          "ZEXIFTIMESTAMPSTRING = '2021:06:01 05:00:00', ZORIGINALFILENAME = 'zoned.jpg' "
+          "WHERE Z_PK = (SELECT ZADDITIONALATTRIBUTES FROM ZASSET WHERE ZUUID = ?)",
+          {sample.sunset});
+    }
+    const auto written = destination(
+        CatalogHelperFactory::getCatalogHelper(sample.package.string(), skipFileMetadata()), folder.path() / "out");
+    ASSERT_TRUE(written.result);
+    ASSERT_TRUE(written.reader);
+    const auto listing = catalogListing(written.reader, {"versions"});
+    const auto* versions = listing.section("versions");
+    ASSERT_TRUE(versions);
+    std::optional<std::string> shown;
+    for (const auto& row : versions->rows) {
+      const auto* date = row.field("captureDate");
+      if (row.matchKey.find("zoned") != std::string::npos && date && std::holds_alternative<std::string>(date->value))
+        shown = std::get<std::string>(date->value);
+    }
+    ASSERT_TRUE(shown) << "the photo arrives";
+    EXPECT_EQ(shown->substr(0, 19), "2021-06-01T12:00:00");
+    if (shown->size() > 19) {
+      EXPECT_EQ(shown->substr(19), "+09:00");
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
