@@ -617,43 +617,44 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
 
   // 1. The user's own maps, the longest prefix first. A Mac records its names decomposed, a map is
   // typed composed, or the other way round: a map that does not match as typed is compared composed.
+  const auto composed = [](const std::string& text) {
+    if (isAscii(text)) return text;
+    return composedName(text).value_or(text);
+  };
+  std::optional<std::pair<std::string, std::string>> best;
+  PathResolutionRule rule = PathResolutionRule::pathMap;
+  std::string matchedPath = path;
+  std::string matchedRoot = *root;
   {
-    const auto composed = [](const std::string& text) {
-      if (isAscii(text)) return text;
-      return composedName(text).value_or(text);
-    };
+    // Only the choice is made under the lock: the disk is asked outside it, as every reading worker
+    // resolves its masters through this one service.
     std::lock_guard lock(mutex_);
-    const auto bestMap = [&](const std::string& matched, bool compose) {
-      std::optional<std::pair<std::string, std::string>> best;
-      PathResolutionRule rule = PathResolutionRule::pathMap;
+    const auto choose = [&](bool compose) {
       for (const auto& [given, to] : pathMap_) {
         const auto from = compose ? composed(given) : given;
-        if (isPrefixPath(from, matched) && (!best || from.size() > best->first.size())) best.emplace(from, to);
+        if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) best.emplace(from, to);
       }
       for (const auto& [name, local] : volumeMap_) {
         const std::string from = compose ? composed("/Volumes/" + name) : "/Volumes/" + name;
-        if (isPrefixPath(from, matched) && (!best || from.size() > best->first.size())) {
+        if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) {
           best.emplace(from, local);
           rule = PathResolutionRule::volumeMap;
         }
       }
-      return std::pair{best, rule};
     };
-    std::string matchedPath = path;
-    std::string matchedRoot = *root;
-    auto [best, rule] = bestMap(matchedPath, false);
+    choose(false);
     if (!best && (!pathMap_.empty() || !volumeMap_.empty())) {
       matchedPath = composed(path);
       matchedRoot = composed(*root);
-      std::tie(best, rule) = bestMap(matchedPath, true);
+      choose(true);
     }
-    if (best) {
-      const auto& [from, to] = *best;
-      if (isPrefixPath(from, matchedRoot)) return found(joinPath(to, matchedRoot.substr(from.size())), rule, to);
-      // The map names a folder below the recorded root: the file's folder stands for the root.
-      const std::string local = equivalentPath(trimSlashes(to), joinPath(to, matchedPath.substr(from.size())));
-      return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
-    }
+  }
+  if (best) {
+    const auto& [from, to] = *best;
+    if (isPrefixPath(from, matchedRoot)) return found(joinPath(to, matchedRoot.substr(from.size())), rule, to);
+    // The map names a folder below the recorded root: the file's folder stands for the root.
+    const std::string local = equivalentPath(trimSlashes(to), joinPath(to, matchedPath.substr(from.size())));
+    return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
   }
 
   // The rules below look at the root alone: the file system is asked once per root.
