@@ -611,7 +611,21 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
   // `base`: the existing folder the root lies in (a map's target), where names start to be compared.
   const auto found = [&](std::string localRoot, PathResolutionRule rule, const std::string& base = {}) {
     localRoot = trimSlashes(std::move(localRoot));
-    if (!base.empty()) localRoot = equivalentPath(trimSlashes(base), localRoot);
+    if (!base.empty()) {
+      // Every master below a mapped root would otherwise ask the disk for the root again.
+      auto key = std::pair(trimSlashes(base), localRoot);
+      std::optional<std::string> spelt;
+      {
+        std::lock_guard lock(known.mutex_);
+        if (const auto entry = known.mapped_.find(key); entry != known.mapped_.end()) spelt = entry->second;
+      }
+      if (!spelt) {
+        spelt = equivalentPath(key.first, localRoot);
+        std::lock_guard lock(known.mutex_);
+        known.mapped_.emplace(std::move(key), *spelt);
+      }
+      localRoot = std::move(*spelt);
+    }
     return ResolvedPath{equivalentPath(localRoot, under(localRoot)), localRoot, rule};
   };
 

@@ -85,6 +85,8 @@ class RootResolutions {
   std::map<std::tuple<std::string, std::optional<std::string>, std::optional<std::string>>,
            std::optional<std::pair<std::string, PathResolutionRule>>>
       known_;
+  // A map's target and the root below it: the root as the disk spells it.
+  std::map<std::pair<std::string, std::string>, std::string> mapped_;
 };
 
 /// The mounted volumes, and the resolution of paths recorded on other machines to local paths.

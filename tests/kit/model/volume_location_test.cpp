@@ -416,6 +416,25 @@ TEST_F(FakeVolumes, APassAsksAboutEachRootOnce) {
   ASSERT_TRUE(below);
   EXPECT_EQ(below->path, at("later/sub/b.jpg"));
   EXPECT_EQ(below->rule, platform::PathResolutionRule::asRecorded);
+
+  // A mapped root's spelling on disk is learnt once a pass too, also where a Windows catalog spells
+  // the folder in another case.
+  fs::create_directories(folder_.path() / "mapped" / "Holiday");
+  ASSERT_TRUE(service_->addPathMappingText("C:/Photos=" + at("mapped")));
+  platform::RootResolutions mapped;
+  const platform::RecordedPath one{"C:/Photos/holiday", "a.jpg", std::nullopt, std::nullopt};
+  const platform::RecordedPath two{"C:/Photos/holiday", "b.jpg", std::nullopt, std::nullopt};
+  const auto learnt = service_->resolve(one, mapped);
+  ASSERT_TRUE(learnt);
+  EXPECT_EQ(learnt->root, at("mapped/Holiday"));
+  fs::rename(folder_.path() / "mapped" / "Holiday", folder_.path() / "mapped" / "HOLIDAY");
+  const auto kept = service_->resolve(two, mapped);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->root, at("mapped/Holiday"));
+  EXPECT_EQ(kept->rule, platform::PathResolutionRule::pathMap);
+  const auto seen = service_->resolve(two);
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->root, at("mapped/HOLIDAY"));
 }
 
 // Devices are identified again only when the mount table changes: resolving one path per photo
