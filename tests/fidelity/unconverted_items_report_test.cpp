@@ -302,6 +302,14 @@ LostValueCatalog photosWithSevenStars(const fs::path& folder) {
   return {sample.package.string(), sample.sunset};
 }
 
+// The sunset is in the iCloud Shared Library, which no destination keeps.
+LostValueCatalog photosInTheSharedLibrary(const fs::path& folder) {
+  const auto& shape = tremoline::testing::currentPhotosGenerations().back();
+  const auto sample = tremoline::testing::buildPhotosSampleLibrary(folder, shape);
+  tremoline::testing::addPhotosSharedLibrary(sample, shape);
+  return {sample.package.string(), sample.sunset};
+}
+
 LostValueCatalog apertureWithSevenStars(const fs::path& folder) {
   fs::create_directories(folder);
   tests::ApertureFixture f(folder.string(), "Ratings");
@@ -387,7 +395,9 @@ LostValueCatalog captureOneWithSevenStars(const fs::path& folder) {
 // master is missing, which the run names as not converted.
 TEST(UnconvertedItemsReport, AValueLostOfAPhotoWhoseMasterIsMissingIsNotNamedForAnyReader) {
   const std::vector<std::pair<std::string, LostValueFixture>> readers = {
-      {"Apple Photos", photosWithSevenStars},    {"older Apple Photos", olderPhotosWithNineStars},
+      {"Apple Photos", photosWithSevenStars},
+      {"Apple Photos, Shared Library", photosInTheSharedLibrary},
+      {"older Apple Photos", olderPhotosWithNineStars},
       {"Capture One", captureOneWithSevenStars}, {"Aperture", apertureWithSevenStars},
       {"Luminar", luminarWithUnknownFlags},      {"iView", iViewWithRatingBeyondFive},
   };

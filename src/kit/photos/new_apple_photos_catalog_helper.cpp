@@ -422,8 +422,11 @@ void NewApplePhotosCatalogHelper::nameSharedLibraryAssets(Database& db) {
                    "s, without its sharing or who added it";
       else
         message += ": it arrives among the library's own " + what + "s, without its sharing";
+      // Of the version or video it loses its sharing: a photo the run does not convert loses nothing.
+      const auto uuid = optionalColumn<std::string>(row, "uuid").value_or("");
       addIssue({PhotosReadingIssue::Kind::sharedLibrary,
-                video ? CatalogObjectType::videoMaster : CatalogObjectType::version, *name, message});
+                video ? CatalogObjectType::videoMaster : CatalogObjectType::version, *name, message,
+                uuid.empty() || video ? uuid : uuid + "-MV"});
     });
   } catch (const std::exception& error) {
     const std::string line = "Unable to name the Shared Library assets of the Apple Photos catalog '" +
