@@ -220,6 +220,23 @@ std::vector<PackedUuidText> ConversionCoordinator::droppedMasters() const {
   return droppedMasters_;
 }
 
+void ConversionCoordinator::noteFailedTask(const CoordinatorTask& task) {
+  const auto lost = task.lostOnFailure();
+  if (!lost) return;
+  if (!lost->isVersion) {
+    noteDroppedMaster(lost->uuid);
+    return;
+  }
+  PackedUuidText packed(lost->uuid);
+  std::lock_guard lock(collisionsMutex_);
+  droppedVersions_.push_back(std::move(packed));
+}
+
+std::vector<PackedUuidText> ConversionCoordinator::droppedVersions() const {
+  std::lock_guard lock(collisionsMutex_);
+  return droppedVersions_;
+}
+
 void ConversionCoordinator::setDestinationRoot(std::string folder) {
   std::lock_guard lock(resolvedRootsMutex_);
   destinationRoots_ = {std::move(folder)};
@@ -370,6 +387,7 @@ void ConversionCoordinator::noteReusedFile(const std::string& path) {
 void ConversionCoordinator::countResult(CatalogCreatorResult& result, const TaskResult& taskResult,
                                         const CoordinatorTask* task) {
   result.addTaskResult(taskResult);
+  if (task && !taskResult.success()) noteFailedTask(*task);
   if (task == nullptr || !task->countedCopy() || !taskResult.success()) return;
   auto normal = std::filesystem::path(*task->countedCopy()).lexically_normal().string();
   std::lock_guard lock(writtenFilesMutex_);

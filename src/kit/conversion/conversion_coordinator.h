@@ -202,6 +202,11 @@ class ConversionCoordinator final : public PreparationCoordinator {
   void noteDroppedMaster(std::string_view masterUuid);
   /// The masters left out so, in no order.
   std::vector<PackedUuidText> droppedMasters() const;
+  /// A task that failed: what it names as not arrived without it is left out as above, a version
+  /// alone where it wrote only that version.
+  void noteFailedTask(const CoordinatorTask& task);
+  /// The versions left out so, in no order.
+  std::vector<PackedUuidText> droppedVersions() const;
   /// The names the run's copies took in each folder, as the Mac or PC that opens them compares names.
   FolderNames& folderNames() const { return folderNames_; }
 
@@ -383,6 +388,7 @@ class ConversionCoordinator final : public PreparationCoordinator {
   std::vector<std::pair<std::string, std::string>> renamedCopies_;
   // Packed: a third of a large catalog may be left out.
   std::vector<PackedUuidText> droppedMasters_;
+  std::vector<PackedUuidText> droppedVersions_;
   // Copy tasks run side by side: they note collisions and renames while others look them up.
   mutable std::mutex collisionsMutex_;
   mutable FolderNames folderNames_;

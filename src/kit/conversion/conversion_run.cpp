@@ -43,6 +43,7 @@ class StopWatcher {
 std::function<bool(const std::string&)> convertedItems(const ConversionCoordinator& coordinator) {
   auto dropped = std::make_shared<std::unordered_set<std::string>>();
   for (const auto& uuid : coordinator.droppedMasters()) dropped->insert(uuid.text());
+  for (const auto& uuid : coordinator.droppedVersions()) dropped->insert(uuid.text());
   return [&coordinator, dropped](const std::string& uuid) {
     if (dropped->count(uuid)) return false;
     const auto& photos = coordinator.photoRegistry();

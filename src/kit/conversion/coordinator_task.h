@@ -125,6 +125,13 @@ class CoordinatorTask {
   /// instead of all before them, so each named pre-task must be all that its task, and the tasks
   /// after it, need of the pre-task phase.
   virtual ConcurrentCoordinatorTask* awaitedPreTask() const { return nullptr; }
+  /// The master (with its versions) or video, or the version alone, whose own rows this task
+  /// writes: when it fails, that item did not arrive, and the report lists no loss of it.
+  struct LostOnFailure {
+    std::string uuid;
+    bool isVersion = false;
+  };
+  virtual std::optional<LostOnFailure> lostOnFailure() const { return std::nullopt; }
   /// A failure result whose failed task name is this task's description.
   BasicTaskResult failedResult(std::optional<std::string> reason, std::optional<std::string> object) const;
   /// The copy in the destination that this task's counts stand on (the file of the photo whose rows it

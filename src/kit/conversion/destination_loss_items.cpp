@@ -35,6 +35,7 @@
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/file_geometry.h"
 #include "kit/conversion/held_version_lots.h"
+#include "kit/conversion/left_out_items.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/conversion/master_pairs.h"
 #include "kit/metadata/meta_container.h"
@@ -1229,15 +1230,13 @@ struct DestinationLossList::State {
 
   void forEachItem(const DestinationLossSink& sink) {
     // The photos of a master the writer left out are not converted: they lose nothing in it.
-    std::vector<char> dropped;
-    for (const auto& uuid : coordinator.droppedMasters())
-      if (const auto m = photos.masterRank(uuid)) {
-        if (dropped.empty()) dropped.assign(photos.masterRanks(), 0);
-        dropped[*m] = 1;
-      }
+    const auto ranks = droppedRanks(coordinator);
+    const auto& dropped = ranks.first;
+    const auto& droppedVersions = ranks.second;
     const auto droppedMaster = [&](std::uint32_t m) { return !dropped.empty() && dropped[m]; };
     const auto droppedVersion = [&](std::size_t v) {
-      return droppedMaster(photos.masterOf(static_cast<std::uint32_t>(v)));
+      return (!droppedVersions.empty() && droppedVersions[v]) ||
+             droppedMaster(photos.masterOf(static_cast<std::uint32_t>(v)));
     };
     // So are a video's and its versions', which carry their video's uuid: a namesake that arrived
     // keeps its items.

@@ -1,5 +1,6 @@
 #include "kit/conversion/left_out_items.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
@@ -30,6 +31,31 @@ void leaveVideosOut(ConversionCoordinator& coordinator, CatalogCreatorResult& re
                            {platform::FormatArg(count)});
   result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::info(text),
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName()));
+}
+
+std::pair<std::vector<char>, std::vector<char>> droppedRanks(const ConversionCoordinator& coordinator) {
+  const auto& photos = coordinator.photoRegistry();
+  std::vector<char> masters;
+  std::vector<char> versions;
+  std::vector<std::uint32_t> mastersOfVersions;
+  const auto drop = [&](std::uint32_t m) {
+    if (masters.empty()) masters.assign(photos.masterRanks(), 0);
+    masters[m] = 1;
+  };
+  for (const auto& uuid : coordinator.droppedMasters())
+    if (const auto m = photos.masterRank(uuid)) drop(*m);
+  // A version's uuid may be its master's too (Lightroom's master version): it is looked up as a version.
+  for (const auto& uuid : coordinator.droppedVersions())
+    if (const auto v = photos.versionRank(uuid)) {
+      if (versions.empty()) versions.assign(photos.versionCount(), 0);
+      versions[*v] = 1;
+      mastersOfVersions.push_back(photos.masterOf(*v));
+    }
+  for (const auto m : mastersOfVersions) {
+    const auto of = photos.versionsOf(m);
+    if (!of.empty() && std::all_of(of.begin(), of.end(), [&](std::uint32_t v) { return versions[v] != 0; })) drop(m);
+  }
+  return {std::move(masters), std::move(versions)};
 }
 
 }  // namespace tremoline::kit

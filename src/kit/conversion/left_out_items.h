@@ -5,6 +5,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/model/catalog_definitions.h"
@@ -24,5 +26,10 @@ void leaveOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result, 
 /// and one line says how many were left out.
 void leaveVideosOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                     const std::function<bool(const VideoMasterDefinition&)>& converted = {});
+
+/// The registry's masters and versions the run left out, by rank (each empty when there is none): a
+/// master the writer left out, a version whose own rows failed, and a master none of whose versions
+/// arrived.
+std::pair<std::vector<char>, std::vector<char>> droppedRanks(const ConversionCoordinator& coordinator);
 
 }  // namespace tremoline::kit

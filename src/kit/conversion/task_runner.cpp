@@ -118,6 +118,7 @@ class Recorder {
 
   // Logs and records a thrown error of one task.
   void failure(const PhaseTexts& texts, const CoordinatorTask& task, std::exception_ptr error, int line) {
+    coordinator_.noteFailedTask(task);
     try {
       std::rethrow_exception(error);
     } catch (const FilePathError& e) {

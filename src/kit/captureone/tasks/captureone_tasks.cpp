@@ -96,6 +96,12 @@ BasicTaskResult CaptureOneMasterCreationTask::successResult() const {
   return BasicTaskResult::withCounts(true, countsAsMaster_ ? 1 : 0, version_ ? 1 : 0, 0);
 }
 
+std::optional<CoordinatorTask::LostOnFailure> CaptureOneMasterCreationTask::lostOnFailure() const {
+  // A pair's second file and a version's preview are no photo of their own.
+  if (!master_ || isPreview_ || previewOfVersionUuid_ || !countsAsMaster_) return std::nullopt;
+  return LostOnFailure{master_->uuid()};
+}
+
 void CaptureOneMasterCreationTask::finished(ConversionCoordinator& coordinator, bool succeeded) {
   if (!previewOfVersionUuid_) return;
   // Only a preview that is in the catalog marks its version as having one.

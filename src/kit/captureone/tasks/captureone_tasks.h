@@ -39,6 +39,8 @@ class CaptureOneMasterCreationTask final : public CaptureOneDatabaseTask, public
   /// What a worker builds for the task ahead of it.
   void setPreparation(std::shared_ptr<CaptureOneTaskPreparation> preparation) { preparation_ = std::move(preparation); }
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
+  /// Without its image row, none of the master's variants is there.
+  std::optional<LostOnFailure> lostOnFailure() const override;
 
  protected:
   bool insertSteps(CaptureOneTaskRun& run) override;

@@ -52,6 +52,10 @@ class LRVirtualCopyCreationTask final : public SQLiteDatabaseCoordinatorTask, pu
   /// The step that computes the version's XMP and harvested values, which this task writes.
   std::shared_ptr<ConcurrentCoordinatorTask> xmpCompute;
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return xmpCompute.get(); }
+  /// The second file of a pair is no photo of its own.
+  std::optional<LostOnFailure> lostOnFailure() const override {
+    return countsMaster ? std::optional<LostOnFailure>(LostOnFailure{uuid, true}) : std::nullopt;
+  }
 };
 
 }  // namespace tremoline::kit

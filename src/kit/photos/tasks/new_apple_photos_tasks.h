@@ -178,6 +178,8 @@ class NewApplePhotosMasterAndVersionTask final : public NewApplePhotosDatabaseTa
     preparation_ = std::move(preparation);
   }
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
+  /// Each version and video is an asset of its own.
+  std::optional<LostOnFailure> lostOnFailure() const override;
 
  protected:
   std::string failureName() const override { return "NewApplePhotosMasterCreationTask"; }

@@ -534,6 +534,12 @@ bool destinationOf(NewApplePhotosTaskContext& context, const std::string& uuid, 
 
 }  // namespace
 
+std::optional<CoordinatorTask::LostOnFailure> NewApplePhotosMasterAndVersionTask::lostOnFailure() const {
+  if (version_) return LostOnFailure{version_->uuid(), true};
+  if (video_) return LostOnFailure{video_->uuid()};
+  return std::nullopt;
+}
+
 std::string NewApplePhotosMasterAndVersionTask::debugDescription() const {
   return "NewApplePhotosMasterCreationTask for entity " + (version_ ? version_->description() : video_->description()) +
          " ";
