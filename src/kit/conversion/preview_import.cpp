@@ -5,6 +5,7 @@
 
 #include "kit/conversion/catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/conversion/conversion_coordinator.h"
 #include "kit/conversion/loss_item_names.h"
 #include "kit/model/version_preview.h"
 #include "kit/reader/catalog_helper.h"
@@ -13,10 +14,11 @@
 
 namespace tremoline::kit {
 
-PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptions& options,
+PreviewMaster makePreviewMaster(const ConversionCoordinator& coordinator, const CatalogCreatorOptions& options,
                                 const VersionDefinition& version, const MasterDefinition& master,
                                 CatalogCreatorResult& result) {
   PreviewMaster preview;
+  auto* reader = coordinator.readerPointer().get();
   auto* previews = capability<HasPreviews>(reader);
   if (!previews) return preview;
   try {
@@ -34,7 +36,8 @@ PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptio
       previews->hasPreview(version)) {
     const auto all = previews->allPreviews(version);
     if (all && all->empty()) {
-      std::string name = lossItemName(master, master.uuid());
+      // With the folders that tell it apart from a namesake.
+      std::string name = lossItemName(master, master.uuid(), &coordinator);
       if (const auto own = version.versionName(); !version.isMasterVersion() && own && !own->empty())
         name += " (" + *own + ")";
       result.addIssue(CatalogCreatorIssueCategory::catalogContent,

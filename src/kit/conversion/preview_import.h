@@ -14,6 +14,7 @@ namespace tremoline::kit {
 class CatalogHelper;
 class CatalogCreatorOptions;
 class CatalogCreatorResult;
+class ConversionCoordinator;
 
 /// A version's preview made into a master of its own by the reader.
 struct PreviewMaster {
@@ -30,10 +31,11 @@ struct PreviewMaster {
   std::string filePath() const { return file.value_or(*master->masterPath()); }
 };
 
-/// The preview master of `version` as the options' quality, suffix and version-name choice ask;
+/// The preview master of `version`, from the run's reader, as the options' quality, suffix and version-name choice ask;
 /// nothing usable when the reader keeps no previews, the master cannot stand a preview in, or no
-/// preview qualifies. A reader that fails adds a corrupted-source issue naming `master`.
-PreviewMaster makePreviewMaster(CatalogHelper* reader, const CatalogCreatorOptions& options,
+/// preview qualifies. A reader that fails adds a corrupted-source issue naming `master`; a preview
+/// that yields no image is named as the run's other lines name the version.
+PreviewMaster makePreviewMaster(const ConversionCoordinator& coordinator, const CatalogCreatorOptions& options,
                                 const VersionDefinition& version, const MasterDefinition& master,
                                 CatalogCreatorResult& result);
 

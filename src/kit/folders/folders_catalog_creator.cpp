@@ -892,7 +892,8 @@ bool FoldersCatalogCreator::wantsPreview(const VersionDefinition& version) const
 void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, CatalogHelper* reader,
                                             const std::string& previewsRoot, std::set<std::string>& folderSet,
                                             std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
-                                            CatalogCreatorResult& result) const {
+                                            CatalogCreatorResult& result,
+                                            const ConversionCoordinator& coordinator) const {
   auto* versions = capability<HasVersions>(reader);
   auto* previews = capability<HasPreviews>(reader);
   if (!versions || !previews) return;
@@ -900,7 +901,7 @@ void FoldersCatalogCreator::addPreviewTasks(const MasterDefinition& master, Cata
   if (!list) return;
   for (const auto& version : *list) {
     if (!version || !wantsPreview(*version)) continue;
-    const auto preview = makePreviewMaster(reader, options_, *version, master, result);
+    const auto preview = makePreviewMaster(coordinator, options_, *version, master, result);
     if (!preview.isUsable()) continue;
     const auto& synthesized = preview.master;
     const auto& path = preview.file;
@@ -1242,7 +1243,8 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       if (reportedOffline(result, CatalogObjectProxy::Case::master, lossItemName(*master, master->uuid(), &coordinator),
                           *masterPath, "master")) {
         // Its preview, where the tree takes previews, stands for it.
-        if (previewsRoot) addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
+        if (previewsRoot)
+          addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result, coordinator);
         if (!previewsRoot) coordinator.noteDroppedMaster(master->uuid());
         continue;
       }
@@ -1299,7 +1301,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         batch.push_back(std::move(files));
       }
       if (previewsRoot) {
-        addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result);
+        addPreviewTasks(*master, readerPointer.get(), *previewsRoot, folderSet, masterTasks, result, coordinator);
       }
     }
   }

@@ -224,7 +224,7 @@ class FoldersCatalogCreator final : public FileBasedCatalogCreator {
   /// Copies of the previews the reader synthesises for the versions of a copied master.
   void addPreviewTasks(const MasterDefinition& master, CatalogHelper* reader, const std::string& previewsRoot,
                        std::set<std::string>& folderSet, std::vector<std::shared_ptr<CoordinatorTask>>& tasks,
-                       CatalogCreatorResult& result) const;
+                       CatalogCreatorResult& result, const ConversionCoordinator& coordinator) const;
   FoldersCatalogCreatorOptions options_;
   bool isPrepared_ = false;
   // The projects' folders below the masters', the videos' and the previews' roots, named alike.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -40,8 +41,9 @@ Options withPreviews(Options options) {
   return options;
 }
 
-TEST(DamagedPreviews, EachPreviewThatCannotBeReadIsNamedByItsVersion) {
-  const std::vector<Destination> destinations{
+// Every destination that brings previews across.
+const std::vector<Destination>& destinations() {
+  static const std::vector<Destination> all{
       {"Lightroom",
        [](const auto& reader, const fs::path& out) {
          return convertIntoLightroom(
@@ -63,25 +65,55 @@ TEST(DamagedPreviews, EachPreviewThatCannotBeReadIsNamedByItsVersion) {
          return convertIntoFolders(reader, options).result;
        }},
   };
-  for (const auto& destination : destinations) {
+  return all;
+}
+
+// The items the run names as having a preview that cannot be read.
+std::multiset<std::string> namedUnreadable(const CatalogCreatorResult& result) {
+  const auto unreadable = CatalogCreatorIssueSubCategory::missingDataInDestination(
+      platform::localized("CatalogCreator.Message.PreviewUnreadable"));
+  std::multiset<std::string> named;
+  for (const auto& object : result.issueObjects(CatalogCreatorIssueCategory::catalogContent, unreadable))
+    named.insert(object.name);
+  return named;
+}
+
+std::shared_ptr<LightroomCatalogHelper> loadedReader(const std::string& source) {
+  auto reader = LightroomCatalogHelper::make(
+      source, CatalogHelperConfiguration{
+                  CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  reader->load(CatalogLoadingHint::standard);
+  return reader;
+}
+
+TEST(DamagedPreviews, EachPreviewThatCannotBeReadIsNamedByItsVersion) {
+  for (const auto& destination : destinations()) {
     SCOPED_TRACE(destination.name);
     tests::TemporaryFolder folder;
     TemporaryFolderForPreviews temporary(folder.path() / "tmp");
     const auto source = testing::buildDamagedPreviewsLightroomCatalog(folder.path() / "source");
-    auto reader =
-        LightroomCatalogHelper::make(source, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-    reader->load(CatalogLoadingHint::standard);
-    const auto result = destination.convert(reader, folder.path() / "out");
+    const auto result = destination.convert(loadedReader(source), folder.path() / "out");
     ASSERT_TRUE(result);
-    const auto unreadable = CatalogCreatorIssueSubCategory::missingDataInDestination(
-        platform::localized("CatalogCreator.Message.PreviewUnreadable"));
-    std::multiset<std::string> named;
-    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent, unreadable))
-      named.insert(object.name);
-    EXPECT_EQ(named, (std::multiset<std::string>{"garbled.jpg", "truncated.jpg", "sound.jpg (Kopie 1)"}))
+    EXPECT_EQ(namedUnreadable(*result),
+              (std::multiset<std::string>{"garbled.jpg", "truncated.jpg", "sound.jpg (Kopie 1)"}))
         << result->csvData().value_or("");
     EXPECT_EQ(result->previewsCount(), 1) << result->csvData().value_or("");
+  }
+}
+
+// Two photos of one name in two folders are told apart by their folders, as every other line of the
+// report tells them apart.
+TEST(DamagedPreviews, NamesakesWhosePreviewsCannotBeReadAreToldApartByTheirFolders) {
+  for (const auto& destination : destinations()) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    TemporaryFolderForPreviews temporary(folder.path() / "tmp");
+    const auto source = testing::buildNamesakeDamagedPreviewsLightroomCatalog(folder.path() / "source");
+    const auto result = destination.convert(loadedReader(source), folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnreadable(*result),
+              (std::multiset<std::string>{"Kyoto/garbled.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC/garbled.jpg"}))
+        << result->csvData().value_or("");
   }
 }
 

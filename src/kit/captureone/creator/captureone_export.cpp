@@ -426,7 +426,7 @@ struct ExportRun {
   void importPreview(const MasterDefinitionPtr& master, const VersionDefinition& version,
                      AdjustmentConversionQuality quality, const ImportDefinitionPtr& session) {
     if (!shouldImportPreview(options.previewImportType(), quality)) return;
-    const auto preview = makePreviewMaster(coordinator.readerPointer().get(), options, version, *master, result);
+    const auto preview = makePreviewMaster(coordinator, options, version, *master, result);
     if (!preview.isUsable() || !creator.previewFolderURL()) {
       coordinator.addVersionWithMissingPreview(version.uuid());
       return;

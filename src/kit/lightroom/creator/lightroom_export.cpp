@@ -786,7 +786,7 @@ struct ExportRun {
 
   void importPreview(const MasterDefinition& master, const VersionDefinition& version, LightroomFolderHelper* helper,
                      const std::shared_ptr<ExportLocation>& previewRoot, const CatalogObjectProxy& masterObject) {
-    const auto preview = makePreviewMaster(coordinator.readerPointer().get(), options, version, master, result);
+    const auto preview = makePreviewMaster(coordinator, options, version, master, result);
     if (!preview.isUsable()) {
       markMissingPreview(version);
       return;

@@ -488,7 +488,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     return;
   }
   if (!shouldImportPreview(_options._previewImportType, quality)) return;
-  const auto preview = makePreviewMaster(coordinator.readerPointer().get(), _options, *version, *master, result);
+  const auto preview = makePreviewMaster(coordinator, _options, *version, *master, result);
   if (!preview.isUsable()) return;
   const auto& previewMaster = preview.master;
   const auto& previewVersion = preview.version;

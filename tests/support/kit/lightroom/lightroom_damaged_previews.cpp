@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <fstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "support/kit/lightroom/lightroom_fixture.h"
@@ -60,6 +62,36 @@ std::string buildDamagedPreviewsLightroomCatalog(const fs::path& folder) {
   }
   previews.addPyramidWithLevels(copyId, copyUuid, "d1", {120, 240});
   previews.writePyramidFile(copyUuid, "d1", {cut});
+  previews.close();
+  return catalog;
+}
+
+std::string buildNamesakeDamagedPreviewsLightroomCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos);
+  const auto catalog = (folder / "Namesakes.lrcat").string();
+  const std::vector<std::pair<std::string, std::string>> list{
+      {"1D6E5F8B-0A7C-4BD3-8FC6-5C8D0E2F4A65", "\xE6\x9D\xB1\xE4\xBA\xAC"},
+      {"2E7F6A9C-1B8D-4CE4-9AD7-6D9E1F3A5B76", "Kyoto"}};
+  std::vector<std::int64_t> ids;
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+    for (const auto& [uuid, place] : list) {
+      fs::create_directories(photos / place);
+      std::ofstream(photos / place / "garbled.jpg", std::ios::binary) << place;
+      const auto id = f.addMaster(uuid, f.addFolder(root, place + "/"), "garbled");
+      f.addDevelopSettings(id, tests::LightroomFixture::developText("Sharpness = 90"));
+      ids.push_back(id);
+    }
+    f.close();
+  }
+  const std::vector<std::uint8_t> garbled(96, 0x5A);
+  tests::LightroomPreviewsFixture previews(catalog);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    previews.addPyramidWithLevels(ids[i], list[i].first, "d1", {120, 240});
+    previews.writePyramidFile(list[i].first, "d1", {garbled, garbled});
+  }
   previews.close();
   return catalog;
 }

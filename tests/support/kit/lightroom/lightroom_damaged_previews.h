@@ -17,6 +17,10 @@ namespace tremoline::kit::testing {
 /// Every photo and the copy are edited. Returns the catalog's path.
 std::string buildDamagedPreviewsLightroomCatalog(const std::filesystem::path& folder);
 
+/// Builds below `folder` the catalog "Namesakes.lrcat" of two edited photos "garbled.jpg", in
+/// "Photos/東京" and "Photos/Kyoto", whose pyramid files hold no JPEG stream. Returns its path.
+std::string buildNamesakeDamagedPreviewsLightroomCatalog(const std::filesystem::path& folder);
+
 /// Builds below `folder` the catalog "Cut.lrcat" of one edited photo, "cut.jpg" (2560 by 1707),
 /// whose pyramid has five levels up to 2560 pixels and ends inside the last one: Lightroom stopped
 /// while it rendered it. Each stream carries an EXIF thumbnail, as a camera JPEG's rendering does.
