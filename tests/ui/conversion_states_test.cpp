@@ -1234,6 +1234,39 @@ class ConversionStatesTest : public QObject {
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_history_converted_again"));
   }
 
+  // A history written by a newer build may hold outcomes this one has no words for: each row then
+  // reads as the status recorded beside it, never as a key of the string table.
+  void anOutcomeOfANewerBuildReadsAsItsStatus() {
+    TestServices services;
+    Program program(services);
+    const struct {
+      const char* outcome;
+      app::ConversionStatus status;
+      const char* shown;
+    } cases[] = {{"written-in-part", app::ConversionStatus::failed, "Failed"},
+                 {"stopped-by-the-system", app::ConversionStatus::aborted, "Cancelled"}};
+    double date = app::ConversionHistory::now() - 86400.0;
+    for (const auto& c : cases) {
+      const auto folder = services.home() / c.outcome;
+      fs::create_directories(folder / "out");
+      services.history->record(app::locationFor(folder.string(), kit::CatalogType::fileSystem()),
+                               app::locationFor((folder / "out").string(), kit::CatalogType::fileSystem()), c.status,
+                               date, std::string(c.outcome));
+      date += 60;
+    }
+    QTest::keyClick(program.window, Qt::Key_H, Qt::ControlModifier);
+    QCOMPARE(program.window->currentScreenName(), QString("history"));
+    auto* history = program.window->findChild<HistoryViewController*>("historyScreen");
+    QStringList shown;
+    for (const char* row : {"historyRow_0", "historyRow_1"}) {
+      auto* widget = history->findChild<QWidget*>(row);
+      QVERIFY(widget);
+      shown << widget->findChild<QLabel*>("historyOutcome")->text();
+    }
+    shown.sort();
+    QCOMPARE(shown, QStringList({"Cancelled", "Failed"}));
+  }
+
   // A run into a catalog that lies in a folder of its own (Lightroom's catalog folder) keeps its
   // logs beside that folder, in the run's export folder: the history opens that log all the same.
   void theHistoryOpensTheLogOfARunIntoALightroomCatalog() {

@@ -13,8 +13,11 @@
 #include <QShowEvent>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
+#include <string>
 
 #include "kit/model/catalog_volume.h"
+#include "platform/resources/string_table.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/elided_label.h"
 #include "ui/kit/fonts.h"
@@ -74,8 +77,15 @@ ElidedLabel* makeElided(QWidget* parent, const QString& name, const QString& tex
   return label;
 }
 
+// An outcome a newer build recorded has no text in this one: the row then reads as its status.
+std::optional<std::string> knownOutcome(const app::ConversionHistoryEvent& event) {
+  if (!event.outcome || !platform::StringTable::shared().contains("ConversionHistory.Outcome." + *event.outcome))
+    return std::nullopt;
+  return event.outcome;
+}
+
 QString outcomeText(const app::ConversionHistoryEvent& event) {
-  if (event.outcome) return uiText("ConversionHistory.Outcome." + *event.outcome);
+  if (const auto outcome = knownOutcome(event)) return uiText("ConversionHistory.Outcome." + *outcome);
   switch (event.conversionStatus) {
     case app::ConversionStatus::ok:
       return uiText("ConversionHistory.Outcome.ok");
@@ -88,9 +98,10 @@ QString outcomeText(const app::ConversionHistoryEvent& event) {
 }
 
 QString outcomeIcon(const app::ConversionHistoryEvent& event) {
-  if (event.outcome == std::optional<std::string>("complete")) return "status-ok";
-  if (event.outcome == std::optional<std::string>("incomplete")) return "status-warning";
-  if (event.outcome) return "status-error";
+  const auto outcome = knownOutcome(event);
+  if (outcome == std::optional<std::string>("complete")) return "status-ok";
+  if (outcome == std::optional<std::string>("incomplete")) return "status-warning";
+  if (outcome) return "status-error";
   switch (event.conversionStatus) {
     case app::ConversionStatus::ok:
       return "status-ok";
