@@ -502,10 +502,13 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
           name,
           {
               {Feature::untranslatedAdjustments,
-               "Adjustments of the source's own kind, grain, and lens and perspective corrections",
+               "Adjustments of the source's own kind, grain, lens and perspective corrections, and the tone of "
+               "photos of the 2003 and 2010 processes",
                "the Lightroom writer writes no setting for them (an Aperture black-and-white operation, a sidecar's "
                "tool no reader knows; Lightroom's own grain, lens profile, distortion, chromatic aberration, fringe "
-               "and perspective corrections arrive at rest): the rest of the edit is carried",
+               "and perspective corrections arrive at rest, and a photo of an older process arrives in the current "
+               "one without its older exposure, recovery, fill light, blacks, brightness, contrast and clarity): the "
+               "rest of the edit is carried",
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               {Feature::colorLabels,

@@ -90,7 +90,7 @@ class LightroomError : public KitError {
   X(CropBottom)                                                                                                       \
   X(CropLeft) X(CropRight) X(CropTop) X(CustomTemperature) X(CustomIncrementalTemperature) X(CustomIncrementalTint)   \
       X(CustomTint) X(Exposure) X(Exposure2012) X(PerspectiveRotate) X(PerspectiveX) X(PerspectiveY) X(SharpenRadius) \
-          X(UprightFocalLength35mm)
+          X(UprightFocalLength35mm) X(Clarity) X(FillLight) X(HighlightRecovery)
 
 #define TREMOLINE_LR_TEXT_FIELDS(X) \
   X(CameraProfile) X(CameraProfileDigest) X(ToneCurveName) X(ToneCurveName2012) X(Version)

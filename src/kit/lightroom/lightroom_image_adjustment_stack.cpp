@@ -213,6 +213,19 @@ bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
           moved(s.PerspectiveX) || moved(s.PerspectiveY));
 }
 
+// The 2003 and 2010 processes keep their tone in sliders of their own, which mean other things than
+// the 2012 ones of the neutral model: a photo never brought to the 2012 process loses them. Their
+// rest is the file kind's default tone (raw files start brighter and with more contrast).
+bool holdsOlderProcessTone(const AdobeDevelopSettings& s, bool isRaw) {
+  int major = 0;
+  const auto& process = s.ProcessVersion;
+  const auto parsed = std::from_chars(process.data(), process.data() + process.size(), major);
+  if (parsed.ec != std::errc() || major <= 0 || major >= 6) return false;
+  const auto moved = [](const auto& value, double rest = 0) { return value && static_cast<double>(*value) != rest; };
+  return moved(s.Exposure) || moved(s.FillLight) || moved(s.HighlightRecovery) || moved(s.Clarity) ||
+         moved(s.Brightness, isRaw ? 50 : 0) || moved(s.Contrast, isRaw ? 25 : 0) || moved(s.Shadows, isRaw ? 5 : 0);
+}
+
 }  // namespace
 
 template <class Group>
@@ -515,6 +528,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     if (settings.GrainAmount && *settings.GrainAmount != 0) stack->hasNonSupportedAdjustments_ = true;
     // Nor do the lens and perspective corrections: the writers put them at rest.
     if (holdsLensOrPerspectiveCorrections(settings)) stack->hasNonSupportedAdjustments_ = true;
+    if (holdsOlderProcessTone(settings, isRaw)) stack->hasNonSupportedAdjustments_ = true;
     // The current generations keep every local correction as a mask group; the masks' kinds are
     // not told apart, so they count as the version's local adjustments.
     if (settings.MaskGroupBasedCorrections && !settings.MaskGroupBasedCorrections->empty()) {

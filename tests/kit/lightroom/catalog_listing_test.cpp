@@ -190,6 +190,45 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
   }
 }
 
+// A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders (Exposure,
+// Recovery, Fill Light, Blacks, Brightness, Contrast, Clarity), which mean other things than the
+// 2012 ones the neutral model holds: an edited one says it holds tools its destination is not given.
+// The process's own defaults, and the older keys beside a current process, are no such edit.
+TEST_F(CatalogListingTest, ToneOfAnOlderProcessIsNamedUntranslated) {
+  const auto text = [](const std::string& process, const std::string& body) {
+    return "s = { " + body + (body.empty() ? "" : ",\n") +
+           "LensProfileEnable = 0,\nLensProfileSetup = \"LensDefaults\",\nProcessVersion = \"" + process + "\" }";
+  };
+  const std::string atRest =
+      "Brightness = 0,\nClarity = 0,\nContrast = 0,\nExposure = 0,\nFillLight = 0,\nHighlightRecovery = 0,\n"
+      "Shadows = 0";
+  const struct {
+    const char* name;
+    std::string text;
+    bool untranslated;
+  } cases[] = {
+      {"2010 exposure", text("5.7", "Exposure = 1.25"), true},
+      {"2003 exposure", text("5.0", "Exposure = -0.5"), true},
+      {"2010 fill light", text("5.7", "FillLight = 30"), true},
+      {"2010 recovery", text("5.7", "HighlightRecovery = 40"), true},
+      {"2010 clarity", text("5.7", "Clarity = 25"), true},
+      {"2010 brightness", text("5.7", "Brightness = 20"), true},
+      {"2010 contrast", text("5.7", "Contrast = 40"), true},
+      {"2010 blacks", text("5.7", "Shadows = 8"), true},
+      {"2010 at rest", text("5.7", atRest), false},
+      {"2010 with only colour edits", text("5.7", "Saturation = 20"), false},
+      {"older keys beside the 2012 process", text("6.7", "Exposure = 1.25,\nFillLight = 30"), false},
+      {"older keys beside a current process", text("11.0", "Exposure = 1.25,\nExposure2012 = 1.25"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setWholeDevelopTextOfV1(c.text);
+    const auto listing = catalogListing(openCatalog(path));
+    const auto& version = row(listing, "versions", "V-1");
+    EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
+  }
+}
+
 // Lens profile, distortion, chromatic aberration and fringe corrections and perspective transforms
 // (Upright's among them) have no neutral values and no writer writes them (the Lightroom writer's
 // text has them at rest): a corrected version says it holds tools its destination is not given.
