@@ -1,5 +1,7 @@
 #include "kit/adjustments/captureone_develop_losses.h"
 
+#include <cmath>
+
 #include "core/util/number_date_helpers.h"
 #include "kit/adjustments/develop_loss_words.h"
 
@@ -57,7 +59,19 @@ std::vector<std::string> captureOneDevelopLosses(const ImageAdjustmentStack& sta
   if (!develop) return lost;
   if (develop->light.isEnabled && nonZero(develop->light.midcontrast))
     lost.push_back("midtone contrast " + numberWords(*develop->light.midcontrast));
+  // The writer holds these at the ends of Capture One's sliders.
+  const auto beyond = [&](const char* name, const std::optional<double>& value, double end) {
+    if (value && std::isfinite(*value) && std::abs(*value) > end) lost.push_back(name + (" " + numberWords(*value)));
+  };
+  if (const auto& light = develop->light; light.isEnabled) {
+    beyond("exposure", light.exposure, kCaptureOneExposureStops);
+    beyond("highlights", light.highlights, 100);
+    beyond("shadows", light.shadows, 100);
+    beyond("whites", light.whites, 100);
+    beyond("blacks", light.blacks, 100);
+  }
   const auto& color = develop->color;
+  if (color.isEnabled) beyond("saturation", color.saturation, 100);
   if (color.isEnabled && nonZero(color.vibrance)) lost.push_back("vibrance " + numberWords(*color.vibrance));
   const auto& wb = color.wb;
   if (!wb.isAsShot() && !captureOneOwnMultipliers(wb, !isRendered(masterType))) {

@@ -15,6 +15,9 @@
 
 namespace tremoline::kit {
 
+/// How far Capture One's exposure goes either way, in stops.
+inline constexpr double kCaptureOneExposureStops = 4;
+
 /// The points Capture One keeps of a curve, as its curve text writes them ("0.250,0.200"): repeated
 /// points, a second point at one x and points beyond x = 1.005 are left out.
 std::vector<std::string> captureOneCurvePoints(const Curve& curve);

@@ -607,6 +607,12 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
                                    bool keepsVariantsInAlbums) {
   std::vector<LossField> develop;
   for (const char* field : {"light.midcontrast",
+                            "light.exposure",
+                            "light.highlights",
+                            "light.shadows",
+                            "light.whites",
+                            "light.blacks",
+                            "color.saturation",
                             "color.vibrance",
                             "effects.texture",
                             "whiteBalance.enabled",
@@ -642,9 +648,12 @@ DestinationCapabilities captureOne(const char* generation, const char* name, boo
       name,
       {
           {Feature::developSettings,
-           "Develop values Capture One has no setting for, and the names of presets no style applied keeps",
-           "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no curve of a single "
-           "point, no vignette midpoint, feather, roundness or highlight contrast, no colour-grading luminance "
+           "Develop values Capture One has no setting for or holds only up to its sliders' ends, and the names of "
+           "presets no style applied keeps",
+           "Capture One has no midtone contrast, vibrance, texture or colour noise reduction, no exposure beyond four "
+           "stops either way and no highlights, shadows, whites, blacks or saturation beyond 100 either way (such a "
+           "value is held at the slider's end), no curve of a single point, no vignette midpoint, feather, roundness "
+           "or highlight contrast, no colour-grading luminance "
            "without a saturation, no orange or purple in a black-and-white mix (its mix has six channels), no "
            "strength, tone, neutral gamma, grain or colour of Apple Photos' black and white and no other "
            "application's own tools (the writer leaves its own lens and keystone corrections at rest), and the white "

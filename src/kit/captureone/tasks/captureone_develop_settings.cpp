@@ -426,16 +426,18 @@ VariantLayerSettings variantLayerSettings(const VersionDefinition& version, bool
   if (!develop) return settings;
 
   const auto& light = develop->light;
+  // Held at the ends of Capture One's sliders; the run names a value beyond them.
+  const auto hundred = [](const std::optional<double>& value) { return std::clamp(value.value_or(0), -100.0, 100.0); };
   if (light.isEnabled) {
-    settings.exposure = light.exposure.value_or(0);
+    settings.exposure = std::clamp(light.exposure.value_or(0), -kCaptureOneExposureStops, kCaptureOneExposureStops);
     settings.brightness = light.brightness.value_or(0) / 2;
     settings.contrast = light.contrast.value_or(0) / 2;
-    settings.highlightRecovery = light.highlights.value_or(0);
-    settings.shadowRecovery = light.shadows.value_or(0);
-    settings.whiteRecovery = light.whites.value_or(0);
-    settings.blackRecovery = light.blacks.value_or(0);
+    settings.highlightRecovery = hundred(light.highlights);
+    settings.shadowRecovery = hundred(light.shadows);
+    settings.whiteRecovery = hundred(light.whites);
+    settings.blackRecovery = hundred(light.blacks);
   }
-  if (develop->color.isEnabled) settings.saturation = develop->color.saturation.value_or(0);
+  if (develop->color.isEnabled) settings.saturation = hundred(develop->color.saturation);
   settings.toneIsAbsent = settings.exposure == 0 && settings.brightness == 0 && settings.contrast == 0 &&
                           settings.saturation == 0 && settings.highlightRecovery == 0 && settings.shadowRecovery == 0 &&
                           settings.whiteRecovery == 0 && settings.blackRecovery == 0;

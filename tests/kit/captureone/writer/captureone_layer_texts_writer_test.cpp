@@ -330,3 +330,69 @@ TEST(CaptureOneCropWriter, ACropReadsBackOnTheSamePixels) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Capture One's exposure runs four stops either way and its highlight, shadow, white, black and
+// saturation sliders to 100 either way: a value beyond them is held at the end it passes (the
+// application would otherwise show a slider past its end), the reader takes that back, and the run
+// names what the version lost. A value at the end or inside arrives as it is.
+TEST(CaptureOneToneWriter, AValueBeyondCaptureOnesRangeIsHeldAtItsEndAndNamed) {
+  using Light = PhotoDevelopmentAdjustment::Light;
+  struct Case {
+    const char* name;
+    std::optional<double> Light::*field;
+    bool saturation;
+    double value;
+    double written;
+    std::vector<std::string> lost;
+  };
+  const std::vector<Case> cases{
+      {"exposure +5", &Light::exposure, false, 5, 4, {"exposure 5"}},
+      {"exposure -5.5", &Light::exposure, false, -5.5, -4, {"exposure -5.5"}},
+      {"exposure at +4", &Light::exposure, false, 4, 4, {}},
+      {"exposure inside", &Light::exposure, false, -1.25, -1.25, {}},
+      {"highlights -150", &Light::highlights, false, -150, -100, {"highlights -150"}},
+      {"shadows 120", &Light::shadows, false, 120, 100, {"shadows 120"}},
+      {"whites at -100", &Light::whites, false, -100, -100, {}},
+      {"blacks -130", &Light::blacks, false, -130, -100, {"blacks -130"}},
+      {"saturation 140", nullptr, true, 140, 100, {"saturation 140"}},
+      {"saturation inside", nullptr, true, -40, -40, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhotoDevelopmentAdjustment develop(CatalogType::newApplePhotos());
+    if (c.saturation)
+      develop.color.saturation = c.value;
+    else
+      develop.light.*c.field = c.value;
+    const auto stack = std::make_shared<StoredStack>(develop);
+    const auto settings = variantLayerSettings(VersionWithStack(stack), true);
+    const double written = c.saturation                    ? settings.saturation
+                           : c.field == &Light::exposure   ? settings.exposure
+                           : c.field == &Light::highlights ? settings.highlightRecovery
+                           : c.field == &Light::shadows    ? settings.shadowRecovery
+                           : c.field == &Light::whites     ? settings.whiteRecovery
+                                                           : settings.blackRecovery;
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(captureOneDevelopLosses(*stack, ImageType::JPG), c.lost);
+
+    // Read back, the layer gives the value written.
+    captureone_detail::ZVARIANTLAYER layer, defaultLayer;
+    layer.ZEXPOSURE = settings.exposure;
+    layer.ZHIGHLIGHTRECOVERY = settings.highlightRecovery;
+    layer.ZSHADOWRECOVERY = settings.shadowRecovery;
+    layer.ZWHITERECOVERY = settings.whiteRecovery;
+    layer.ZBLACKRECOVERY = settings.blackRecovery;
+    layer.ZSATURATION = settings.saturation;
+    PhotoDevelopmentAdjustment read(CatalogType::captureOne());
+    captureone_detail::applyCaptureOneLayer(read, layer, defaultLayer, std::string("/a.jpg"), false, false,
+                                            std::nullopt);
+    const auto back = c.saturation ? read.color.saturation : read.light.*c.field;
+    EXPECT_EQ(back, c.written);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
