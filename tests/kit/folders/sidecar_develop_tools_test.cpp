@@ -105,6 +105,50 @@ TEST(SidecarDevelopTools, ToolsWithoutNeutralValuesAreNamedUntranslated) {
   }
 }
 
+// A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders, which mean
+// other things than the 2012 ones the neutral model holds: an edited one says it holds tools no
+// destination is given. Their rest (the raw default or the rendered one, the sidecar does not say
+// which file it is of) and the older keys beside a current process are no such edit.
+TEST(SidecarDevelopTools, ToneOfAnOlderProcessIsNamedUntranslated) {
+  const auto sidecar = [](const std::string& process, const std::string& attributes) {
+    auto text = cameraRawSidecar(attributes + "   crs:Saturation=\"+10\"\n");
+    const std::string current = "crs:ProcessVersion=\"11.0\"";
+    text.replace(text.find(current), current.size(), "crs:ProcessVersion=\"" + process + "\"");
+    return text;
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    bool untranslated;
+  } cases[] = {
+      {"2010 exposure", sidecar("5.7", "   crs:Exposure=\"+1.25\"\n"), true},
+      {"2003 exposure", sidecar("5.0", "   crs:Exposure=\"-0.50\"\n"), true},
+      {"2010 fill light", sidecar("5.7", "   crs:FillLight=\"30\"\n"), true},
+      {"2010 recovery", sidecar("5.7", "   crs:HighlightRecovery=\"40\"\n"), true},
+      {"2010 clarity", sidecar("5.7", "   crs:Clarity=\"+25\"\n"), true},
+      {"2010 brightness", sidecar("5.7", "   crs:Brightness=\"+20\"\n"), true},
+      {"2010 contrast", sidecar("5.7", "   crs:Contrast=\"+40\"\n"), true},
+      {"2010 blacks", sidecar("5.7", "   crs:Shadows=\"8\"\n"), true},
+      {"2010 at the raw rest",
+       sidecar("5.7",
+               "   crs:Exposure=\"0.00\"\n   crs:HighlightRecovery=\"0\"\n   crs:FillLight=\"0\"\n"
+               "   crs:Shadows=\"5\"\n   crs:Brightness=\"+50\"\n   crs:Contrast=\"+25\"\n   crs:Clarity=\"0\"\n"),
+       false},
+      {"2010 at the rendered rest",
+       sidecar("5.7", "   crs:Exposure=\"0.00\"\n   crs:Shadows=\"0\"\n   crs:Brightness=\"0\"\n"
+                      "   crs:Contrast=\"0\"\n"),
+       false},
+      {"older keys beside the 2012 process", sidecar("6.7", "   crs:Exposure=\"+1.25\"\n"), false},
+      {"older keys beside a current process", sidecar("11.0", "   crs:FillLight=\"30\"\n"), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = stackOf(c.text);
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
 // Lens profile, distortion, chromatic aberration and fringe corrections and perspective transforms
 // (Upright among them) have no neutral values: a corrected photo says it holds tools no destination
 // is given. Camera Raw writes them at rest for every photo, which corrects nothing, as do
