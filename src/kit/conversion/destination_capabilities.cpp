@@ -507,8 +507,8 @@ DestinationCapabilities lightroom(const char* generation, const char* name) {
                "the Lightroom writer writes no setting for them (an Aperture black-and-white operation, a sidecar's "
                "tool no reader knows; Lightroom's own grain, lens profile, distortion, chromatic aberration, fringe "
                "and perspective corrections arrive at rest, and a photo of an older process arrives in the current "
-               "one without its older exposure, recovery, fill light, blacks, brightness, contrast and clarity): the "
-               "rest of the edit is carried",
+               "one without its older exposure, recovery, fill light, blacks, brightness, contrast, clarity and point "
+               "curve): the rest of the edit is carried",
                {{"versions", "unsupportedAdjustments"}}},
               favouritesLoss("Lightroom Classic has no favourite flag"),
               {Feature::colorLabels,

@@ -213,7 +213,7 @@ bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
           moved(s.PerspectiveX) || moved(s.PerspectiveY));
 }
 
-// The 2003 and 2010 processes keep their tone in sliders of their own, which mean other things than
+// The 2003 and 2010 processes keep their tone in sliders and a curve of their own, which mean other things than
 // the 2012 ones of the neutral model: a photo never brought to the 2012 process loses them. Their
 // rest is the file kind's default tone (raw files start brighter and with more contrast).
 bool holdsOlderProcessTone(const AdobeDevelopSettings& s, bool isRaw) {
@@ -222,8 +222,13 @@ bool holdsOlderProcessTone(const AdobeDevelopSettings& s, bool isRaw) {
   const auto parsed = std::from_chars(process.data(), process.data() + process.size(), major);
   if (parsed.ec != std::errc() || major <= 0 || major >= 6) return false;
   const auto moved = [](const auto& value, double rest = 0) { return value && static_cast<double>(*value) != rest; };
+  // Its point curve is read only as the 2012 one: a linear or the default medium-contrast one is no edit.
+  static const std::vector<double> linear{0, 0, 255, 255};
+  static const std::vector<double> mediumContrast{0, 0, 32, 22, 64, 56, 128, 128, 192, 196, 255, 255};
+  const bool curved = s.ToneCurve && *s.ToneCurve != linear && *s.ToneCurve != mediumContrast;
   return moved(s.Exposure) || moved(s.FillLight) || moved(s.HighlightRecovery) || moved(s.Clarity) ||
-         moved(s.Brightness, isRaw ? 50 : 0) || moved(s.Contrast, isRaw ? 25 : 0) || moved(s.Shadows, isRaw ? 5 : 0);
+         moved(s.Brightness, isRaw ? 50 : 0) || moved(s.Contrast, isRaw ? 25 : 0) || moved(s.Shadows, isRaw ? 5 : 0) ||
+         curved;
 }
 
 }  // namespace

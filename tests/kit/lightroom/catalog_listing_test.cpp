@@ -191,7 +191,7 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
 }
 
 // A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders (Exposure,
-// Recovery, Fill Light, Blacks, Brightness, Contrast, Clarity), which mean other things than the
+// Recovery, Fill Light, Blacks, Brightness, Contrast, Clarity) and curve, which mean other things than the
 // 2012 ones the neutral model holds: an edited one says it holds tools its destination is not given.
 // The process's own defaults, and the older keys beside a current process, are no such edit.
 TEST_F(CatalogListingTest, ToneOfAnOlderProcessIsNamedUntranslated) {
@@ -215,7 +215,11 @@ TEST_F(CatalogListingTest, ToneOfAnOlderProcessIsNamedUntranslated) {
       {"2010 brightness", text("5.7", "Brightness = 20"), true},
       {"2010 contrast", text("5.7", "Contrast = 40"), true},
       {"2010 blacks", text("5.7", "Shadows = 8"), true},
+      {"2010 strong contrast curve",
+       text("5.7", "ToneCurve = { 0,\n0,\n32,\n16,\n64,\n50,\n128,\n128,\n192,\n202,\n255,\n255 }"), true},
       {"2010 at rest", text("5.7", atRest), false},
+      {"2010 medium contrast curve",
+       text("5.7", "ToneCurve = { 0,\n0,\n32,\n22,\n64,\n56,\n128,\n128,\n192,\n196,\n255,\n255 }"), false},
       {"2010 with only colour edits", text("5.7", "Saturation = 20"), false},
       {"older keys beside the 2012 process", text("6.7", "Exposure = 1.25,\nFillLight = 30"), false},
       {"older keys beside a current process", text("11.0", "Exposure = 1.25,\nExposure2012 = 1.25"), false},
