@@ -1,5 +1,7 @@
 #include "kit/adjustments/lightroom_develop_losses.h"
 
+#include <cmath>
+
 #include "kit/adjustments/develop_loss_words.h"
 
 namespace tremoline::kit {
@@ -22,6 +24,9 @@ std::vector<std::string> lightroomDevelopLosses(const ImageAdjustmentStack& stac
   // The writer puts such a white balance back to as shot.
   if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
   named(lost, "midtone contrast", d.light.midcontrast);
+  // Lightroom shows an exposure beyond its slider's ends at the end it passes.
+  if (const auto& e = d.light.exposure; d.light.isEnabled && e && std::isfinite(*e) && std::abs(*e) > 5)
+    lost.push_back("exposure " + develop_loss_words::numberWords(*e));
   // Photos' own black and white touches no channel: the photo turns grey with Lightroom's untouched
   // mix.
   if (const auto& bw = d.bwChannelMixer; bw.isEnabled && !bw.bwColorMix && bw.applePhotoColorMix)

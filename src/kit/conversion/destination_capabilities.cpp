@@ -471,18 +471,19 @@ DestinationLoss lightroomToolsLoss(bool colorGrading) {
   return {Feature::developTools,
           colorGrading ? "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
                          "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, "
-                         "white balances picked from a grey or skin tone or kept as a white point, and the names of "
-                         "applied presets"
+                         "white balances picked from a grey or skin tone or kept as a white point, exposures beyond "
+                         "five stops, and the names of applied presets"
                        : "Local corrections, red-eye fixes, midtone contrast, definition, levels, luminance curves, "
                          "the strength, tone, neutral gamma, grain and colour of Apple Photos' black and white, white "
-                         "balances picked from a grey or skin tone or kept as a white point, colour grading beyond "
-                         "split toning, and the names of applied presets",
+                         "balances picked from a grey or skin tone or kept as a white point, exposures beyond five "
+                         "stops, colour grading beyond split toning, and the names of applied presets",
           std::string("the Lightroom writer writes no local correction or red-eye fix, nor a setting for midtone "
                       "contrast, definition, levels, a luminance curve or the strength, tone, neutral gamma, grain and "
                       "colour of Photos' black and white (the photo turns grey with untouched channels); a white "
                       "balance of Aperture's grey or skin-tone picker or of Capture One's white point has no "
-                      "temperature without trained models, which do not ship, and stays as shot; a preset arrives as "
-                      "its settings, without its name") +
+                      "temperature without trained models, which do not ship, and stays as shot; Lightroom's exposure "
+                      "goes five stops either way (Aperture's ten), and a greater one shows at the end it passes; a "
+                      "preset arrives as its settings, without its name") +
               (colorGrading ? ""
                             : "; Lightroom Classic 8 and 9 tone the shadows and highlights, without the "
                               "midtones, the global wheel or the zones' luminance") +

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <vector>
 
+#include "kit/adjustments/lightroom_develop_losses.h"
 #include "kit/lightroom/creator/lr_task_context.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_default_develop_settings.h"
@@ -236,6 +237,35 @@ TEST_F(LightroomDevelopTextTest, ToneEntriesDirectlyAndWithoutTransfer) {
   EXPECT_TRUE(contains(settings.text, "ToneCurveName2012 = \"Linear\""));
   // The colour group counts whatever the transfer flag says.
   EXPECT_EQ(settings.hasDevelopAdjustments, 1);
+}
+
+// Lightroom's exposure runs five stops either way, Aperture's to ten: the text keeps the value, which
+// Lightroom shows at the end it passes, and the run names what the version lost. A value at the end or
+// inside, or one of a light group switched off (which shows nothing), is no loss.
+TEST_F(LightroomDevelopTextTest, AnExposureBeyondLightroomsFiveStopsIsNamed) {
+  const struct {
+    double exposure;
+    bool enabled;
+    const char* entry;
+    std::vector<std::string> lost;
+  } cases[] = {
+      {7, true, "Exposure2012 =  7.00", {"exposure 7"}},
+      {-6.5, true, "Exposure2012 =  -6.50", {"exposure -6.5"}},
+      {5, true, "Exposure2012 =  5.00", {}},
+      {-5, true, "Exposure2012 =  -5.00", {}},
+      {2.25, true, "Exposure2012 =  2.25", {}},
+      {7, false, "Exposure2012 =  0.00", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.entry);
+    auto d = develop();
+    d.light.exposure = c.exposure;
+    d.light.isEnabled = c.enabled;
+    FixtureAdjustmentStack stack;
+    stack.develop = d;
+    EXPECT_EQ(lightroomDevelopLosses(stack, true), c.lost);
+    EXPECT_TRUE(hasEntry(build(stack).text, c.entry));
+  }
 }
 
 TEST_F(LightroomDevelopTextTest, StackWithoutDevelopGetsZeroToneAndNoFlag) {
