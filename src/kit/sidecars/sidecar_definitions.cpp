@@ -194,8 +194,8 @@ void readCrsVignettes(const XMPFile& xmp, PhotoDevelopmentAdjustment& develop) {
 }
 
 // Local corrections, masks, spot removal, grain, lens and perspective corrections, and the tone of
-// the older processes, which the neutral model holds no values of: the version has to say it carries tools a destination is not
-// given.
+// the older processes, which the neutral model holds no values of: the version has to say it
+// carries tools a destination is not given.
 bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const XMPFile& xmp) {
   const auto description = merged.document_element().child("rdf:RDF").child("rdf:Description");
   for (const char* list : {"crs:MaskGroupBasedCorrections", "crs:GradientBasedCorrections",
@@ -215,7 +215,7 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
     const auto value = crsNumber(xmp, key);
     return value && *value != rest;
   };
-  // The tone of the 2003 and 2010 processes, in sliders of their own; at rest at either file kind's
+  // The tone of the 2003 and 2010 processes, in sliders and a curve of their own; at rest at either file kind's
   // default, as the sidecar does not say which kind its photo is.
   const auto process = crsNumber(xmp, "crs:ProcessVersion");
   if (process && *process > 0 && *process < 6) {
@@ -223,8 +223,11 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
       const auto value = crsNumber(xmp, key);
       return value && *value != 0 && *value != raw;
     };
+    // Its point curve is read only as the 2012 one: a linear or the default medium-contrast one is no edit.
+    const auto curve = xmp.value("crs:ToneCurveName");
     if (moved("crs:Exposure") || moved("crs:FillLight") || moved("crs:HighlightRecovery") || moved("crs:Clarity") ||
-        movedFrom("crs:Brightness", 50) || movedFrom("crs:Contrast", 25) || movedFrom("crs:Shadows", 5))
+        movedFrom("crs:Brightness", 50) || movedFrom("crs:Contrast", 25) || movedFrom("crs:Shadows", 5) ||
+        (curve && *curve != "Linear" && *curve != "Medium Contrast"))
       return true;
   }
   if (switchedOn("crs:EnableLensCorrections") &&

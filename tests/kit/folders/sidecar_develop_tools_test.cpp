@@ -105,10 +105,10 @@ TEST(SidecarDevelopTools, ToolsWithoutNeutralValuesAreNamedUntranslated) {
   }
 }
 
-// A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders, which mean
-// other things than the 2012 ones the neutral model holds: an edited one says it holds tools no
-// destination is given. Their rest (the raw default or the rendered one, the sidecar does not say
-// which file it is of) and the older keys beside a current process are no such edit.
+// A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders and curve,
+// which mean other things than the 2012 ones the neutral model holds: an edited one says it holds
+// tools no destination is given. Their rest (the raw default or the rendered one, the sidecar does
+// not say which file it is of) and the older keys beside a current process are no such edit.
 TEST(SidecarDevelopTools, ToneOfAnOlderProcessIsNamedUntranslated) {
   const auto sidecar = [](const std::string& process, const std::string& attributes) {
     auto text = cameraRawSidecar(attributes + "   crs:Saturation=\"+10\"\n");
@@ -129,6 +129,8 @@ TEST(SidecarDevelopTools, ToneOfAnOlderProcessIsNamedUntranslated) {
       {"2010 brightness", sidecar("5.7", "   crs:Brightness=\"+20\"\n"), true},
       {"2010 contrast", sidecar("5.7", "   crs:Contrast=\"+40\"\n"), true},
       {"2010 blacks", sidecar("5.7", "   crs:Shadows=\"8\"\n"), true},
+      {"2010 strong contrast curve", sidecar("5.7", "   crs:ToneCurveName=\"Strong Contrast\"\n"), true},
+      {"2010 medium contrast curve", sidecar("5.7", "   crs:ToneCurveName=\"Medium Contrast\"\n"), false},
       {"2010 at the raw rest",
        sidecar("5.7",
                "   crs:Exposure=\"0.00\"\n   crs:HighlightRecovery=\"0\"\n   crs:FillLight=\"0\"\n"
