@@ -559,4 +559,18 @@ bool PhotoDevelopmentAdjustment::operator==(const PhotoDevelopmentAdjustment& o)
          levels == o.levels && vignetting == o.vignetting && devignetting == o.devignetting;
 }
 
+std::optional<PhotoDevelopmentAdjustment> shownDevelopAdjustment(std::optional<PhotoDevelopmentAdjustment> develop) {
+  if (!develop) return develop;
+  if (auto& light = develop->light; !light.isEnabled) {
+    for (auto* value : {&light.exposure, &light.whites, &light.blacks, &light.brightness, &light.contrast,
+                        &light.highlights, &light.midcontrast, &light.shadows})
+      value->reset();
+  }
+  if (auto& color = develop->color; !color.isEnabled) {
+    color.saturation.reset();
+    color.vibrance.reset();
+  }
+  return develop;
+}
+
 }  // namespace tremoline::kit

@@ -273,4 +273,8 @@ struct PhotoDevelopmentAdjustment final : ConvertibleAdjustment, AdjustmentGroup
   bool operator==(const PhotoDevelopmentAdjustment& o) const;
 };
 
+/// The adjustment as the source shows it: a light or colour tool switched off (Photos keeps its
+/// values) has none of its values. The white balance keeps its own switch.
+std::optional<PhotoDevelopmentAdjustment> shownDevelopAdjustment(std::optional<PhotoDevelopmentAdjustment> develop);
+
 }  // namespace tremoline::kit

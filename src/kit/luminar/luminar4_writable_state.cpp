@@ -721,7 +721,8 @@ LuminarLayerState Luminar4LayerStateFactory::mainLayerState(const std::string& i
                                                             const ImageAdjustmentStack& stack,
                                                             const MLModelContext* models, const CCT* cct) {
   const std::string canvas = canvasText(stack);
-  const auto develop = stack.developAdjustment();
+  // A tool switched off in the source brings none of its values.
+  const auto develop = shownDevelopAdjustment(stack.developAdjustment());
   std::vector<LuminarLayerState> children{developLayer(stack, develop, canvas, models, cct)};
   if (develop && (isSet(develop->color.saturation) || isSet(develop->color.vibrance))) {
     auto color = layer("Color", luminar_layers::kExtendedColor, canvas);

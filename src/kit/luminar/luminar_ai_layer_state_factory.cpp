@@ -195,7 +195,8 @@ std::vector<LuminarEffect> luminarToolEffects(const LuminarTool& tool, const Lum
 LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustmentStack& stack,
                                                            const MLModelContext* models, const CCT* cct) {
   const std::string canvas = canvasText(stack);
-  const auto develop = stack.developAdjustment();
+  // A tool switched off in the source brings none of its values.
+  const auto develop = shownDevelopAdjustment(stack.developAdjustment());
   auto optics = aiLayer("Optics", "LensCorrectionAdjustmentSubLayer", canvas);
   optics.isEffectsLayerState = true;
   const auto* described = tools();
@@ -219,7 +220,7 @@ LuminarLayerState LuminarAILayerStateFactory::developLayer(const ImageAdjustment
 
 LuminarLayerState LuminarAILayerStateFactory::extendedColorLayer(const ImageAdjustmentStack& stack) {
   auto color = aiLayer("Color", luminar_layers::kExtendedColor, canvasText(stack));
-  const auto develop = stack.developAdjustment();
+  const auto develop = shownDevelopAdjustment(stack.developAdjustment());
   if (develop) {
     color.isEffectsLayerState =
         develop->color.wb.isCustomized() || isSet(develop->color.saturation) || isSet(develop->color.vibrance);

@@ -132,22 +132,6 @@ ToneInputs toneInputs(const std::optional<PhotoDevelopmentAdjustment>& develop) 
 
 bool present(const std::optional<double>& value) { return value && *value != 0; }
 
-// A light or colour tool switched off in the source (Photos keeps its values) shows nothing there:
-// Lightroom gets none of its values. The white balance keeps its own switch.
-std::optional<PhotoDevelopmentAdjustment> shownDevelopAdjustment(std::optional<PhotoDevelopmentAdjustment> develop) {
-  if (!develop) return develop;
-  if (auto& light = develop->light; !light.isEnabled) {
-    for (auto* value : {&light.exposure, &light.whites, &light.blacks, &light.brightness, &light.contrast,
-                        &light.highlights, &light.midcontrast, &light.shadows})
-      value->reset();
-  }
-  if (auto& color = develop->color; !color.isEnabled) {
-    color.saturation.reset();
-    color.vibrance.reset();
-  }
-  return develop;
-}
-
 void appendToneEntries(std::vector<std::string>& entries, const std::optional<PhotoDevelopmentAdjustment>& develop,
                        const LRDevelopSettingsOptions& options, bool greyLook, const MLModelContext& models) {
   const ToneInputs in = toneInputs(develop);

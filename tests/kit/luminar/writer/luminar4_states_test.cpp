@@ -331,3 +331,40 @@ TEST(Luminar4States, TheHashIsThirtyTwoLowerCaseDigits) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A light or colour tool switched off in the source (Apple Photos keeps its values) shows nothing
+// there: Luminar gets none of its values, where a tool switched on brings them all.
+TEST(Luminar4States, ALightOrColourToolSwitchedOffBringsNoValues) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "switched on" : "switched off");
+    LuminarImageAdjustmentStack stack;
+    stack.originalImageSize_ = {6000, 4000};
+    auto develop = std::make_unique<PhotoDevelopmentAdjustment>(CatalogType::newApplePhotos());
+    auto& light = develop->light;
+    light.isEnabled = enabled;
+    light.exposure = 1.25, light.contrast = 20, light.highlights = -30, light.shadows = 25;
+    light.whites = 10, light.blacks = -5;
+    develop->color.isEnabled = enabled;
+    develop->color.saturation = 30, develop->color.vibrance = 20;
+    stack.developAdjustment_ = std::move(develop);
+    const auto state = Luminar4LayerStateFactory::state("/Photos/IMG_1.jpg", stack);
+    const Luminar4StateProxy proxy(Luminar4State::decode(luminarStateText(state), "state"));
+    PhotoDevelopmentAdjustment read(CatalogType::luminar4());
+    updateFromLuminarState(read, &proxy);
+    const auto shown = [&](double value) { return enabled ? value : 0.0; };
+    EXPECT_NEAR(read.light.exposure.value_or(0), shown(1.25), 1e-9);
+    EXPECT_NEAR(read.light.contrast.value_or(0), shown(20), 1e-9);
+    EXPECT_NEAR(read.light.highlights.value_or(0), shown(-30), 1e-9);
+    EXPECT_NEAR(read.light.shadows.value_or(0), shown(25), 1e-9);
+    EXPECT_NEAR(read.light.whites.value_or(0), shown(10), 1e-9);
+    EXPECT_NEAR(read.light.blacks.value_or(0), shown(-5), 1e-9);
+    EXPECT_NEAR(read.color.saturation.value_or(0), shown(30), 1e-9);
+    EXPECT_NEAR(read.color.vibrance.value_or(0), shown(20), 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit

@@ -497,3 +497,33 @@ TEST(LuminarAIStates, ADehazeGoesIntoOneLandscapeLayer) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A light or colour tool switched off in the source (Apple Photos keeps its values) shows nothing
+// there: Luminar AI gets none of its values, where a tool switched on brings them all.
+TEST(LuminarAIStates, ALightOrColourToolSwitchedOffBringsNoValues) {
+  for (const bool enabled : {true, false}) {
+    SCOPED_TRACE(enabled ? "switched on" : "switched off");
+    PlainStack stack;
+    PhotoDevelopmentAdjustment develop(CatalogType::newApplePhotos());
+    develop.light.isEnabled = enabled;
+    develop.light.exposure = 1.25, develop.light.highlights = -30, develop.light.whites = 10;
+    develop.color.isEnabled = enabled;
+    develop.color.saturation = 30;
+    stack._developAdjustment = develop;
+    const auto state = LuminarAILayerStateFactory::state("S", "/Photos/IMG_1.jpg", stack, std::nullopt);
+    const LuminarAIStateProxy proxy(Luminar4State::decodeAI(luminarAIStateText(state), "state"));
+    PhotoDevelopmentAdjustment read(CatalogType::luminarAI());
+    updateFromLuminarState(read, &proxy);
+    const auto shown = [&](double value) { return enabled ? value : 0.0; };
+    EXPECT_NEAR(read.light.exposure.value_or(0), shown(1.25), 1e-9);
+    EXPECT_NEAR(read.light.highlights.value_or(0), shown(-30), 1e-9);
+    EXPECT_NEAR(read.light.whites.value_or(0), shown(10), 1e-9);
+    EXPECT_NEAR(read.color.saturation.value_or(0), shown(30), 1e-9);
+  }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
