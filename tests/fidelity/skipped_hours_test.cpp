@@ -517,6 +517,20 @@ TEST(SkippedHours, EachReaderNamesWhatItDatesInTheHourTheZoneSkipsWithTheTimeRec
 namespace tremoline::kit {
 namespace {
 
+// The capture time the written catalog shows for the photo whose key holds `key`.
+std::optional<std::string> shownTime(const CatalogHelperPtr& reader, const std::string& key) {
+  const auto listing = catalogListing(reader, {"versions"});
+  const auto* versions = listing.section("versions");
+  if (!versions) return std::nullopt;
+  std::optional<std::string> shown;
+  for (const auto& row : versions->rows) {
+    const auto* date = row.field("captureDate");
+    if (row.matchKey.find(key) != std::string::npos && date && std::holds_alternative<std::string>(date->value))
+      shown = std::get<std::string>(date->value);
+  }
+  return shown;
+}
+
 // The wall clock of a capture time is this machine's zone as the C library reads it; every writer
 // must turn it back into digits by the same rules. Zones whose rules changed lately (Mexico gave up
 // summer time in 2022) or long ago (Amsterdam's offset of minutes and seconds before 1937) are
@@ -549,16 +563,7 @@ TEST(ZoneRules, ACaptureTimeArrivesOnItsWallClockWhereTheZonesRulesChanged) {
           destination(CatalogHelperFactory::getCatalogHelper(catalog, skipFileMetadata()), folder.path() / "out");
       ASSERT_TRUE(written.result);
       ASSERT_TRUE(written.reader);
-      const auto listing = catalogListing(written.reader, {"versions"});
-      const auto* versions = listing.section("versions");
-      ASSERT_TRUE(versions);
-      std::optional<std::string> shown;
-      for (const auto& row : versions->rows) {
-        const auto* date = row.field("captureDate");
-        if (row.matchKey.find("clock") != std::string::npos && date &&
-            std::holds_alternative<std::string>(date->value))
-          shown = std::get<std::string>(date->value);
-      }
+      const auto shown = shownTime(written.reader, "clock");
       ASSERT_TRUE(shown);
       EXPECT_EQ(shown->substr(0, time.size()), time);
     }
@@ -618,15 +623,7 @@ TEST(ZoneEdits, AZoneChangedInPhotosArrivesInEveryDestination) {
         CatalogHelperFactory::getCatalogHelper(sample.package.string(), skipFileMetadata()), folder.path() / "out");
     ASSERT_TRUE(written.result);
     ASSERT_TRUE(written.reader);
-    const auto listing = catalogListing(written.reader, {"versions"});
-    const auto* versions = listing.section("versions");
-    ASSERT_TRUE(versions);
-    std::optional<std::string> shown;
-    for (const auto& row : versions->rows) {
-      const auto* date = row.field("captureDate");
-      if (row.matchKey.find("zoned") != std::string::npos && date && std::holds_alternative<std::string>(date->value))
-        shown = std::get<std::string>(date->value);
-    }
+    const auto shown = shownTime(written.reader, "zoned");
     ASSERT_TRUE(shown) << "the photo arrives";
     EXPECT_EQ(shown->substr(0, 19), "2021-06-01T12:00:00");
     if (shown->size() > 19) {
