@@ -197,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, OtherMachineCatalogTest,
                          ::testing::Values(Case{"beside", false, "catalog-relative"}, Case{"mapped", true, "path-map"}),
                          [](const auto& info) { return info.param.name; });
 
-// A map whose drive letter the catalog writes in the other case still applies, and the user is told.
+// A map whose drive letter the catalog writes in the other case still applies, and the user is told;
+// one whose folder names differ in case applies as well.
 TEST(OtherMachineCatalog, ADriveLetterInTheOtherCaseIsNamedAndStillMapped) {
   OtherMachineCatalog source;
   const auto checked = [&](const std::vector<std::string>& maps) {
@@ -216,6 +217,10 @@ TEST(OtherMachineCatalog, ADriveLetterInTheOtherCaseIsNamedAndStillMapped) {
   const auto upper = checked(maps);
   EXPECT_NE(upper.out.find("reachable masters: 3 of 3\n"), std::string::npos) << upper.out << upper.err;
   EXPECT_EQ(upper.err.find("the catalog writes the drive"), std::string::npos) << upper.err;
+  // Windows compares its folder names without case too.
+  maps[1] = "C:/users/ANNA/pictures=" + (source.base / "Pictures").string();
+  const auto folders = checked(maps);
+  EXPECT_NE(folders.out.find("reachable masters: 3 of 3\n"), std::string::npos) << folders.out << folders.err;
 }
 
 // A catalog that travelled alone: info says which roots are offline and the map that would find them.

@@ -173,6 +173,36 @@ std::optional<std::string> caselessName(std::string_view name) {
   return result;
 }
 
+// Whether two names are one on a disk that compares them without letter case and Unicode form.
+bool sameNameWithoutCase(std::string_view a, std::string_view b) {
+  if (a == b) return true;
+  if (isAscii(a) && isAscii(b)) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+  }
+  const auto x = caselessName(a), y = caselessName(b);
+  return x && y && *x == *y;
+}
+
+// The length of the start of `path` that `prefix` names (both normalised recorded paths), absent when
+// it names none. Windows compares the names of its paths without case, so `caseless` does too.
+std::optional<std::size_t> prefixLength(const std::string& prefix, const std::string& path, bool caseless) {
+  if (isPrefixPath(prefix, path)) return prefix.size();
+  if (!caseless || prefix == "/") return std::nullopt;
+  for (std::size_t p = 0, q = 0; q <= path.size();) {
+    const auto prefixEnd = std::min(prefix.find('/', p), prefix.size());
+    const auto pathEnd = std::min(path.find('/', q), path.size());
+    if (!sameNameWithoutCase(std::string_view(prefix).substr(p, prefixEnd - p),
+                             std::string_view(path).substr(q, pathEnd - q)))
+      return std::nullopt;
+    if (prefixEnd == prefix.size()) return pathEnd;
+    p = prefixEnd + 1;
+    q = pathEnd + 1;
+  }
+  return std::nullopt;
+}
+
 // The entries of a folder by the forms its names compare in, as last listed: a pass over many files of
 // one folder that are not spelt as the catalog records them lists it once. Kept while the folder's
 // modification time and identity stay (an entry added, removed or renamed changes the time), and only
@@ -635,10 +665,12 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     if (isAscii(text)) return text;
     return composedName(text).value_or(text);
   };
-  std::optional<std::pair<std::string, std::string>> best;
+  // (map's prefix, its target, the length of the path it names)
+  std::optional<std::tuple<std::string, std::string, std::size_t>> best;
   PathResolutionRule rule = PathResolutionRule::pathMap;
   std::string matchedPath = path;
   std::string matchedRoot = *root;
+  const bool caseless = isWindowsRecordedPath(*root);
   {
     // Only the choice is made under the lock: the disk is asked outside it, as every reading worker
     // resolves its masters through this one service.
@@ -646,12 +678,13 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     const auto choose = [&](bool compose) {
       for (const auto& [given, to] : pathMap_) {
         const auto from = compose ? composed(given) : given;
-        if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) best.emplace(from, to);
+        const auto length = prefixLength(from, matchedPath, caseless);
+        if (length && (!best || *length > std::get<2>(*best))) best.emplace(from, to, *length);
       }
       for (const auto& [name, local] : volumeMap_) {
         const std::string from = compose ? composed("/Volumes/" + name) : "/Volumes/" + name;
-        if (isPrefixPath(from, matchedPath) && (!best || from.size() > best->first.size())) {
-          best.emplace(from, local);
+        if (isPrefixPath(from, matchedPath) && (!best || from.size() > std::get<2>(*best))) {
+          best.emplace(from, local, from.size());
           rule = PathResolutionRule::volumeMap;
         }
       }
@@ -664,10 +697,11 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
     }
   }
   if (best) {
-    const auto& [from, to] = *best;
-    if (isPrefixPath(from, matchedRoot)) return found(joinPath(to, matchedRoot.substr(from.size())), rule, to);
+    const auto& [from, to, length] = *best;
+    if (const auto inRoot = prefixLength(from, matchedRoot, caseless))
+      return found(joinPath(to, matchedRoot.substr(*inRoot)), rule, to);
     // The map names a folder below the recorded root: the file's folder stands for the root.
-    const std::string local = equivalentPath(trimSlashes(to), joinPath(to, matchedPath.substr(from.size())));
+    const std::string local = equivalentPath(trimSlashes(to), joinPath(to, matchedPath.substr(length)));
     return ResolvedPath{local, fs::path(local).parent_path().string(), rule};
   }
 
@@ -699,7 +733,11 @@ bool VolumeService::hasMapBelow(const RecordedPath& folder) const {
   if (!root || !below) return false;
   std::string path = *root;
   for (const auto& part : *below) path += (path.back() != '/' ? "/" : "") + part;
-  const auto isBelow = [&](const std::string& from) { return from.size() > path.size() && isPrefixPath(path, from); };
+  const bool caseless = isWindowsRecordedPath(*root);
+  const auto isBelow = [&](const std::string& from) {
+    const auto length = prefixLength(path, from, caseless);
+    return length && *length < from.size();
+  };
   std::lock_guard lock(mutex_);
   for (const auto& [from, to] : pathMap_) {
     if (isBelow(from)) return true;

@@ -253,6 +253,57 @@ TEST_F(FakeVolumes, AMapTypedInAnotherUnicodeFormApplies) {
   }
 }
 
+// Windows compares the names of a path without letter case: a map typed "C:/photos" is the folder a
+// Windows catalog records as "C:/Photos", on a drive or a share, at the root or below it. A Mac's or
+// this machine's recorded path is matched as typed.
+TEST_F(FakeVolumes, AMapOfAWindowsPathInAnotherLetterCaseApplies) {
+  const auto target = folder_.path() / "copied";
+  fs::create_directories(target / "2019");
+  std::ofstream(target / "2019" / "IMG_1.jpg") << "x";
+  const auto file = target / "2019" / "IMG_1.jpg";
+  struct Case {
+    std::vector<std::pair<std::string, fs::path>> maps;
+    std::string root, below;
+    std::optional<fs::path> local;
+  } cases[] = {
+      {{{"C:/photos", target}}, "C:/Photos/", "2019/IMG_1.jpg", file},
+      {{{"c:\\PHOTOS\\", target}}, "C:/Photos/2019", "IMG_1.jpg", file},
+      {{{"//NAS/Share/photos", target}}, "//nas/share/Photos/", "2019/IMG_1.jpg", file},
+      {{{"C:/Users/anna/\u00fcberall", target}}, "C:/Users/Anna/\u00dcberall/", "2019/IMG_1.jpg", file},
+      // The map names a folder below the recorded root.
+      {{{"C:/photos/2019", target / "2019"}}, "C:/Photos/", "2019/IMG_1.jpg", file},
+      // The longest prefix wins, whatever its case.
+      {{{"C:/Photos", folder_.path() / "other"}, {"c:/photos/2019", target / "2019"}},
+       "C:/Photos/2019/",
+       "IMG_1.jpg",
+       file},
+      {{{"C:/photo", target}}, "C:/Photos/", "2019/IMG_1.jpg", std::nullopt},
+      {{{"/Users/anna/photos", target}}, "/Users/anna/Photos/", "2019/IMG_1.jpg", std::nullopt},
+      {{{"/Volumes/disk", target}}, "/Volumes/Disk/", "2019/IMG_1.jpg", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.maps.back().first + " for " + c.root);
+    std::vector<std::pair<std::string, std::string>> maps;
+    for (const auto& [from, to] : c.maps) maps.emplace_back(from, to.string());
+    ASSERT_TRUE(service_->setPathMap(maps));
+    const platform::RecordedPath recorded{c.root, c.below, std::nullopt, std::nullopt};
+    const auto resolved = service_->resolve(recorded);
+    if (!c.local) {
+      EXPECT_TRUE(!resolved || resolved->rule != platform::PathResolutionRule::pathMap);
+      continue;
+    }
+    ASSERT_TRUE(resolved);
+    EXPECT_EQ(resolved->rule, platform::PathResolutionRule::pathMap);
+    EXPECT_EQ(resolved->path, c.local->string());
+  }
+  // A folder with a map of one of its files below it, in another case, resolves its files one by one.
+  ASSERT_TRUE(service_->setPathMap({{"C:/photos/2019/best.jpg", file.string()}}));
+  EXPECT_TRUE(service_->hasMapBelow({"C:/Photos/", "2019", std::nullopt, std::nullopt}));
+  EXPECT_FALSE(service_->hasMapBelow({"/Users/anna/Photos/", "2019", std::nullopt, std::nullopt}));
+  ASSERT_TRUE(service_->setPathMap({{"/Users/anna/photos/2019/best.jpg", file.string()}}));
+  EXPECT_FALSE(service_->hasMapBelow({"/Users/anna/Photos/", "2019", std::nullopt, std::nullopt}));
+}
+
 // A catalog made on a Mac or on Windows, whose disks compare names without letter case, may spell a
 // folder or file in another case than the disk does ("holiday" for "Holiday", ".jpg" for ".JPG"):
 // on this machine's disks, which compare case, each rule still finds the one entry of that name.
