@@ -21,6 +21,7 @@
 #include "platform/volumes/volume_service.h"
 #include "support/cli_run.h"
 #include "support/image_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -266,6 +267,47 @@ TEST(OtherMachineCatalog, InfoNamesTheOfflineRootsAndTheMapForEach) {
       << json.output;
   EXPECT_EQ(summary["reachableVideos"]["reachable"], 0) << json.output;
   EXPECT_EQ(summary["reachableVideos"]["offlineRoots"][0]["folder"], "//nas/photos/") << json.output;
+}
+
+// A Capture One catalog made on Windows records its referenced folders with a drive or share alone:
+// info names each root the map would find, and a map's drive letter in the other case is told.
+TEST(OtherMachineCatalog, ACaptureOneCatalogOfWindowsRootsNamesThemAsLightroomsAre) {
+  tests::TemporaryFolder folder;
+  testing::CaptureOneFixture f(folder.path(), "Win", 1600);
+  struct Folder {
+    std::string winRoot, relative, file;
+  } folders[] = {
+      {"C:", "Users\\anna\\Pictures", "Harbour.jpg"},
+      {"\\\\nas\\photos\\", "Family", "Party.jpg"},
+  };
+  for (const auto& [winRoot, relative, file] : folders) {
+    const auto location = f.addLocation(std::nullopt, relative, false, std::string("D"));
+    f.db().execute("UPDATE ZPATHLOCATION SET ZWINROOT = ? WHERE Z_PK = ?", {winRoot, location});
+    testing::C1Image image;
+    image.fileName = file;
+    image.location = location;
+    f.addVariant(f.addImage(image), testing::C1Variant{"V-" + file});
+  }
+  f.close();
+  const std::string catalog = f.documentPath().string();
+  const auto info = tests::runCli({folder.path(), tests::stateBelow(folder.path())}, {"info", catalog});
+  EXPECT_EQ(info.status, 0) << info.err;
+  for (const std::string line : {
+           "reachable masters: 0 of 2\n",
+           "1 of 2 photos are offline under C:/Users/anna/Pictures/ \u2014 add --path-map "
+           "\"C:/Users/anna/Pictures/=/mnt/pictures/\"\n",
+           "1 of 2 photos are offline under //nas/photos/Family/ \u2014 add --path-map "
+           "\"//nas/photos/Family/=/mnt/family/\"\n",
+       }) {
+    EXPECT_NE(info.out.find(line), std::string::npos) << line << "\nin\n" << info.out;
+  }
+  const auto pictures = folder.path() / "Pictures";
+  testing::writeBytes(pictures / "Harbour.jpg", testing::datedJpeg(std::nullopt, std::nullopt));
+  const auto checked =
+      tests::runCli({folder.path(), tests::stateBelow(folder.path())},
+                    {"check", catalog, "--to", "folders", "--path-map", "c:/Users/anna/Pictures=" + pictures.string()});
+  EXPECT_NE(checked.err.find("reachable masters: 1 of 2\n"), std::string::npos) << checked.err;
+  EXPECT_NE(checked.err.find("the catalog writes the drive c: as \"C:\""), std::string::npos) << checked.err;
 }
 
 }  // namespace

@@ -609,24 +609,45 @@ void CaptureOneCatalogMetadataValuesHelper::load(Database& db) {
                   [&](const Row& row) { rows.push_back(ZPATHLOCATION::decode(row)); });
     pathLocations_.clear();
     core::FilePathTrie trie(true);
+    std::vector<std::string> windowsFolders;
     for (const auto& row : rows) {
       if (!row.Z_PK) continue;
       // A managed folder lies inside the document whatever root the recording machine gave it.
       pathLocations_[*row.Z_PK] = row;
-      if (row.ZMACROOT && row.ZISRELATIVE && !*row.ZISRELATIVE) trie.insert(*fullMacPath(row));
+      if (!row.ZISRELATIVE || *row.ZISRELATIVE) continue;
+      if (row.ZMACROOT) {
+        trie.insert(*fullMacPath(row));
+      } else if (auto folder = fullWindowsPath(row)) {
+        windowsFolders.push_back(std::move(*folder));
+      }
     }
     std::vector<ZPATHLOCATION> videos;
     db.forEachRow(sqlText(CaptureOneSQLQuery::VideoLocationQuery), {},
                   [&](const Row& row) { videos.push_back(ZPATHLOCATION::decode(row)); });
     videoPathLocations_ = std::move(videos);
     rootFolders_ = trie.collectPaths();
+    // The trie holds this machine's form of paths only: of the folders a Windows machine recorded,
+    // the highest are the roots (a drive, a share or a folder of them), so the maps are checked
+    // against them before the masters are read.
+    std::sort(windowsFolders.begin(), windowsFolders.end());
+    windowsFolders.erase(std::unique(windowsFolders.begin(), windowsFolders.end()), windowsFolders.end());
+    const auto firstWindowsRoot = rootFolders_.size();
+    for (const auto& folder : windowsFolders) {
+      const bool below =
+          std::any_of(rootFolders_.begin() + static_cast<std::ptrdiff_t>(firstWindowsRoot), rootFolders_.end(),
+                      [&](const std::string& root) {
+                        return folder.size() > root.size() && folder.rfind(root, 0) == 0 && folder[root.size()] == '/';
+                      });
+      if (!below) rootFolders_.push_back(folder);
+    }
     videoRootFolders_.clear();
     for (const auto& root : rootFolders_) {
       for (const auto& location : videoPathLocations_) {
-        if (!location.ZISRELATIVE || *location.ZISRELATIVE || !location.ZMACROOT) continue;
-        const auto full = *fullMacPath(location);
+        if (!location.ZISRELATIVE || *location.ZISRELATIVE) continue;
+        const auto full = location.ZMACROOT ? fullMacPath(location) : fullWindowsPath(location);
+        if (!full) continue;
         // A root holds a folder when the folder is the root or lies below it.
-        if (full == root || full.rfind(root.back() == '/' ? root : root + "/", 0) == 0) {
+        if (*full == root || full->rfind(root.back() == '/' ? root : root + "/", 0) == 0) {
           videoRootFolders_.push_back(root);
           break;
         }

@@ -161,6 +161,9 @@ TEST_F(CaptureOneReaderTest, LocationsWithoutAMacRootAreReadOrNamed) {
       {"gone.jpg", "/Volumes/Disk", std::nullopt, "Photos", false, false, std::nullopt},
   };
   CaptureOneFixture f(folder_.path(), "Win", 1600);
+  // A folder below a root, with no image of its own.
+  const auto below = f.addLocation(std::nullopt, "Users\\anna\\Pictures\\2024\\Best", false, std::string("D"));
+  f.db().execute("UPDATE ZPATHLOCATION SET ZWINROOT = 'C:' WHERE Z_PK = ?", {below});
   std::vector<std::string> keys;
   for (const auto& c : cases) {
     const auto location = f.addLocation(c.macRoot, c.relativePath, c.isRelative,
@@ -180,6 +183,10 @@ TEST_F(CaptureOneReaderTest, LocationsWithoutAMacRootAreReadOrNamed) {
   f.close();
   auto reader = open(f.documentPath());
   ASSERT_TRUE(reader);
+  // Before the masters are read, the roots are the highest folders recorded, Windows ones too.
+  std::vector<std::string> roots;
+  for (const auto& root : reader->masterRootFolders()) roots.push_back(root.path);
+  EXPECT_EQ(roots, (std::vector<std::string>{"//nas/photos/Reise", "C:/Users/anna/Pictures/2024", "D:/Photos/2023"}));
   EXPECT_EQ(reader->masterIds().size(), cases.size());
   EXPECT_EQ(reader->masters(nullptr).size(), 5u);
   const auto issues = reader->readingIssues();
