@@ -207,6 +207,15 @@ std::string DestinationOption::valueName() const {
   return joined;
 }
 
+std::string DestinationOption::inactiveFlag() const {
+  if (dependsOn.empty()) return "";
+  const auto* master = DestinationTable::option(dependsOn);
+  if (!master) return dependsOn;
+  if (master->kind != OptionKind::toggle) return master->flag + " " + inactiveWhen;
+  if (inactiveWhen == "yes") return master->flag;
+  return !master->negation.empty() ? master->negation : master->flag + " off";
+}
+
 bool DestinationOption::accepts(const std::string& value) const {
   if (kind == OptionKind::toggle) return value == "yes" || value == "no";
   if (kind == OptionKind::text) return true;
@@ -333,13 +342,8 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
     const auto& option = *setting.option;
     if (option.dependsOn.empty()) continue;
     const auto* master = DestinationTable::option(option.dependsOn);
-    if (master && destination.offers(master->id) && master->read(options) == option.inactiveWhen) {
-      const std::string masterFlag =
-          master->kind == OptionKind::toggle && option.inactiveWhen == "no" && !master->negation.empty()
-              ? master->negation
-              : master->flag + " " + option.inactiveWhen;
-      throw std::invalid_argument(option.flag + " has no effect with " + masterFlag);
-    }
+    if (master && destination.offers(master->id) && master->read(options) == option.inactiveWhen)
+      throw std::invalid_argument(option.flag + " has no effect with " + option.inactiveFlag());
   }
   if (options.mergeIntoExportFolder && options.forceIntoExportFolder) {
     throw std::invalid_argument(

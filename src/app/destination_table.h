@@ -47,6 +47,9 @@ struct DestinationOption {
   std::function<void(ConversionOptions&, const std::string&)> write;
 
   std::string valueName() const;
+  /// How the user gives what leaves this option without effect ("--copy", "--no-develop",
+  /// "--previews never"); empty when it depends on nothing.
+  std::string inactiveFlag() const;
   bool accepts(const std::string& value) const;
   /// The value an older spelling stands for; the value itself otherwise.
   std::string canonical(const std::string& value) const;

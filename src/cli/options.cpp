@@ -82,12 +82,7 @@ std::vector<FlagHelp> destinationFlags(const app::DestinationTable& table) {
     }
     if (accepting == table.destinations().size() && accepting > 1) where = "every destination";
     std::string help = option.help + "; for " + (where.empty() ? std::string("no destination of this build") : where);
-    if (!option.dependsOn.empty()) {
-      const auto* master = app::DestinationTable::option(option.dependsOn);
-      help += master && option.inactiveWhen == "no" && !master->negation.empty()
-                  ? "; no effect with " + master->negation
-                  : "; no effect with " + (master ? master->flag : option.dependsOn) + " " + option.inactiveWhen;
-    }
+    if (!option.dependsOn.empty()) help += "; no effect with " + option.inactiveFlag();
     const std::string valueName = option.kind == app::OptionKind::toggle ? "" : option.valueName();
     flags.push_back({option.flag, valueName, help, option.values});
     if (!option.negation.empty()) flags.push_back({option.negation, "", "the opposite of " + option.flag, {}});

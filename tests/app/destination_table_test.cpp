@@ -255,6 +255,29 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
   }
 }
 
+// A refusal names what leaves the option without effect as the user would type it: a toggle by its
+// flag or its negation, a choice with its value.
+TEST(DestinationTable, ARefusedDependentOptionNamesTheFlagAsTyped) {
+  struct Case {
+    const char* destination;
+    std::vector<OptionSetting> settings;
+    std::string message;
+  } cases[] = {
+      {"luminar4", {setting("--reference-folders")}, "--reference-folders has no effect with --copy"},
+      {"lightroom", {setting("--reference"), setting("--layout", "flat")}, "--layout has no effect with --reference"},
+      {"lightroom", {setting("--preview-suffix", "-p")}, "--preview-suffix has no effect with --previews never"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    try {
+      applySettings(*table().find(c.destination), c.settings, kit::CatalogType::lightroom());
+      ADD_FAILURE() << "accepted";
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
+}
+
 TEST(DestinationTable, TheDefaultDestinationFallsBackToTheFirstBuiltOne) {
   EXPECT_EQ(table().defaultDestination(kit::CatalogType::lightroom())->name, "lightroom");
   // Aperture is read, never written.

@@ -101,6 +101,19 @@ TEST(CliHelp, HelpManPageAndCompletionNameEveryOptionOfTheTable) {
       EXPECT_NE(words.find(" " + expected + ","), std::string::npos) << words;
     }
   }
+  // A flag that takes no value is named without one where an option depends on it.
+  std::string words;
+  std::istringstream split(help);
+  for (std::string word; split >> word;) words += " " + word;
+  for (const auto& option : tremoline::app::DestinationTable::options()) {
+    if (option.kind != tremoline::app::OptionKind::toggle) continue;
+    for (const auto& flag : {option.flag, option.negation}) {
+      if (flag.empty()) continue;
+      for (const char* value : {" yes", " no"})
+        EXPECT_EQ(words.find("no effect with " + flag + value), std::string::npos) << flag << value;
+    }
+  }
+  EXPECT_NE(words.find("no effect with --copy"), std::string::npos) << words;
   // The files the build wrote are the program's own output.
   const fs::path built = fs::path(TREMOLINE_CLI_BINARY).parent_path();
   if (fs::exists(built / "tremoline.1")) {
