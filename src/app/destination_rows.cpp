@@ -19,6 +19,16 @@
 namespace tremoline::app {
 namespace {
 
+// A folder tree holds only the files it copies, and Luminar catalogs only the videos copied into its
+// folder: with --reference no video is placed in a tree of its own.
+void refuseVideoTreeWithoutCopies(const ConversionOptions& o, const std::vector<OptionSetting>& settings) {
+  if (o.copyReferencedMasterFiles) return;
+  for (const auto& s : settings) {
+    if (s.option && s.option->id == "separate-videos" && s.value == "yes")
+      throw std::invalid_argument("--separate-videos has no effect with --reference");
+  }
+}
+
 Destination foldersRow() {
   Destination row;
   row.name = "folders";
@@ -35,6 +45,7 @@ Destination foldersRow() {
   };
   row.exportFolderOptionIds = {"merge", "force"};
   row.makeOptions = [] { return ConversionOptions(kit::CatalogType::fileSystem()); };
+  row.settle = refuseVideoTreeWithoutCopies;
   row.creatorOptions = [](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
     auto options = std::make_unique<kit::FoldersCatalogCreatorOptions>(o.fileConvertedName, o.catalogFolderPath,
                                                                        o.targetFolderStructure);
@@ -234,6 +245,7 @@ Destination luminarRow(std::string name, kit::LuminarAppVersion version, std::st
            " catalog: its edits are carried as they are";
   };
   row.makeOptions = [version] { return ConversionOptions(kit::catalogType(version)); };
+  row.settle = refuseVideoTreeWithoutCopies;
   row.creatorOptions = [version](const ConversionOptions& o) -> std::unique_ptr<kit::CatalogCreatorOptions> {
     auto options = std::make_unique<kit::LuminarCatalogCreatorOptions>(o.fileConvertedName, o.catalogFolderPath);
     if (!o.mastersFolderPath.empty()) options->_masterFolder = o.mastersFolderPath;

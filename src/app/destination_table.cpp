@@ -78,9 +78,12 @@ std::vector<DestinationOption> makeOptions() {
                              &ConversionOptions::ignoreVideos);
   ignoreVideos.aliases = {"--no-videos"};
   list.push_back(ignoreVideos);
-  list.push_back(toggle("separate-videos", "--separate-videos", "--no-separate-videos",
-                        "keep copied videos in a folder tree of their own",
-                        &ConversionOptions::separateImageAndVideoMasterHierarchies));
+  auto separateVideos = toggle("separate-videos", "--separate-videos", "--no-separate-videos",
+                               "keep copied videos in a folder tree of their own",
+                               &ConversionOptions::separateImageAndVideoMasterHierarchies);
+  separateVideos.dependsOn = "ignore-videos";
+  separateVideos.inactiveWhen = "yes";
+  list.push_back(separateVideos);
   auto copy = toggle("copy", "--copy", "--reference",
                      "copy the masters into the destination (--reference keeps them where they are)",
                      &ConversionOptions::copyReferencedMasterFiles);
@@ -168,9 +171,13 @@ std::vector<DestinationOption> makeOptions() {
   list.push_back(toggle("iptc-status-names", "--iptc-status-names", "",
                         "name the versions after their IPTC status title",
                         &ConversionOptions::useIPTCStatusForVersionName));
-  list.push_back(toggle("models", "--models", "--no-models",
-                        "pass the converted develop settings through the conversion models",
-                        &ConversionOptions::adjustDevelopSettingsUsingML));
+  // The models adjust develop settings alone.
+  auto models =
+      toggle("models", "--models", "--no-models", "pass the converted develop settings through the conversion models",
+             &ConversionOptions::adjustDevelopSettingsUsingML);
+  models.dependsOn = "develop";
+  models.inactiveWhen = "no";
+  list.push_back(models);
   // Both folders serve the presets alone: without them nothing is read or written there.
   auto styles = text("styles-folder", "--styles-folder", "folder that receives the styles made from presets",
                      &ConversionOptions::stylesFolderPath);
@@ -341,6 +348,8 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
   for (const auto& setting : settings) {
     const auto& option = *setting.option;
     if (option.dependsOn.empty()) continue;
+    // A toggle turned off asks for nothing: a script's "--no-models" stays harmless.
+    if (option.kind == OptionKind::toggle && setting.value == "no") continue;
     const auto* master = DestinationTable::option(option.dependsOn);
     if (master && destination.offers(master->id) && master->read(options) == option.inactiveWhen)
       throw std::invalid_argument(option.flag + " has no effect with " + option.inactiveFlag());
