@@ -46,6 +46,38 @@ std::shared_ptr<LightroomCatalogHelper> lightroomReader(const std::string& path)
                                                 CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
 }
 
+// The images a Luminar catalog written below `out` holds by file name, with their migration records and
+// the state files of their history.
+std::vector<std::string> luminarImagesAndStates(const fs::path& out) {
+  std::vector<std::string> found;
+  for (const auto& entry : fs::recursive_directory_iterator(out)) {
+    const auto extension = entry.path().extension();
+    if (extension == ".luminar" || extension == ".luminarai" || extension == ".luminarneo") {
+      core::db::Database db(entry.path().string());
+      for (const auto& row : db.fetchAll("SELECT path_wide_ch FROM images ORDER BY path_wide_ch"))
+        found.push_back(row.require<std::string>("path_wide_ch"));
+      // A row naming an image the catalog does not have.
+      for (const auto* orphans :
+           {"SELECT count(*) FROM filters_images WHERE _val_id_int_64 NOT IN (SELECT _id_int_64 FROM images)",
+            "SELECT count(*) FROM paths_images WHERE _val_id_int_64 NOT IN (SELECT _id_int_64 FROM images)",
+            "SELECT count(*) FROM image_user_attributes WHERE _out_id_int_64 NOT IN (SELECT _id_int_64 FROM images)",
+            "SELECT count(*) FROM image_exiv_attributes WHERE _out_id_int_64 NOT IN (SELECT _id_int_64 FROM images)",
+            "SELECT count(*) FROM image_history_state_proxy WHERE _image_id_int_64 NOT IN (SELECT _id_int_64 FROM "
+            "images)",
+            "SELECT count(*) FROM img_history_states WHERE _id_int_64 NOT IN (SELECT _state_id_int_64 FROM "
+            "image_history_state_proxy)"})
+        if (db.fetchValue<std::int64_t>(orphans).value_or(0) > 0) found.push_back(std::string("orphan: ") + orphans);
+    } else if (entry.path().filename() == "migration_db.db") {
+      core::db::Database db(entry.path().string());
+      for (const auto& row : db.fetchAll("SELECT src_filename_wide_ch FROM migrated_images"))
+        found.push_back("migrated " + row.require<std::string>("src_filename_wide_ch"));
+    } else if (extension == ".state") {
+      found.push_back("state");
+    }
+  }
+  return found;
+}
+
 // Copies whose target's name is one of `names` fail as a vanished source's read would.
 struct FailingCopies {
   explicit FailingCopies(std::set<std::string> names) {
@@ -59,8 +91,8 @@ struct FailingCopies {
 };
 
 // The photo and the video have losses in every writer when they arrive (Lightroom's video none):
-// when their copies fail they have none, and every other item keeps its lines. Luminar's and Photos'
-// rows of a photo stay when its copy fails, and so do Photos' of a video: their lines stay with them.
+// when their copies fail they have none, and every other item keeps its lines. Photos' rows of a photo
+// and of a video stay when its copy fails: their lines stay with them.
 TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
   tests::TemporaryFolder folder;
   const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
@@ -74,9 +106,9 @@ TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
        std::vector<Run>{{"Lightroom", false, false, false},
                         {"Capture One", true, false, false},
                         {"Folder tree", true, false, false},
-                        {"Luminar 4", true, true, false},
-                        {"LuminarAI", true, true, false},
-                        {"Luminar Neo", true, true, false},
+                        {"Luminar 4", true, false, false},
+                        {"LuminarAI", true, false, false},
+                        {"Luminar Neo", true, false, false},
                         {"Photos", true, true, true}}) {
     SCOPED_TRACE(destination);
     const auto whole = testing::copyingConversion(destination, source, folder.path() / (destination + " whole"));
@@ -96,6 +128,21 @@ TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
         << log;
     EXPECT_EQ(testing::lossLinesNaming(*failing, kClip), clipRowStays ? testing::lossLinesNaming(*whole, kClip) : none)
         << log;
+    if (destination.rfind("Luminar", 0) == 0) {
+      // Nothing of the photo stays in the catalog: no image row, no row naming it, no migration record,
+      // no state file of its edits (Luminar Neo writes none).
+      const auto wholeCatalog = luminarImagesAndStates(folder.path() / (destination + " whole"));
+      const auto tokyo = std::count(wholeCatalog.begin(), wholeCatalog.end(), kTokyo);
+      ASSERT_GT(tokyo, 0);
+      const auto states = std::count(wholeCatalog.begin(), wholeCatalog.end(), "state");
+      EXPECT_EQ(states > 0, destination != "Luminar Neo");
+      const auto written = luminarImagesAndStates(folder.path() / (destination + " failing"));
+      EXPECT_EQ(std::count(written.begin(), written.end(), kTokyo), 0);
+      EXPECT_EQ(std::count(written.begin(), written.end(), "migrated " + kTokyo), 0);
+      for (const auto& entry : written) EXPECT_EQ(entry.rfind("orphan", 0), std::string::npos) << entry;
+      EXPECT_LT(std::count(written.begin(), written.end(), "state"), std::max<std::ptrdiff_t>(states, 1));
+      EXPECT_LE(written.size(), wholeCatalog.size() - static_cast<std::size_t>(2 * tokyo));
+    }
     // Named as not arrived, by the path of its copy.
     EXPECT_NE(log.find(kTokyo), std::string::npos) << log;
     EXPECT_NE(log.find(kClip), std::string::npos) << log;
@@ -237,7 +284,6 @@ TEST(FailedCopyReport, VideosLeftOutByChoiceLoseNothingAndAreCounted) {
 
 // A folder tree's photo whose sidecar holds a rating beyond five stars converts with its rating named;
 // one whose copy fails is named as not arrived, never also as a converted photo without its rating.
-// Luminar keeps the rows of a photo whose copy fails, and its line with them.
 TEST(FailedCopyReport, AValueTheReaderCouldNotCarryIsNamedOnlyOfPhotosThatArrive) {
   tests::TemporaryFolder folder;
   const fs::path tree = folder.path() / "Trip";
@@ -267,10 +313,8 @@ TEST(FailedCopyReport, AValueTheReaderCouldNotCarryIsNamedOnlyOfPhotosThatArrive
     std::sort(named.begin(), named.end());
     return named;
   };
-  const std::vector<std::pair<std::string, bool>> runs = {
-      {"Lightroom", false}, {"Capture One", false}, {"Luminar 4", true}, {"Folder tree", false}};
   for (const auto& [kind, source] : {std::pair{"folder tree", tree}, std::pair{"takeout", takeout}})
-    for (const auto& [destination, photoRowStays] : runs) {
+    for (const std::string destination : {"Lightroom", "Capture One", "Luminar 4", "Folder tree"}) {
       SCOPED_TRACE(std::string(kind) + " into " + destination);
       const auto reader = [path = source.string()] { return CatalogHelperFactory::getCatalogHelper(path, {}); };
       const auto out = folder.path() / (std::string(kind) + " " + destination);
@@ -284,8 +328,7 @@ TEST(FailedCopyReport, AValueTheReaderCouldNotCarryIsNamedOnlyOfPhotosThatArrive
         failing = testing::copyingConversion(destination, reader(), out.string() + " failing");
       }
       ASSERT_TRUE(failing);
-      EXPECT_EQ(valueLost(*failing), photoRowStays ? valueLost(*whole) : std::vector<std::string>{"IMG_0002.jpg"})
-          << failing->csvData().value_or("");
+      EXPECT_EQ(valueLost(*failing), std::vector<std::string>{"IMG_0002.jpg"}) << failing->csvData().value_or("");
     }
 }
 

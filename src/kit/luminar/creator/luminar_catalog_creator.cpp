@@ -306,6 +306,13 @@ void LuminarCatalogCreator::close() {
   _migrationDatabaseQueueWrite.reset();
 }
 
+void LuminarCatalogCreator::forgetMigratedImage(const std::string& imageGuid) {
+  if (!_migrationDatabaseQueueWrite) return;
+  _migrationDatabaseQueueWrite->write([&](core::db::Database& db) {
+    db.execute("DELETE FROM migrated_images WHERE id_image_wide_ch = ?", {imageGuid});
+  });
+}
+
 CreatorDatabases LuminarCatalogCreator::openDatabases() {
   if (!_databaseURL || !_migrationDatabaseURL) return {};
   if (_databaseQueueWrite && _migrationDatabaseQueueWrite) return {_databaseQueueWrite, _migrationDatabaseQueueWrite};

@@ -157,6 +157,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   /// The (master, version) uuids of the images of the part being planned.
   std::vector<std::pair<std::string, std::string>> _partImages;
   void notePlanned(const MasterDefinition& master, const VersionDefinition& version);
+  /// Removes the migration record of an image taken back after the records were written.
+  void forgetMigratedImage(const std::string& imageGuid);
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

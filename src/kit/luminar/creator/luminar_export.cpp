@@ -455,6 +455,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       coordinator.addTask(creation, CoordinatorTaskType::coreTask);
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
+      // The rows are written before the copy is made: a copy that does not arrive takes them back.
+      if (!isSyntheticVersion)
+        coordinator.addTask(std::make_shared<LuminarUnarrivedCopyRemovalTask>(
+                                master->uuid(), version->uuid(), destination,
+                                [this](const std::string& imageGuid) { forgetMigratedImage(imageGuid); }),
+                            CoordinatorTaskType::postFileTask);
       if (writesHistory)
         coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version, preparation),
                             CoordinatorTaskType::coreTask);

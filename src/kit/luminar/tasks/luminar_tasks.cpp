@@ -188,6 +188,51 @@ std::unique_ptr<TaskResult> LuminarRefFolderSystemCreationTask::run(core::db::Da
   return boxed(BasicTaskResult::successResult());
 }
 
+// ---- copies that did not arrive ----
+
+std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Database& db,
+                                                                 CoordinatorTaskContext& context,
+                                                                 ConversionCoordinator& coordinator) {
+  if (coordinator.wasWrittenByRun(copyPath_)) return boxed(BasicTaskResult::successResult());
+  auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
+  if (!luminar || !luminar->entityGenerator)
+    return boxed(BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
+  auto image = luminar->writtenVersions ? luminar->writtenVersions->imageOf(versionUuid_, masterUuid_) : std::nullopt;
+  if (!image) image = luminar->entityGenerator->existingId(masterUuid_ + "|" + versionUuid_, "images");
+  // Its task failed: nothing was written for it.
+  if (!image) return boxed(BasicTaskResult::successResult());
+  const auto guid = db.fetchValue<std::string>("SELECT guid_wide_ch FROM images WHERE _id_int_64 = ?", {*image});
+  if (!guid) return boxed(BasicTaskResult::successResult());
+  std::vector<std::string> states;
+  for (const auto& row : db.fetchAll("SELECT s.guid_wide_ch FROM img_history_states s JOIN image_history_state_proxy p "
+                                     "ON p._state_id_int_64 = s._id_int_64 WHERE p._image_id_int_64 = ?",
+                                     {*image}))
+    states.push_back(row.require<std::string>("guid_wide_ch"));
+  // A failing delete throws: the task's savepoint takes its rows back and the run names the failure.
+  db.execute(
+      "DELETE FROM img_history_states WHERE _id_int_64 IN (SELECT _state_id_int_64 FROM image_history_state_proxy "
+      "WHERE _image_id_int_64 = ?)",
+      {*image});
+  db.execute("DELETE FROM image_history_state_proxy WHERE _image_id_int_64 = ?", {*image});
+  db.execute("DELETE FROM filters_images WHERE _val_id_int_64 = ?", {*image});
+  db.execute("DELETE FROM paths_images WHERE _val_id_int_64 = ?", {*image});
+  db.execute("DELETE FROM image_user_attributes WHERE _out_id_int_64 = ?", {*image});
+  db.execute("DELETE FROM image_exiv_attributes WHERE _out_id_int_64 = ?", {*image});
+  db.execute("DELETE FROM images WHERE _id_int_64 = ?", {*image});
+  // Its counts wait for the copy and are taken back with the others that never arrived.
+  coordinator.noteDroppedMaster(masterUuid_);
+  // The state files are ours: their names are the guids this run gave them, one component each.
+  const fs::path history = fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME;
+  for (const auto& state : states) {
+    const fs::path name(state + ".state");
+    if (state.empty() || name.has_parent_path() || name.filename() != name) continue;
+    std::error_code ignored;
+    fs::remove(history / name, ignored);
+  }
+  if (forgetMigration_) forgetMigration_(*guid);
+  return boxed(BasicTaskResult::successResult());
+}
+
 // ---- migration database ----
 
 std::string LuminarPopulateMigrationDBTask::description() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -89,6 +90,33 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
  private:
   Fields f_;
   std::optional<LuminarVersionMetadata> metadata_;
+};
+
+/// Takes back what was written for one version whose image is a copy, once the copies have run, when
+/// that copy did not arrive: its image and the rows naming it, the state files of its history and
+/// its migration record. Its photo is then not converted, so the report lists no loss of it.
+class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
+ public:
+  /// Forgets the migration record of the image of that guid (that database is not the task's).
+  using MigrationForgetter = std::function<void(const std::string& imageGuid)>;
+  LuminarUnarrivedCopyRemovalTask(std::string masterUuid, std::string versionUuid, std::string copyPath,
+                                  MigrationForgetter forgetMigration)
+      : masterUuid_(std::move(masterUuid)),
+        versionUuid_(std::move(versionUuid)),
+        copyPath_(std::move(copyPath)),
+        forgetMigration_(std::move(forgetMigration)) {}
+  std::string description() const override { return "LuminarUnarrivedCopyRemovalTask"; }
+  std::string debugDescription() const override {
+    return "LuminarUnarrivedCopyRemovalTask for version " + versionUuid_ + " copied to " + copyPath_;
+  }
+  std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
+                                  ConversionCoordinator& coordinator) override;
+
+ private:
+  std::string masterUuid_;
+  std::string versionUuid_;
+  std::string copyPath_;
+  MigrationForgetter forgetMigration_;
 };
 
 /// Links every reference folder of the run to its parent.
