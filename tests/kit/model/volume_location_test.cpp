@@ -14,6 +14,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A path a map resolves to `local`, or that no map resolves when there is none.
+void expectFoundByMap(const std::optional<platform::ResolvedPath>& resolved, const std::optional<fs::path>& local) {
+  if (!local) {
+    EXPECT_TRUE(!resolved || resolved->rule != platform::PathResolutionRule::pathMap);
+    return;
+  }
+  ASSERT_TRUE(resolved);
+  EXPECT_EQ(resolved->rule, platform::PathResolutionRule::pathMap);
+  EXPECT_EQ(resolved->path, local->string());
+}
+
 // A fake system: a mount table whose mount points are folders of the test, and labels by device.
 class FakeVolumes : public ::testing::Test {
  protected:
@@ -242,14 +253,7 @@ TEST_F(FakeVolumes, AMapTypedInAnotherUnicodeFormApplies) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.from + " for " + c.root);
     ASSERT_TRUE(service_->setPathMap({{c.from, c.to.string()}}));
-    const auto resolved = service_->resolve(platform::RecordedPath{c.root, c.below, std::nullopt, std::nullopt});
-    if (!c.local) {
-      EXPECT_TRUE(!resolved || resolved->rule != platform::PathResolutionRule::pathMap);
-      continue;
-    }
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->rule, platform::PathResolutionRule::pathMap);
-    EXPECT_EQ(resolved->path, c.local->string());
+    expectFoundByMap(service_->resolve(platform::RecordedPath{c.root, c.below, std::nullopt, std::nullopt}), c.local);
   }
 }
 
@@ -286,15 +290,7 @@ TEST_F(FakeVolumes, AMapOfAWindowsPathInAnotherLetterCaseApplies) {
     std::vector<std::pair<std::string, std::string>> maps;
     for (const auto& [from, to] : c.maps) maps.emplace_back(from, to.string());
     ASSERT_TRUE(service_->setPathMap(maps));
-    const platform::RecordedPath recorded{c.root, c.below, std::nullopt, std::nullopt};
-    const auto resolved = service_->resolve(recorded);
-    if (!c.local) {
-      EXPECT_TRUE(!resolved || resolved->rule != platform::PathResolutionRule::pathMap);
-      continue;
-    }
-    ASSERT_TRUE(resolved);
-    EXPECT_EQ(resolved->rule, platform::PathResolutionRule::pathMap);
-    EXPECT_EQ(resolved->path, c.local->string());
+    expectFoundByMap(service_->resolve(platform::RecordedPath{c.root, c.below, std::nullopt, std::nullopt}), c.local);
   }
   // A folder with a map of one of its files below it, in another case, resolves its files one by one.
   ASSERT_TRUE(service_->setPathMap({{"C:/photos/2019/best.jpg", file.string()}}));
