@@ -214,13 +214,22 @@ std::string DestinationOption::valueName() const {
   return joined;
 }
 
+namespace {
+
+// An option's value as the user types it: "--reference", "--no-models", "--layout flat".
+std::string typedSetting(const DestinationOption& option, const std::string& value) {
+  if (option.kind != OptionKind::toggle) return option.flag + " " + value;
+  if (value == "yes") return option.flag;
+  return !option.negation.empty() ? option.negation : option.flag + " off";
+}
+
+}  // namespace
+
 std::string DestinationOption::inactiveFlag() const {
   if (dependsOn.empty()) return "";
   const auto* master = DestinationTable::option(dependsOn);
   if (!master) return dependsOn;
-  if (master->kind != OptionKind::toggle) return master->flag + " " + inactiveWhen;
-  if (inactiveWhen == "yes") return master->flag;
-  return !master->negation.empty() ? master->negation : master->flag + " off";
+  return typedSetting(*master, inactiveWhen);
 }
 
 bool DestinationOption::accepts(const std::string& value) const {
@@ -306,17 +315,6 @@ std::string DestinationTable::names() const {
   return joined;
 }
 
-namespace {
-
-// The setting as the user wrote it: "--reference", "--layout flat".
-std::string givenText(const OptionSetting& setting) {
-  const auto& option = *setting.option;
-  if (option.kind != OptionKind::toggle) return option.flag + " " + setting.value;
-  return setting.value == "no" && !option.negation.empty() ? option.negation : option.flag;
-}
-
-}  // namespace
-
 ConversionOptions applySettings(const Destination& destination, const std::vector<OptionSetting>& settings,
                                 const std::optional<kit::CatalogType>& source) {
   ConversionOptions options = destination.makeOptions();
@@ -339,7 +337,8 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
     for (std::size_t earlier = 0; earlier < index; ++earlier) {
       const auto& before = settings[earlier];
       if (before.option->read(options) == before.option->canonical(before.value)) continue;
-      throw std::invalid_argument(givenText(before) + " and " + givenText(setting) +
+      throw std::invalid_argument(typedSetting(*before.option, before.option->canonical(before.value)) + " and " +
+                                  typedSetting(*setting.option, setting.option->canonical(setting.value)) +
                                   " contradict each other; give one of them");
     }
   }
