@@ -447,18 +447,63 @@ std::optional<double> regionNumber(const std::optional<std::string>& text) {
   return value;
 }
 
+// A photo shows a few dozen faces at most; a list beyond this is not read further.
+constexpr std::size_t kMaxRegions = 1000;
+
+// A region's rectangle from the top left of the image, kept when it lies inside the image, turned
+// to the bottom-left origin.
+void addRegion(std::vector<XMPFaceRegion>& regions, std::string name, double left, double top, double width,
+               double height) {
+  if (!(width > 0) || !(height > 0)) return;
+  constexpr double slack = 1e-6;
+  if (left < -slack || top < -slack || left + width > 1 + slack || top + height > 1 + slack) return;
+  regions.push_back({std::move(name), std::max(left, 0.0), std::max(1 - (top + height), 0.0), width, height});
+}
+
+// Windows Photo Gallery's people tags: MP:RegionInfo, its MPRI:Regions list, each with a rectangle
+// "x, y, w, h" normalised from the top left and the person's display name.
+std::vector<XMPFaceRegion> microsoftFaceRegions(const pugi::xml_node& description) {
+  std::vector<XMPFaceRegion> regions;
+  pugi::xml_node info;
+  for (auto child : description.children()) {
+    if (child.type() == pugi::node_element && localName(child.name()) == "RegionInfo") info = child;
+  }
+  if (!info) return regions;
+  pugi::xml_node list = structChild(info, "Regions");
+  pugi::xml_node bag = list.child("rdf:Bag");
+  if (!bag) bag = list.child("rdf:Seq");
+  for (auto item : bag.children("rdf:li")) {
+    if (regions.size() >= kMaxRegions) break;
+    auto name = structField(item, "PersonDisplayName");
+    const auto rectangle = structField(item, "Rectangle");
+    if (!name || name->empty() || !rectangle) continue;
+    std::vector<double> numbers;
+    std::string_view rest = *rectangle;
+    while (numbers.size() < 5) {
+      const auto comma = rest.find(',');
+      const auto number = regionNumber(std::string(md::trim(rest.substr(0, comma))));
+      if (!number) break;
+      numbers.push_back(*number);
+      if (comma == std::string_view::npos) break;
+      rest.remove_prefix(comma + 1);
+    }
+    if (numbers.size() != 4) continue;
+    addRegion(regions, std::move(*name), numbers[0], numbers[1], numbers[2], numbers[3]);
+  }
+  return regions;
+}
+
 }  // namespace
 
 std::vector<XMPFaceRegion> XMPFile::faceRegions() const {
-  // A photo shows a few dozen faces at most; a list beyond this is not read further.
-  constexpr std::size_t kMaxRegions = 1000;
   std::vector<XMPFaceRegion> regions;
   pugi::xml_node description = impl_->description();
   pugi::xml_node info;
   for (auto child : description.children()) {
     if (child.type() == pugi::node_element && localName(child.name()) == "Regions") info = child;
   }
-  if (!info) return regions;
+  // Tools that write both kinds keep the same faces in each: MWG's stand, Windows' fill in.
+  if (!info) return microsoftFaceRegions(description);
   pugi::xml_node list = structChild(info, "RegionList");
   pugi::xml_node bag = list.child("rdf:Bag");
   if (!bag) bag = list.child("rdf:Seq");
@@ -474,13 +519,11 @@ std::vector<XMPFaceRegion> XMPFile::faceRegions() const {
     if (unit && *unit != "normalized") continue;
     const auto x = regionNumber(structField(area, "x")), y = regionNumber(structField(area, "y"));
     const auto w = regionNumber(structField(area, "w")), h = regionNumber(structField(area, "h"));
-    if (!x || !y || !w || !h || !(*w > 0) || !(*h > 0)) continue;
+    if (!x || !y || !w || !h) continue;
     // MWG gives the centre, measured from the top left.
-    const double left = *x - *w / 2, top = *y - *h / 2;
-    constexpr double slack = 1e-6;
-    if (left < -slack || top < -slack || left + *w > 1 + slack || top + *h > 1 + slack) continue;
-    regions.push_back({std::move(*name), std::max(left, 0.0), std::max(1 - (top + *h), 0.0), *w, *h});
+    addRegion(regions, std::move(*name), *x - *w / 2, *y - *h / 2, *w, *h);
   }
+  if (regions.empty()) return microsoftFaceRegions(description);
   return regions;
 }
 

@@ -443,6 +443,41 @@ TEST(OtherToolsMetadata, ARegionsNameWithABarIsOnePersonOfThatName) {
   EXPECT_EQ((*keywords)[0].type, CatalogKeywordType::person);
 }
 
+// Windows Photo Gallery keeps its people tags in Microsoft's regions inside the photo, with no
+// keyword of the name: each region is a person of the photo, placed where Windows drew it.
+TEST(OtherToolsMetadata, AWindowsPeopleTagIsAPersonOfThePhoto) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Pictures";
+  fs::create_directories(photos);
+  const auto photo = photos / "DSC_0412.JPG";
+  testing::writeBytes(photo, testing::datedJpeg("2012:06:30 14:05:09", std::nullopt, 64, 48));
+  exiftool({"-overwrite_original",
+            "-RegionInfoMP={Regions=[{PersonDisplayName=Zoë Müller,Rectangle=0.3|, 0.25|, "
+            "0.2|, 0.3}]}",
+            photo.string()});
+  ASSERT_NE(tests::readText(photo.string()).find("PersonDisplayName"), std::string::npos) << "the fixture tags her";
+
+  const auto reader = loadedTree(photos);
+  auto versions = versionsByFile(*reader);
+  ASSERT_EQ(versions.size(), 1u);
+  const auto& shot = versions["DSC_0412.JPG"];
+  const auto faces = reader->detectedFaces(*reader->master(shot->masterUuid()));
+  ASSERT_EQ(faces.size(), 1u);
+  const auto people = reader->people();
+  ASSERT_EQ(people.size(), 1u);
+  EXPECT_EQ(people[0]->name(), "Zoë Müller");
+  EXPECT_EQ(people[0]->uuid(), faces[0]->faceUuid());
+  const auto r = faces[0]->storedRect();
+  EXPECT_NEAR(r.minX(), 0.3, 1e-6);
+  EXPECT_NEAR(r.minY(), 0.45, 1e-6) << "from the bottom: 1 - (0.25 + 0.3)";
+  EXPECT_NEAR(r.width(), 0.2, 1e-6);
+  EXPECT_NEAR(r.height(), 0.3, 1e-6);
+  const auto keywords = reader->keywords(shot.get());
+  ASSERT_TRUE(keywords);
+  ASSERT_EQ(keywords->size(), 1u);
+  EXPECT_EQ((*keywords)[0].type, CatalogKeywordType::person);
+}
+
 // Camera values exiftool wrote into sidecars fill what a file does not record and leave what it
 // does, as the make and lens are. A white balance, exposure mode or scene type of 0 is a choice.
 // A lens's range is taken whole, from the file where it records one.

@@ -118,6 +118,55 @@ TEST(XMPFileTest, NamedFaceRegionsInEitherForm) {
   EXPECT_TRUE(XMPFile::fromData(sidecar("XMP Core 6.0", "xmp:Rating='1'"))->faceRegions().empty());
 }
 
+// Windows Photo Gallery tags people in Microsoft's own regions: a rectangle "x, y, w, h" from the
+// top left and the person's display name. Where a file holds both kinds, the MWG regions stand.
+TEST(XMPFileTest, WindowsPeopleTagsAreFaceRegions) {
+  const auto packet = [](const std::string& extra) {
+    return "<?xpacket begin='\xef\xbb\xbf' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+           "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n"
+           "<rdf:Description rdf:about='uuid:faf5bdd5-ba3d-11da-ad31-d33d75182f1b'"
+           " xmlns:MP='http://ns.microsoft.com/photo/1.2/'>"
+           "<MP:RegionInfo><rdf:Description xmlns:MPRI='http://ns.microsoft.com/photo/1.2/t/RegionInfo#'>"
+           "<MPRI:Regions><rdf:Bag xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+           "<rdf:li><rdf:Description xmlns:MPReg='http://ns.microsoft.com/photo/1.2/t/Region#'>"
+           "<MPReg:Rectangle>0.3, 0.25, 0.2, 0.3</MPReg:Rectangle>"
+           "<MPReg:PersonDisplayName>Zoë Müller</MPReg:PersonDisplayName></rdf:Description></rdf:li>"
+           "<rdf:li><rdf:Description xmlns:MPReg='http://ns.microsoft.com/photo/1.2/t/Region#'>"
+           "<MPReg:Rectangle>0.6, 0.1, 0.1, 0.1</MPReg:Rectangle></rdf:Description></rdf:li>"
+           "<rdf:li><rdf:Description xmlns:MPReg='http://ns.microsoft.com/photo/1.2/t/Region#'>"
+           "<MPReg:Rectangle>0.95, 0.1, 0.2, 0.1</MPReg:Rectangle>"
+           "<MPReg:PersonDisplayName>Outside</MPReg:PersonDisplayName></rdf:Description></rdf:li>"
+           "<rdf:li><rdf:Description xmlns:MPReg='http://ns.microsoft.com/photo/1.2/t/Region#'>"
+           "<MPReg:Rectangle>0.1, 0.1</MPReg:Rectangle>"
+           "<MPReg:PersonDisplayName>Short</MPReg:PersonDisplayName></rdf:Description></rdf:li>"
+           "</rdf:Bag></MPRI:Regions></rdf:Description></MP:RegionInfo></rdf:Description>" +
+           extra + "</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+  };
+  auto windows = XMPFile::fromData(packet(""));
+  ASSERT_TRUE(windows);
+  const auto regions = windows->faceRegions();
+  ASSERT_EQ(regions.size(), 1u);
+  EXPECT_EQ(regions[0].name, "Zoë Müller");
+  EXPECT_NEAR(regions[0].x, 0.3, 1e-12);
+  EXPECT_NEAR(regions[0].y, 0.45, 1e-12) << "from the bottom: 1 - (0.25 + 0.3)";
+  EXPECT_NEAR(regions[0].width, 0.2, 1e-12);
+  EXPECT_NEAR(regions[0].height, 0.3, 1e-12);
+
+  auto both = XMPFile::fromData(
+      packet("<rdf:Description rdf:about='' xmlns:mwg-rs='http://www.metadataworkinggroup.com/schemas/regions/'"
+             " xmlns:stArea='http://ns.adobe.com/xmp/sType/Area#'><mwg-rs:Regions rdf:parseType='Resource'>"
+             "<mwg-rs:RegionList><rdf:Bag><rdf:li rdf:parseType='Resource'><mwg-rs:Area rdf:parseType='Resource'>"
+             "<stArea:x>0.4</stArea:x><stArea:y>0.4</stArea:y><stArea:w>0.2</stArea:w><stArea:h>0.3</stArea:h>"
+             "<stArea:unit>normalized</stArea:unit></mwg-rs:Area><mwg-rs:Name>Zoë Müller</mwg-rs:Name>"
+             "<mwg-rs:Type>Face</mwg-rs:Type></rdf:li></rdf:Bag></mwg-rs:RegionList></mwg-rs:Regions>"
+             "</rdf:Description>"));
+  ASSERT_TRUE(both);
+  const auto mwg = both->faceRegions();
+  ASSERT_EQ(mwg.size(), 1u);
+  EXPECT_NEAR(mwg[0].x, 0.3, 1e-12);
+  EXPECT_NEAR(mwg[0].y, 0.45, 1e-12);
+}
+
 // exiftool writes one description per schema, with single quotes; other writers bind their own
 // prefixes. Properties are found by their namespace, whatever description and prefix hold them.
 TEST(XMPFileTest, EveryDescriptionIsReadWithNamespacesMatchedByURI) {
