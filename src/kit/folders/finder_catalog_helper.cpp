@@ -427,14 +427,13 @@ void FinderCatalogHelper::scan() {
     if (!toFolder && kind != MediaKind::image && kind != MediaKind::video) continue;
     std::lock_guard lock(lossesMutex_);
     sideCarLosses_.try_emplace(
-        "link:" + link,
-        Loss{Loss::Kind::leftOut,
-             toFolder                   ? CatalogObjectProxy::Case::folder
-             : kind == MediaKind::video ? CatalogObjectProxy::Case::videoMaster
-                                        : CatalogObjectProxy::Case::master,
-             fs::path(link).filename().string(),
-             std::string("A symbolic link, not followed: ") + (toFolder ? "the folder" : "the file") +
-                 " it leads to is not read (" + link + ")"});
+        "link:" + link, Loss{Loss::Kind::leftOut,
+                             toFolder                   ? CatalogObjectProxy::Case::folder
+                             : kind == MediaKind::video ? CatalogObjectProxy::Case::videoMaster
+                                                        : CatalogObjectProxy::Case::master,
+                             fs::path(link).filename().string(),
+                             std::string("A symbolic link, not followed: ") + (toFolder ? "the folder" : "the file") +
+                                 " it leads to is not read (" + link + ")"});
   }
   prefetchRecords(filesByFolder);
   for (const auto& folder : folderOrder) {
@@ -1001,24 +1000,22 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
   std::set<std::string> seen;
   // What the model cannot hold of a sidecar's values is named in the run's report.
   const auto reportLosses = [&](const Found& item, const std::string& uuid) {
+    const auto lose = [&](const std::string& key, std::string text) {
+      std::lock_guard lock(lossesMutex_);
+      sideCarLosses_.try_emplace(key, Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
+                                           master.fileNameOrName(), std::move(text), master.uuid()});
+    };
     if (!item.values.otherLanguageTexts.empty()) {
       std::string texts;
       for (const auto& text : item.values.otherLanguageTexts) texts += (texts.empty() ? "the " : "; the ") + text;
-      std::lock_guard lock(lossesMutex_);
-      sideCarLosses_.try_emplace(
-          item.path + "\nlanguages",
-          Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master.fileNameOrName(),
-               texts + " of the sidecar " + item.path + " (a catalog keeps one language of each text, the default one)",
-               master.uuid()});
+      lose(item.path + "\nlanguages",
+           texts + " of the sidecar " + item.path + " (a catalog keeps one language of each text, the default one)");
     }
     // A label of the user's own set has no colour the model holds.
-    if (item.values.label && !sideCarLabelIsKnown(*item.values.label)) {
-      std::lock_guard lock(lossesMutex_);
-      sideCarLosses_.try_emplace(
-          item.path + "\n" + uuid,
-          Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master.fileNameOrName(),
-               unknownLabelText(*item.values.label, "the sidecar " + item.path, "the version"), master.uuid()});
-    }
+    if (item.values.label && !sideCarLabelIsKnown(*item.values.label))
+      lose(item.path + "\n" + uuid, unknownLabelText(*item.values.label, "the sidecar " + item.path, "the version"));
+    if (!item.values.labelsBeyondOne.empty() && item.values.label)
+      lose(item.path + "\nlabels", labelsBeyondOneText(*item.values.label, item.values.labelsBeyondOne, item.path));
   };
   for (const auto& item : found) {
     auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);

@@ -33,6 +33,7 @@ constexpr std::pair<std::string_view, std::string_view> kKnownPrefixes[] = {
     {"lr", xmp_namespace::lr},
     {"Iptc4xmpCore", xmp_namespace::Iptc4xmpCore},
     {"Iptc4xmpExt", xmp_namespace::Iptc4xmpExt},
+    {"darktable", xmp_namespace::darktable},
 };
 
 bool startsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }

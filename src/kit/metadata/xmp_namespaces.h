@@ -23,5 +23,6 @@ inline constexpr std::string_view onone = "http://ns.on1.com/vcb/1.0/";
 inline constexpr std::string_view lr = "http://ns.adobe.com/lightroom/1.0/";
 inline constexpr std::string_view Iptc4xmpCore = "http://iptc.org/std/Iptc4xmpCore/1.0/xmlns/";
 inline constexpr std::string_view Iptc4xmpExt = "http://iptc.org/std/Iptc4xmpExt/2008-02-29/";
+inline constexpr std::string_view darktable = "http://darktable.sf.net/";
 
 }  // namespace tremoline::kit::xmp_namespace

@@ -139,6 +139,14 @@ std::string unknownLabelText(const std::string& label, const std::string& where,
          " has no colour label";
 }
 
+std::string labelsBeyondOneText(const std::string& held, const std::vector<std::string>& others,
+                                const std::string& sidecar) {
+  std::string list;
+  for (const auto& label : others) list += (list.empty() ? "" : ", ") + label;
+  return "The sidecar " + sidecar + " gives the photo several colour labels: the version has one, " + held +
+         ", without " + list;
+}
+
 namespace {
 
 // Camera and exposure values the file lacks, from what its sidecar recorded.

@@ -61,6 +61,8 @@ struct SideCarValues {
   /// The texts an XMP sidecar holds in languages beside the one read, for the report: "title in
   /// de-DE, ja-JP".
   std::vector<std::string> otherLanguageTexts;
+  /// The colour labels beside `label` of a sidecar that gives several (darktable's), for the report.
+  std::vector<std::string> labelsBeyondOne;
   std::optional<std::chrono::system_clock::time_point> lastEditDate;
   /// The version's edits; absent for a version without settings.
   std::shared_ptr<const ImageAdjustmentStack> adjustments;

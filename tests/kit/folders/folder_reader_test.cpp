@@ -223,6 +223,69 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   }
 }
 
+// darktable writes its colour labels as its own numbers (0 red to 4 purple) in darktable:colorlabels,
+// never in xmp:Label, and a photo may have several: each photo keeps its first colour, and the run
+// names the others, which a catalog's one label cannot hold.
+TEST(FolderReader, DarktableColourLabelsKeepTheirColours) {
+  const struct {
+    const char* file;
+    std::vector<const char*> labels;
+    PhotoColorTag expected;
+    const char* lost;  // null when nothing is lost
+  } cases[] = {
+      {"IMG_4410.JPG", {"0"}, PhotoColorTag::red, nullptr},
+      {"IMG_4411.JPG", {"4"}, PhotoColorTag::purple, nullptr},
+      {"IMG_4412.JPG", {"3", "1", "2"}, PhotoColorTag::blue, "Yellow, Green"},
+      {"IMG_4413.JPG", {}, PhotoColorTag::clear, nullptr},
+  };
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const auto root = folder.path() / "home" / "jonas" / "Bilder" / "2023";
+  for (const auto& c : cases) {
+    std::string seq;
+    for (const auto* label : c.labels) seq += "     <rdf:li>" + std::string(label) + "</rdf:li>\n";
+    testing::writeBytes(root / c.file, testing::datedJpeg("2023:05:01 18:12:40", std::nullopt));
+    testing::writeText(
+        root / (std::string(c.file) + ".xmp"),
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+        "    xmlns:xmpMM=\"http://ns.adobe.com/xap/1.0/mm/\" xmlns:darktable=\"http://darktable.sf.net/\"\n"
+        "   xmp:Rating=\"2\" xmpMM:DerivedFrom=\"" +
+            std::string(c.file) + "\" darktable:xmp_version=\"5\" darktable:history_end=\"0\">\n" +
+            (seq.empty() ? std::string()
+                         : "   <darktable:colorlabels>\n    <rdf:Seq>\n" + seq +
+                               "    </rdf:Seq>\n   </darktable:colorlabels>\n") +
+            "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n");
+  }
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto master = masterNamed(*reader, c.file);
+    ASSERT_TRUE(master);
+    const auto version = reader->masterVersion(*master);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->colorTag(), c.expected);
+    EXPECT_EQ(version->metadata()->starRating(), 2);
+  }
+  const auto losses = reader->readingLosses();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> named;
+    for (const auto& loss : losses)
+      if (loss.objectId == c.file) named.push_back(loss.message);
+    if (!c.lost) {
+      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+    EXPECT_NE(named[0].find(c.lost), std::string::npos) << named[0];
+  }
+}
+
 // XMP types the rating as a real: "2.0", or "4,0" from a writer in a decimal-comma locale, is a whole
 // number of stars, in a sidecar and in the file's own XMP. A fraction is held as the nearest stars on
 // the scale and named, as a rating beyond the scale is.
