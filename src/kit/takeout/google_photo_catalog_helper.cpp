@@ -149,6 +149,12 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
   for (const auto& path : content_.unreadFiles)
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, fs::path(path).filename().string(),
                       "Not a photo or video of a kind the conversion reads: " + path});
+  for (const auto& [path, title] : content_.metadataWithoutPhoto)
+    losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master,
+                      title.empty() ? fs::path(path).filename().string() : title,
+                      "No file of the takeout answers to the metadata file " + path +
+                          " (Google left its photo out of the export, or gave it another name): its time, place, "
+                          "description and people are not converted"});
   // A metadata file that cannot be read loses the photo's dates, places and descriptions.
   for (const auto& failure : content_.failures) {
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::library, getCatalogName(), failure});

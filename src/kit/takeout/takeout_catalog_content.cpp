@@ -25,6 +25,12 @@ std::optional<std::string> extensionOf(const fs::path& path) {
 
 std::string md5Hex(const std::string& text) { return platform::Digest::hexOf(platform::DigestAlgorithm::md5, text); }
 
+std::string lowercased(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
 }  // namespace
 
 // One stat per entry: it tells folders apart and gives a media file its number, size and date.
@@ -52,11 +58,17 @@ bool isWindowsFolderFile(const fs::path& path) {
 TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(root)) {}
 
 void TakeoutCatalogContent::load() {
+  unpairedMetadata_.clear();
+  fileNames_.clear();
   const auto unread =
       GooglePhotoFoldersScanner(root_, [this](const fs::path& folder, const std::vector<fs::path>& content) {
         processTakeoutDirectory(folder, content);
       }).scan();
   for (const auto& [path, why] : unread) unreadFolders[path] = why;
+  // An album folder may hold the metadata file of a photo that lies in another folder.
+  metadataWithoutPhoto.clear();
+  for (const auto& [path, title] : unpairedMetadata_)
+    if (!fileNames_.count(lowercased(title))) metadataWithoutPhoto[path] = title;
 }
 
 void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, const std::vector<fs::path>& content) {
@@ -101,6 +113,16 @@ void TakeoutCatalogContent::processTakeoutDirectory(const fs::path& folder, cons
   for (const auto& [jsonPath, photo] : metadata.metadataByPath)
     jsonNames.push_back(fs::path(jsonPath).filename().string());
   const TakeoutMetadataNames names(jsonNames);
+  // Every other file, of a kind read or not, answers to its metadata file.
+  std::set<std::string> paired;
+  for (std::size_t i = 0; i < content.size(); ++i) {
+    if (attributes[i].isDirectory || jsonAttributes.count(content[i].string())) continue;
+    const std::string name = content[i].filename().string();
+    fileNames_.insert(lowercased(name));
+    if (const auto json = names.metadataFileFor(name)) paired.insert(*json);
+  }
+  for (const auto& [jsonPath, photo] : metadata.metadataByPath)
+    if (!paired.count(fs::path(jsonPath).filename().string())) unpairedMetadata_[jsonPath] = photo.title;
 
   // Originals first, so that each edited copy finds the one it was made from; Live Photos' motions
   // after the stills they belong to. Motions have no metadata, so no key depends on this order.

@@ -111,6 +111,9 @@ class TakeoutCatalogContent {
   /// The files, by path, that are neither metadata files nor of a photo or video kind the conversion
   /// reads (a .3gp or .avi video, a document): left out.
   std::set<std::string> unreadFiles;
+  /// The photo metadata files, by path, that no file of the takeout answers to, each with the title
+  /// of the photo it describes: the export left that photo out, or named it so that nothing pairs.
+  std::map<std::string, std::string> metadataWithoutPhoto;
 
  private:
   /// What the file system says of an entry; all absent when it could not be read.
@@ -157,6 +160,10 @@ class TakeoutCatalogContent {
   /// Another load (a run loads its source once to check it, then to convert it) decodes again
   /// only the JSON files that changed since.
   std::map<std::string, DecodedMetadataFile> decodedMetadataFiles_;
+  /// Of the load under way: the photo metadata files no file beside them pairs with, by path, with
+  /// their titles, and the names of the takeout's other files, folded to lower case.
+  std::map<std::string, std::string> unpairedMetadata_;
+  std::set<std::string> fileNames_;
 };
 
 }  // namespace tremoline::kit

@@ -647,6 +647,42 @@ TEST(TakeoutReaderEdges, FilesOfNoKindReadAreNamed) {
   EXPECT_EQ(named, (std::multiset<std::string>{"MVI_0002.AVI", "VID_0001.3gp", "Zimmer.avi", "動画.wmv"}));
 }
 
+// Google sometimes exports a photo's metadata file without the photo (a partner's or a shared album's
+// photo, an upload it could not export): the photo the file describes is named as not in the
+// takeout. A metadata file whose photo lies in another folder of the takeout names nothing.
+TEST(TakeoutReaderEdges, AMetadataFileWithoutItsPhotoIsNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2019";
+  testing::writeTakeoutMedia(year / "IMG_0001.jpg", 1);
+  testing::writeTakeoutText(year / "IMG_0001.jpg.json", testing::takeoutPhotoJson("IMG_0001.jpg", "1550000000"));
+  testing::writeTakeoutText(year / "IMG_0007.jpg.supplemental-metadata.json",
+                            testing::takeoutPhotoJson("IMG_0007.jpg", "1550000700", {"Oma"}, "Omas Geburtstag"));
+  testing::writeTakeoutText(year / "夏祭り.jpg.json", testing::takeoutPhotoJson("夏祭り.jpg", "1550000800"));
+  const auto trip = folder.path() / "Trip";
+  testing::writeTakeoutText(trip / "metadata.json", testing::takeoutNewerAlbumJson("Trip"));
+  testing::writeTakeoutText(trip / "IMG_0001.jpg.json", testing::takeoutPhotoJson("IMG_0001.jpg", "1550000000"));
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(reader->masterIds().size(), 1u);
+  std::map<std::string, std::string> named;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::leftOut && loss.object == CatalogObjectProxy::Case::master)
+      named[loss.objectId] = loss.message;
+  ASSERT_EQ(named.size(), 2u) << ::testing::PrintToString(named);
+  ASSERT_TRUE(named.count("IMG_0007.jpg"));
+  EXPECT_NE(named["IMG_0007.jpg"].find((year / "IMG_0007.jpg.supplemental-metadata.json").string()), std::string::npos)
+      << named["IMG_0007.jpg"];
+  EXPECT_TRUE(named.count("夏祭り.jpg"));
+  // A second load names them once.
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::size_t again = 0;
+  for (const auto& loss : reader->readingLosses())
+    if (loss.kind == HasReadingLosses::Loss::Kind::leftOut && loss.object == CatalogObjectProxy::Case::master) ++again;
+  EXPECT_EQ(again, 2u);
+}
+
 namespace fs = std::filesystem;
 
 // A Live Photo's motion has no metadata file: it is shown with its still, at the still's time, with
