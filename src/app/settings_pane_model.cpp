@@ -22,6 +22,9 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
     }
     // The apply-to-version-name box says nothing while there is no suffix to apply.
     if (option->id == "preview-suffix-in-version-name" && options.previewFileNameSuffix.empty()) row.visible = false;
+    // The files of a folder tree are all referenced: a sidecar goes only beside a copy.
+    if (option->id == "xmp" && source && source->isFolderTree() && !options.copyReferencedMasterFiles)
+      row.visible = false;
     if (destination.sourceRefusal && destination.sourceRefusal(option->id, source)) {
       // Shown, but nothing to choose: the source's own edits come as they are (Luminar into Luminar).
       row.refused = true;
@@ -32,6 +35,16 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
         const auto layout = kit::folderLayoutTypeFromName(value);
         if (!source) continue;
         if (layout && kit::isProjectBased(*layout) && !source->enablesExtendedFolderExportOptions()) continue;
+        row.enabledValues.push_back(value);
+      }
+    } else if (option->id == "gps") {
+      // The position is written into copies only: a rule naming copies the run does not make is none.
+      const bool masters = options.copyReferencedMasterFiles;
+      const bool previews = options.previewImportType != kit::PreviewImportType::Never;
+      for (const auto& value : option->values) {
+        if ((value == "masters" && !masters) || (value == "previews" && !previews) ||
+            (value == "all" && !masters && !previews))
+          continue;
         row.enabledValues.push_back(value);
       }
     } else {

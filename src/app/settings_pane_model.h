@@ -28,7 +28,8 @@ struct PaneRow {
 /// The pane of `destination` for the options and the source kind (none before a catalog is chosen:
 /// then no layout can be chosen at all), one row per option that reaches its writer, in pane order.
 /// An option the source leaves without effect (previews of a Luminar source into Luminar) has
-/// nothing to choose; the apply-to-version-name box hides while there is no suffix.
+/// nothing to choose; the apply-to-version-name box hides while there is no suffix, the sidecar box
+/// while a folder tree's files stay where they are, and a GPS rule needs the copies it writes into.
 std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOptions& options,
                               const std::optional<kit::CatalogType>& source);
 

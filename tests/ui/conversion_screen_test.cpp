@@ -28,6 +28,7 @@
 #include "support/kit/captured_kit_log.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/luminar/luminar_full_catalog.h"
+#include "support/kit/takeout_fixture.h"
 #include "support/ui_test_support.h"
 #include "ui/conversion/conversion_view_controller.h"
 #include "ui/conversion/result_cell.h"
@@ -477,6 +478,58 @@ class ConversionScreenTest : public QObject {
     QVERIFY2(program.screen->idleState() == Screen::ConversionState::finished,
              qPrintable(named<QLabel>(program.screen, "mainProgressLabel")->text() + ": " +
                         named<QLabel>(program.screen, "errorDetail")->text()));
+  }
+
+  void aChoiceLeftWithoutEffectByAnotherIsNeitherShownNorSent() {
+    // A choice made while it had an effect, then a box that takes its effect away: the pane must not
+    // show it as chosen nor hand it to the run, which would refuse it.
+    struct Case {
+      const char* destination;
+      const char* option;
+      const char* choice;
+      // A takeout rather than a folder tree: a folder tree is not converted into another.
+      bool takeout = false;
+    };
+    for (const Case& c : {Case{"captureone", "gps", "masters"}, Case{"captureone", "gps", "all"},
+                          Case{"folders", "xmp", "yes", true}, Case{"lightroom", "xmp", "yes"}}) {
+      const QString what = QString("%1 %2 %3").arg(c.destination, c.option, c.choice);
+      TestServices services;
+      Program program(services);
+      QVERIFY(program.open(c.takeout ? tremoline::testing::writeTakeoutExport(services.home() / "Takeout")
+                                     : photoFolder(services.home())));
+      QVERIFY(clickOn(button(program.screen, QString("destinationTab_") + c.destination)));
+      auto* pane = program.screen->settingsPane(c.destination);
+      auto* copy = qobject_cast<QCheckBox*>(pane->control("copy"));
+      QVERIFY(copy);
+      QVERIFY(scrollIntoView(copy));
+      if (!copy->isChecked()) QVERIFY(clickOn(copy));
+      QVERIFY(copy->isChecked());
+      if (auto* box = qobject_cast<QCheckBox*>(pane->control(c.option))) {
+        QVERIFY(scrollIntoView(box));
+        QVERIFY(clickOn(box));
+        QVERIFY(box->isChecked());
+      } else {
+        QVERIFY2(pickInPopUp(qobject_cast<QComboBox*>(pane->control(c.option)), c.choice), qPrintable(what));
+      }
+      // The masters stay where they are: nothing is copied for the choice to go into.
+      QVERIFY(scrollIntoView(copy));
+      QVERIFY(clickOn(copy));
+      QVERIFY(!copy->isChecked());
+      if (auto* gps = qobject_cast<QComboBox*>(pane->control("gps"))) {
+        QCOMPARE(gps->currentData().toString(), QString("never"));
+        // Nor can it be chosen again while nothing is copied.
+        auto* items = qobject_cast<QStandardItemModel*>(gps->model());
+        QVERIFY(items);
+        QVERIFY2(!items->item(gps->findData(c.choice))->isEnabled(), qPrintable(what));
+      } else {
+        QVERIFY2(!shown(pane, QString("row_") + c.option), qPrintable(what));
+      }
+      TREMOLINE_CHECK_SCREEN(program.window, QString("conversion_without_effect_%1_%2").arg(c.destination, c.option));
+      QVERIFY(convertIntoANewFolder(program, services));
+      QVERIFY2(program.screen->idleState() == Screen::ConversionState::finished,
+               qPrintable(what + ": " + named<QLabel>(program.screen, "mainProgressLabel")->text() + ": " +
+                          named<QLabel>(program.screen, "errorDetail")->text()));
+    }
   }
 
   void aRealQuestionWaitsAndACancelStopsTheRunAndCleansUp() {

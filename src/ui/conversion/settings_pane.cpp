@@ -201,27 +201,33 @@ void SettingsViewController::showPhotosLibrary() {
   }
 }
 
+bool SettingsViewController::dropUnchoosableValues() {
+  // A choice the source or another choice leaves without effect (a project layout, previews of its own
+  // edits, GPS for copies not made) goes back to the destination's default, so the pane never keeps a
+  // greyed-out value the run would refuse.
+  if (!source_) return false;
+  bool changed = false;
+  const auto defaults = destination_.makeOptions();
+  for (const auto& row : app::paneRows(destination_, options_, source_)) {
+    if (row.holdsChoosableValue()) continue;
+    const auto fallback = row.option->read(defaults);
+    if (fallback == row.value) continue;
+    row.option->write(options_, fallback);
+    changed = true;
+  }
+  return changed;
+}
+
 void SettingsViewController::setSourceCatalogType(std::optional<kit::CatalogType> source) {
   source_ = std::move(source);
-  // A choice the new source cannot take (a project layout, previews of its own edits) goes back to the
-  // destination's default, so the pane never keeps a greyed-out value the run would refuse.
-  bool changed = false;
-  if (source_) {
-    const auto defaults = destination_.makeOptions();
-    for (const auto& row : app::paneRows(destination_, options_, source_)) {
-      if (row.holdsChoosableValue()) continue;
-      const auto fallback = row.option->read(defaults);
-      if (fallback == row.value) continue;
-      row.option->write(options_, fallback);
-      changed = true;
-    }
-  }
+  const bool changed = dropUnchoosableValues();
   refresh();
   if (changed) Q_EMIT optionsChanged();
 }
 
 bool SettingsViewController::setValue(const std::string& optionId, const std::string& value) {
   const bool accepted = app::changePaneValue(destination_, options_, optionId, value);
+  if (accepted) dropUnchoosableValues();
   refresh();
   if (accepted) Q_EMIT optionsChanged();
   return accepted;

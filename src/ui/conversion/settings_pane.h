@@ -36,6 +36,8 @@ class SettingsViewController : public QWidget {
  private:
   void build();
   void refresh();
+  /// Puts back the default of every choice that cannot be chosen now; true when one changed.
+  bool dropUnchoosableValues();
   void showPhotosLibrary();
   const app::Destination& destination_;
   std::optional<kit::CatalogType> source_;
