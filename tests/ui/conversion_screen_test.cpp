@@ -34,6 +34,7 @@
 #include "ui/conversion/result_cell.h"
 #include "ui/conversion/settings_pane.h"
 #include "ui/desktop_program.h"
+#include "ui/kit/localized.h"
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
@@ -530,6 +531,29 @@ class ConversionScreenTest : public QObject {
                qPrintable(what + ": " + named<QLabel>(program.screen, "mainProgressLabel")->text() + ": " +
                           named<QLabel>(program.screen, "errorDetail")->text()));
     }
+  }
+
+  void aRefusedFolderIsNamedAsThePaneLabelsIt() {
+    // The styles would be written into the source: the run is refused, and the reason names the field
+    // the photographer typed it in, not a command-line flag they never saw.
+    TestServices services;
+    Program program(services);
+    const auto source = photoFolder(services.home());
+    QVERIFY(program.open(source));
+    QVERIFY(clickOn(button(program.screen, "destinationTab_captureone")));
+    auto* pane = program.screen->settingsPane("captureone");
+    QVERIFY(pickInPopUp(qobject_cast<QComboBox*>(pane->control("presets")), "tag"));
+    const QString styles = QString::fromStdString((source / "Styles").string());
+    QVERIFY(typeInto(qobject_cast<QLineEdit*>(pane->control("styles-folder")), styles));
+    QVERIFY(convertIntoANewFolder(program, services));
+    TREMOLINE_CHECK_SCREEN(program.window, "conversion_refused_styles_inside_source");
+    QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), uiText("ConversionController.Alert.Title.Refused"));
+    const QString detail = named<QLabel>(program.screen, "errorDetail")->text();
+    QVERIFY2(detail.startsWith(uiText("SettingsPane.Option.styles-folder") + " " + styles), qPrintable(detail));
+    QVERIFY2(!detail.contains("--"), qPrintable(detail));
+    QVERIFY(!fs::exists(source / "Styles"));
+    // Nothing was converted: the history, as the command line's, holds no run.
+    QVERIFY(services.history->events().empty());
   }
 
   void aRealQuestionWaitsAndACancelStopsTheRunAndCleansUp() {

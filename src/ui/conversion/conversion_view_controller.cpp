@@ -14,8 +14,8 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyle>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -701,7 +701,14 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
   } else {
     QString reason = text(app::plainErrorText(report.message));
     // The session words its folder as the command line's option; here it is the folder made for the run.
-    if (reason.startsWith("--out ")) reason = uiText("ConversionController.Message.ExportFolder") + reason.mid(5);
+    if (reason.startsWith("--out ")) {
+      reason = uiText("ConversionController.Message.ExportFolder") + reason.mid(5);
+    } else if (reason.startsWith("--")) {
+      // A setting the pane gave is named by the pane's own label, not by a flag the user never saw.
+      const int space = reason.indexOf(' ');
+      if (const auto* option = app::DestinationTable::optionForFlag(utf8(reason.left(space))); option && space > 0)
+        reason = optionTitle(*option) + reason.mid(space);
+    }
     if (report.outcome == app::SessionOutcome::refused) {
       showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
     } else if (report.removedWhatItWrote) {
