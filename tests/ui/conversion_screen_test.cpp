@@ -522,6 +522,8 @@ class ConversionScreenTest : public QObject {
         auto* items = qobject_cast<QStandardItemModel*>(gps->model());
         QVERIFY(items);
         QVERIFY2(!items->item(gps->findData(c.choice))->isEnabled(), qPrintable(what));
+        QVERIFY2(!pickInPopUp(gps, c.choice), qPrintable(what));
+        QCOMPARE(gps->currentData().toString(), QString("never"));
       } else {
         QVERIFY2(!shown(pane, QString("row_") + c.option), qPrintable(what));
       }

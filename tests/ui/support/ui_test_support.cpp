@@ -161,8 +161,17 @@ bool pickInPopUp(QComboBox* popUp, const QString& data) {
   for (int wait = 0; wait < 500 && !popUp->view()->isVisible(); ++wait) QTest::qWait(10);
   const int index = popUp->findData(data);
   if (!popUp->view()->isVisible() || index < 0) return false;
-  while (popUp->view()->currentIndex().row() < index) QTest::keyClick(popUp->view(), Qt::Key_Down);
-  while (popUp->view()->currentIndex().row() > index) QTest::keyClick(popUp->view(), Qt::Key_Up);
+  // The arrows pass over a greyed-out item: a row that stops moving is never reached.
+  const auto moveTowards = [popUp, index](bool down) {
+    for (int row = popUp->view()->currentIndex().row(); down ? row < index : row > index;) {
+      QTest::keyClick(popUp->view(), down ? Qt::Key_Down : Qt::Key_Up);
+      const int moved = popUp->view()->currentIndex().row();
+      if (moved == row) return;
+      row = moved;
+    }
+  };
+  moveTowards(true);
+  moveTowards(false);
   QTest::keyClick(popUp->view(), Qt::Key_Return);
   for (int wait = 0; wait < 500 && popUp->view()->isVisible(); ++wait) QTest::qWait(10);
   return !popUp->view()->isVisible() && popUp->currentData().toString() == data;

@@ -69,7 +69,8 @@ void turnWheel(QWidget* widget, int notches);
 /// false when it never does.
 bool scrollIntoView(QWidget* widget);
 /// Opens the pop-up with a click and picks the item holding `data` with the arrow keys and Return,
-/// as a user does; false when the pop-up does not open, has no such item or keeps another value.
+/// as a user does; false when the pop-up does not open, has no such item, the item is greyed out or
+/// it keeps another value.
 bool pickInPopUp(QComboBox* popUp, const QString& data);
 /// Clicks into the field, selects what it holds and types `text` over it.
 bool typeInto(QLineEdit* field, const QString& text);
