@@ -11,6 +11,7 @@
 
 #include "core/imaging/image_source.h"
 #include "kit/adjustments/camera_white_balance.h"
+#include "kit/adjustments/older_process_tone.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_definitions.h"
 #include "kit/metadata/image_property_keys.h"
@@ -213,22 +214,30 @@ bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
           moved(s.PerspectiveX) || moved(s.PerspectiveY));
 }
 
-// The 2003 and 2010 processes keep their tone in sliders and a curve of their own, which mean other things than
-// the 2012 ones of the neutral model: a photo never brought to the 2012 process loses them. Their
-// rest is the file kind's default tone (raw files start brighter and with more contrast).
+// The older processes' tone, with the file kind's default as its rest.
 bool holdsOlderProcessTone(const AdobeDevelopSettings& s, bool isRaw) {
   int major = 0;
   const auto& process = s.ProcessVersion;
   const auto parsed = std::from_chars(process.data(), process.data() + process.size(), major);
-  if (parsed.ec != std::errc() || major <= 0 || major >= 6) return false;
-  const auto moved = [](const auto& value, double rest = 0) { return value && static_cast<double>(*value) != rest; };
+  if (parsed.ec != std::errc()) return false;
+  const auto value = [&](std::string_view name) -> std::optional<double> {
+    const auto real = [](const auto& field) -> std::optional<double> {
+      return field ? std::optional<double>(static_cast<double>(*field)) : std::nullopt;
+    };
+    if (name == "Exposure") return real(s.Exposure);
+    if (name == "FillLight") return real(s.FillLight);
+    if (name == "HighlightRecovery") return real(s.HighlightRecovery);
+    if (name == "Clarity") return real(s.Clarity);
+    if (name == "Brightness") return real(s.Brightness);
+    if (name == "Contrast") return real(s.Contrast);
+    if (name == "Shadows") return real(s.Shadows);
+    return std::nullopt;
+  };
   // Its point curve is read only as the 2012 one: a linear or the default medium-contrast one is no edit.
   static const std::vector<double> linear{0, 0, 255, 255};
   static const std::vector<double> mediumContrast{0, 0, 32, 22, 64, 56, 128, 128, 192, 196, 255, 255};
   const bool curved = s.ToneCurve && *s.ToneCurve != linear && *s.ToneCurve != mediumContrast;
-  return moved(s.Exposure) || moved(s.FillLight) || moved(s.HighlightRecovery) || moved(s.Clarity) ||
-         moved(s.Brightness, isRaw ? 50 : 0) || moved(s.Contrast, isRaw ? 25 : 0) || moved(s.Shadows, isRaw ? 5 : 0) ||
-         curved;
+  return kit::holdsOlderProcessTone(major, value, isRaw, curved);
 }
 
 }  // namespace

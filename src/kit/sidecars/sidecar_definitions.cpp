@@ -23,6 +23,7 @@
 
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/develop_settings_xmp.h"
+#include "kit/adjustments/older_process_tone.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/metadata_text_detail.h"
@@ -215,21 +216,12 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
     const auto value = crsNumber(xmp, key);
     return value && *value != rest;
   };
-  // The tone of the 2003 and 2010 processes, in sliders and a curve of their own; at rest at either file kind's
-  // default, as the sidecar does not say which kind its photo is.
-  const auto process = crsNumber(xmp, "crs:ProcessVersion");
-  if (process && *process > 0 && *process < 6) {
-    const auto movedFrom = [&](const char* key, double raw) {
-      const auto value = crsNumber(xmp, key);
-      return value && *value != 0 && *value != raw;
-    };
-    // Its point curve is read only as the 2012 one: a linear or the default medium-contrast one is no edit.
-    const auto curve = xmp.value("crs:ToneCurveName");
-    if (moved("crs:Exposure") || moved("crs:FillLight") || moved("crs:HighlightRecovery") || moved("crs:Clarity") ||
-        movedFrom("crs:Brightness", 50) || movedFrom("crs:Contrast", 25) || movedFrom("crs:Shadows", 5) ||
-        (curve && *curve != "Linear" && *curve != "Medium Contrast"))
-      return true;
-  }
+  // The file kind is not in the sidecar: either kind's default tone is at rest.
+  const auto crsValue = [&](std::string_view name) { return crsNumber(xmp, ("crs:" + std::string(name)).c_str()); };
+  // Its point curve is read only as the 2012 one: a linear or the default medium-contrast one is no edit.
+  const auto curve = xmp.value("crs:ToneCurveName");
+  const bool curved = curve && *curve != "Linear" && *curve != "Medium Contrast";
+  if (holdsOlderProcessTone(crsNumber(xmp, "crs:ProcessVersion"), crsValue, std::nullopt, curved)) return true;
   if (switchedOn("crs:EnableLensCorrections") &&
       (moved("crs:LensProfileEnable") || moved("crs:LensManualDistortionAmount") || moved("crs:AutoLateralCA") ||
        moved("crs:DefringePurpleAmount") || moved("crs:DefringeGreenAmount")))
