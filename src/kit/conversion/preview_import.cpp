@@ -26,9 +26,11 @@ PreviewMaster makePreviewMaster(const ConversionCoordinator& coordinator, const 
         synthesizeMasterFromPreview(*previews, version, master, static_cast<int>(options.previewImportQuality()),
                                     options.previewFileNameSuffix(), options.applyPreviewSuffixToVersionName());
   } catch (const std::exception&) {
+    // With the folders that tell it apart from a namesake.
     result.addIssue(CatalogCreatorIssueCategory::catalogContent,
                     CatalogCreatorIssueSubCategory::corruptedDataInSource(),
-                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master, master.fileNameOrName()));
+                    CatalogObjectProxy::named(CatalogObjectProxy::Case::master,
+                                              lossItemName(master, master.uuid(), &coordinator)));
     return PreviewMaster{nullptr, nullptr, std::nullopt, true};
   }
   // A preview the source keeps that yields no image at all is damaged, not merely absent or too small.

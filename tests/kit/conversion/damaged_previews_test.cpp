@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +21,7 @@
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "platform/resources/string_table.h"
+#include "support/kit/engine/preview_fakes.h"
 #include "support/kit/lightroom/lightroom_damaged_previews.h"
 #include "support/temporary_folder.h"
 
@@ -113,6 +116,46 @@ TEST(DamagedPreviews, NamesakesWhosePreviewsCannotBeReadAreToldApartByTheirFolde
     ASSERT_TRUE(result);
     EXPECT_EQ(namedUnreadable(*result),
               (std::multiset<std::string>{"Kyoto/garbled.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC/garbled.jpg"}))
+        << result->csvData().value_or("");
+  }
+}
+
+// The reader cannot write out the previews of two photos of one name: each is named with the
+// folders that tell it from the other, as the report names every other loss.
+TEST(DamagedPreviews, NamesakesWhosePreviewsTheReaderCannotMakeAreToldApartByTheirFolders) {
+  for (const auto& destination : destinations()) {
+    // The fake reader keeps no root folders for Lightroom to reference its files in.
+    if (std::string(destination.name) == "Lightroom") continue;
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    testing::FakeCatalog catalog;
+    for (const char* place : {"Kyoto", "\xE6\x9D\xB1\xE4\xBA\xAC"}) {
+      const fs::path files = folder.path() / "files" / place;
+      fs::create_directories(files);
+      std::ofstream(files / "garbled.jpg") << place;
+      testing::FakeMasterRow row;
+      row.uuid = std::string("M-") + place;
+      row.fileName = "garbled.jpg";
+      row.masterPath = (files / "garbled.jpg").string();
+      catalog.masters.push_back(row);
+      catalog.versions.push_back(testing::FakeVersionRow{std::string("V-") + place, row.uuid, std::nullopt});
+    }
+    std::ofstream(folder.path() / "files" / "full.jpg") << "full";
+    std::vector<MasterDefinitionPtr> masters;
+    std::map<std::string, std::string> previews;
+    for (const auto& row : catalog.masters) {
+      const std::string version = "V-" + row.uuid.substr(2);
+      masters.push_back(std::make_shared<testing::PreviewingMaster>(row, std::set<std::string>{version}));
+      previews[version] = (folder.path() / "files" / "full.jpg").string();
+    }
+    const auto reader = std::make_shared<testing::PreviewReader>(catalog, masters, previews);
+    const auto result = destination.convert(reader, folder.path() / "out");
+    ASSERT_TRUE(result);
+    std::multiset<std::string> named;
+    for (const auto& object : result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                                   CatalogCreatorIssueSubCategory::corruptedDataInSource()))
+      named.insert(object.name);
+    EXPECT_EQ(named, (std::multiset<std::string>{"Kyoto/garbled.jpg", "\xE6\x9D\xB1\xE4\xBA\xAC/garbled.jpg"}))
         << result->csvData().value_or("");
   }
 }
