@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,6 +12,7 @@
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/database_value_limit.h"
 #include "support/kit/copying_conversion.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -24,6 +26,11 @@ namespace fs = std::filesystem;
 const std::string kTokyoBase = "\xE6\x9D\xB1\xE4\xBA\xAC \xE5\xA4\x9C";
 const std::string kTokyo = kTokyoBase + ".jpg";
 constexpr int kLongCaption = 4 << 20;
+
+std::shared_ptr<LightroomCatalogHelper> readerOf(const std::string& source) {
+  return LightroomCatalogHelper::make(source, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+}
 
 // The loss lines of the Tokyo photo itself, not of its virtual copy.
 std::vector<std::string> linesOfTheFailedPhoto(const CatalogCreatorResult& result) {
@@ -47,8 +54,8 @@ TEST(FailedTaskReport, APhotoWhoseRowsAreRefusedLosesNothingAndIsNotCounted) {
   }
   // Capture One keeps a photo's virtual copies as variants of its image: without the image, the copy
   // does not arrive either; the others write the copy apart, and it keeps its lines.
-  for (const auto& [destination, copyArrives] :
-       std::vector<std::pair<std::string, bool>>{{"Lightroom", true}, {"Capture One", false}, {"Photos", true}}) {
+  for (const auto& [destination, copyArrives] : std::vector<std::pair<std::string, bool>>{
+           {"Lightroom", true}, {"Capture One", false}, {"Photos", true}, {"Luminar 4", true}, {"Luminar Neo", true}}) {
     SCOPED_TRACE(destination);
     const auto whole = testing::copyingConversion(destination, source, folder.path() / (destination + " whole"));
     ASSERT_TRUE(whole);
@@ -72,6 +79,50 @@ TEST(FailedTaskReport, APhotoWhoseRowsAreRefusedLosesNothingAndIsNotCounted) {
         << log;
     for (const auto* other : {"Ribeira.jpg", "IMG_0003.jpg", "scan.jpg"})
       EXPECT_EQ(testing::lossLinesNaming(*refused, other), testing::lossLinesNaming(*whole, other)) << other;
+  }
+}
+
+// The destination's databases refuse the caption of the Tokyo photo's virtual copy alone: the copy
+// is not converted and lists no loss, while its photo arrives with all its lines.
+TEST(FailedTaskReport, AVirtualCopyWhoseRowsAreRefusedLosesNothingAndIsNotCounted) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  {
+    core::db::Database db(source);
+    db.execute(
+        "UPDATE AgLibraryIPTC SET caption = ? WHERE image IN (SELECT i.id_local FROM Adobe_images i JOIN "
+        "AgLibraryFile f ON f.id_local = i.rootFile WHERE f.baseName = ? AND i.masterImage IS NOT NULL)",
+        {std::string(kLongCaption, 'x'), kTokyoBase});
+  }
+  const auto copy = kTokyo + " (Black and white)";
+  testing::CopyingRun inReferenceFolders;
+  inReferenceFolders.referenceFolders = true;
+  for (const auto& [destination, run] :
+       std::vector<std::pair<std::string, testing::CopyingRun>>{{"Lightroom", {}},
+                                                                {"Capture One", {}},
+                                                                {"Photos", {}},
+                                                                {"Luminar 4", {}},
+                                                                {"Luminar Neo", {}},
+                                                                {"Luminar Neo", inReferenceFolders}}) {
+    SCOPED_TRACE(destination + (run.referenceFolders ? " in reference folders" : ""));
+    const auto name = destination + (run.referenceFolders ? " folders" : "");
+    const auto whole =
+        testing::copyingConversion(destination, readerOf(source), folder.path() / (name + " whole"), run);
+    ASSERT_TRUE(whole);
+    const auto out = folder.path() / (name + " refused");
+    std::optional<CatalogCreatorResult> refused;
+    {
+      fs::create_directories(out);
+      const tremoline::testing::DatabaseValueLimit limit(out, kLongCaption / 2);
+      refused = testing::copyingConversion(destination, readerOf(source), out, run);
+    }
+    ASSERT_TRUE(refused);
+    const auto log = refused->csvData().value_or("");
+    EXPECT_EQ(refused->issueCounts(CatalogCreatorIssueCategory::taskError).first, 1u) << log;
+    EXPECT_EQ(refused->masterCount().actual, whole->masterCount().actual) << log;
+    EXPECT_EQ(refused->versionCount().actual, whole->versionCount().actual - 1) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*refused, copy), std::vector<std::string>{}) << log;
+    EXPECT_EQ(linesOfTheFailedPhoto(*refused), linesOfTheFailedPhoto(*whole)) << log;
   }
 }
 

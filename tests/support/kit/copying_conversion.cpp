@@ -57,6 +57,7 @@ std::optional<CatalogCreatorResult> copyingConversion(const std::string& destina
       options.appVersion = version;
       options._copyReferencedMasterFiles = true;
       options._ignoreVideos = !run.takeVideos;
+      options.createReferencedFolders = run.referenceFolders;
       laidOut(options);
       return resultOf(convertIntoLuminar(reader, options));
     }

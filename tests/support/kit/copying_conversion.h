@@ -26,6 +26,8 @@ std::optional<CatalogCreatorResult> copyingConversion(const std::string& destina
 struct CopyingRun {
   bool takeVideos = true;
   std::optional<FolderLayoutType> layout;
+  /// Luminar: the copies' folders become its reference folders.
+  bool referenceFolders = false;
 };
 /// The same from any reader.
 std::optional<CatalogCreatorResult> copyingConversion(const std::string& destination,

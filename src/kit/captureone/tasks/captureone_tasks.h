@@ -72,6 +72,10 @@ class CaptureOneVersionCreationTask final : public CaptureOneDatabaseTask, publi
   /// What a worker builds for the task ahead of it.
   void setPreparation(std::shared_ptr<CaptureOneTaskPreparation> preparation) { preparation_ = std::move(preparation); }
   ConcurrentCoordinatorTask* awaitedPreTask() const override { return preparation_.get(); }
+  /// The variant is the version's own: without it, the version did not arrive.
+  std::optional<LostOnFailure> lostOnFailure() const override {
+    return version_ ? std::optional<LostOnFailure>(LostOnFailure{version_->uuid(), true}) : std::nullopt;
+  }
 
  protected:
   bool logsWrongContext() const override { return false; }

@@ -49,6 +49,10 @@ class LuminarMasterCreationTask final : public LuminarDatabaseTask {
                                   ConversionCoordinator& coordinator) override;
   std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
       ConversionCoordinator& coordinator) override;
+  /// Each version is an image of its own: without it, the version did not arrive.
+  std::optional<LostOnFailure> lostOnFailure() const override {
+    return version_ ? std::optional<LostOnFailure>(LostOnFailure{version_->uuid(), true}) : std::nullopt;
+  }
 
  private:
   MasterDefinitionPtr master_;
@@ -86,6 +90,11 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
                                   ConversionCoordinator& coordinator) override;
   std::optional<std::vector<std::shared_ptr<CoordinatorTask>>> secondaryDatabaseTasks(
       ConversionCoordinator& coordinator) override;
+  /// A version's preview is no photo of its own.
+  std::optional<LostOnFailure> lostOnFailure() const override {
+    if (!f_.version || f_.isPreview) return std::nullopt;
+    return LostOnFailure{f_.version->uuid(), true};
+  }
 
  private:
   Fields f_;
