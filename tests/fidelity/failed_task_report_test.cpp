@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator_result.h"
+#include "kit/folders/folders_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/database_value_limit.h"
 #include "support/kit/copying_conversion.h"
@@ -123,6 +125,40 @@ TEST(FailedTaskReport, AVirtualCopyWhoseRowsAreRefusedLosesNothingAndIsNotCounte
     EXPECT_EQ(refused->versionCount().actual, whole->versionCount().actual - 1) << log;
     EXPECT_EQ(testing::lossLinesNaming(*refused, copy), std::vector<std::string>{}) << log;
     EXPECT_EQ(linesOfTheFailedPhoto(*refused), linesOfTheFailedPhoto(*whole)) << log;
+  }
+}
+
+// A tree keeps what a photo's catalog says of it in its sidecar: when both names of the Tokyo photo's
+// sidecar are taken by files already in the destination, its copy arrives without it, and the photo
+// is not converted, whether the tree's files are written together or beside previews.
+TEST(FailedTaskReport, APhotoWhoseSidecarCannotBeWrittenLosesNothingAndIsNotCounted) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildFullLightroomCatalog(folder.path() / "source");
+  for (const auto previews : {PreviewImportType::Never, PreviewImportType::Always}) {
+    const std::string name = previews == PreviewImportType::Never ? "files" : "previews";
+    SCOPED_TRACE(name);
+    const auto convert = [&](const fs::path& out) {
+      FoldersCatalogCreatorOptions options("Tree", out.string(), FolderLayoutType::YearMonth);
+      options.exportSidecarXMP_ = true;
+      options.copyReferencedMasterFiles_ = true;
+      options.previewImportType_ = previews;
+      return convertIntoFolders(readerOf(source), options).result;
+    };
+    const auto whole = convert(folder.path() / (name + " whole"));
+    ASSERT_TRUE(whole);
+    ASSERT_FALSE(linesOfTheFailedPhoto(*whole).empty()) << whole->csvData().value_or("");
+    const auto out = folder.path() / (name + " taken");
+    const auto photos = out / "Tree" / "Masters" / "2023" / "12";
+    fs::create_directories(photos);
+    for (const auto& taken : {kTokyoBase + ".xmp", kTokyo + ".xmp"}) std::ofstream(photos / taken) << "not ours";
+    const auto taken = convert(out);
+    ASSERT_TRUE(taken);
+    const auto log = taken->csvData().value_or("");
+    EXPECT_EQ(taken->issueCounts(CatalogCreatorIssueCategory::taskError).first, 1u) << log;
+    EXPECT_EQ(taken->masterCount().actual, whole->masterCount().actual - 1) << log;
+    EXPECT_EQ(linesOfTheFailedPhoto(*taken), std::vector<std::string>{}) << log;
+    for (const auto* other : {"Ribeira.jpg", "IMG_0003.jpg", "scan.jpg"})
+      EXPECT_EQ(testing::lossLinesNaming(*taken, other), testing::lossLinesNaming(*whole, other)) << other;
   }
 }
 

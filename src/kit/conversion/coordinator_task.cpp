@@ -69,6 +69,14 @@ BasicTaskResult BasicTaskResult::withKeywords(bool success, int64_t keywordIncre
   return r;
 }
 
+BasicTaskResult BasicTaskResult::failedWithMasterIncrement(int64_t masterIncrement, std::string failedTaskName,
+                                                           std::optional<std::string> failureReason,
+                                                           std::optional<std::string> failureObject) {
+  BasicTaskResult r = failure(std::move(failedTaskName), std::move(failureReason), std::move(failureObject));
+  r.masterIncrement_ = masterIncrement;
+  return r;
+}
+
 BasicTaskResult BasicTaskResult::failedWithVersionIncrement(int64_t versionIncrement, std::string failedTaskName,
                                                             std::optional<std::string> failureReason,
                                                             std::optional<std::string> failureObject) {

@@ -61,6 +61,10 @@ class BasicTaskResult final : public TaskResult {
   static BasicTaskResult failedWithVersionIncrement(int64_t versionIncrement, std::string failedTaskName,
                                                     std::optional<std::string> failureReason,
                                                     std::optional<std::string> failureObject);
+  /// A failure that also takes back a master an earlier task counted.
+  static BasicTaskResult failedWithMasterIncrement(int64_t masterIncrement, std::string failedTaskName,
+                                                   std::optional<std::string> failureReason,
+                                                   std::optional<std::string> failureObject);
   static BasicTaskResult failedWithAlbumCounts(int64_t albumIncrement, int64_t extraAlbumIncrement,
                                                std::optional<std::string> failedTaskName,
                                                std::optional<std::string> failureReason);

@@ -580,6 +580,24 @@ std::int64_t SidecarPeople::add(const std::vector<std::string>& names) {
 
 std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskContext&,
                                                               ConversionCoordinator& coordinator) {
+  try {
+    return write(coordinator);
+  } catch (const std::exception& error) {
+    if (!countsMaster) throw;
+    if (const auto* path = dynamic_cast<const FilePathError*>(&error);
+        path && path->which() == FilePathError::Case::noSpace)
+      coordinator.noteOutOfSpace(error.what());
+    // The copy arrived without what the catalog says of its photo: the count the copy made goes.
+    const std::string copy = copyPathOf(fromPath_, toFolder_, copyName_, coordinator);
+    const bool counted = coordinator.wasWrittenByRun(copy) || coordinator.wasReused(copy);
+    const std::string reason = localizedDescriptionOf(error);
+    TREMOLINE_KIT_LOG(platform::LogLevel::error, "Error in run for file task " + description() + ": " + reason);
+    return std::make_unique<BasicTaskResult>(
+        BasicTaskResult::failedWithMasterIncrement(counted ? -1 : 0, description(), reason, std::nullopt));
+  }
+}
+
+std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::write(ConversionCoordinator& coordinator) {
   std::vector<std::string> people;
   if (preparedText_) {
     if (writeSidecarBeside(copyPathOf(fromPath_, toFolder_, copyName_, coordinator), *preparedText_, coordinator,
@@ -820,7 +838,11 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
     if (files.sidecar) files.sidecar->writeThrough(folder);
     runOne(*files.copy, files.copyOutcome, context, coordinator);
     // A master that did not arrive gets no sidecar.
-    if (files.sidecar && !files.copyOutcome.error) runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
+    if (files.sidecar && !files.copyOutcome.error) {
+      runOne(*files.sidecar, files.sidecarOutcome, context, coordinator);
+      const auto& outcome = files.sidecarOutcome;
+      if (outcome.error || (outcome.result && !outcome.result->success())) coordinator.noteFailedTask(*files.sidecar);
+    }
     files.copy->writeThrough(nullptr);
     if (files.sidecar) files.sidecar->writeThrough(nullptr);
     folders.release(files.folder);
@@ -934,55 +956,6 @@ FoldersCatalogCreator::FoldersCatalogCreator(FoldersCatalogCreatorOptions option
     : START_MESSAGE(platform::localized("FolderExport.Starting")),
       END_MESSAGE(platform::localized("FolderExport.Complete")),
       options_(std::move(options)) {}
-
-AdjustmentConversionQuality folderConversionQuality(const ImageAdjustmentStack& stack) {
-  using Q = AdjustmentConversionQuality;
-  const auto nonZero = [](const std::optional<double>& value) { return value && !(*value == 0.0); };
-  if (stack.hasNonSupportedAdjustments() || stack.hasStandardAdjustmentsAppliedLocally()) return Q::withLosses;
-  if (auto local = stack.localAdjustment(); local && local->isEnabled && local->hasActiveAdjustments) {
-    return Q::withLosses;
-  }
-  if (auto redEye = stack.redEyeAdjustment(); redEye && redEye->isEnabled && redEye->spotCount > 0) {
-    return Q::withLosses;
-  }
-  if (auto gradients = stack.gradientBasedCorrections();
-      gradients && gradients->isEnabled && gradients->gradientCount > 0) {
-    return Q::withLosses;
-  }
-  if (auto circular = stack.circularGradientBasedCorrections();
-      circular && circular->isEnabled && circular->gradientCount > 0) {
-    return Q::withLosses;
-  }
-  if (auto paint = stack.paintBasedCorrections(); paint && paint->isEnabled && paint->areaCount > 0) {
-    return Q::withLosses;
-  }
-  auto grade = Q::exact;
-  const auto develop = stack.developAdjustment();
-  if (develop && develop->vignetting && develop->vignetting->isEnabled && develop->vignetting->amount) {
-    grade = *develop->vignetting->amount == 0 ? Q::exact : Q::approximate;
-  }
-  if (develop && develop->devignetting && develop->devignetting->isEnabled && nonZero(develop->devignetting->amount)) {
-    grade = Q::approximate;
-  }
-  if (!develop) return grade;
-  const auto& d = *develop;
-  if (d.bwChannelMixer.isEnabled && (d.bwChannelMixer.bwColorMix || d.bwChannelMixer.applePhotoColorMix)) {
-    return Q::withLosses;
-  }
-  if (d.details.isEnabled && !d.details.isDefaultSharpeningForApp &&
-      (nonZero(d.details.sharpening) || nonZero(d.details.sharpeningRadius) || nonZero(d.details.sharpeningDetail))) {
-    return Q::withLosses;
-  }
-  if (d.curves.isEnabled && d.curves.hasCustomCurves()) return Q::approximate;
-  if (d.color.isEnabled && (d.color.wb.isCustomized() || nonZero(d.color.saturation) || nonZero(d.color.vibrance))) {
-    return Q::approximate;
-  }
-  if (d.light.isEnabled && d.light.hasValues()) return Q::approximate;
-  if (d.effects.isEnabled && (nonZero(d.effects.clarity) || nonZero(d.effects.dehaze) || nonZero(d.effects.texture))) {
-    return Q::approximate;
-  }
-  return grade;
-}
 
 AdjustmentConversionQuality FoldersCatalogCreator::conversionQuality(const CatalogType&,
                                                                      const ImageAdjustmentStack& stack) const {
@@ -1284,6 +1257,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
         sidecar = std::make_shared<FoldersMasterXMPCreationTask>(*masterPath, master->uuid(), folder, copyName);
+        sidecar->countsMaster = counted.has_value();
         sidecar->countPeopleIn(sidecarPeople);
         masterTasks.push_back(sidecar);
       }

@@ -146,8 +146,15 @@ class FoldersMasterXMPCreationTask final : public FileBasedCoordinatorTask {
   void writeThrough(std::shared_ptr<const DestinationFolder> folder) { folder_ = std::move(folder); }
   /// Counts the people the written sidecar names, as faces converted, once across the run.
   void countPeopleIn(std::shared_ptr<SidecarPeople> people) { people_ = std::move(people); }
+  /// False for the sidecar of the second file of a RAW+JPEG pair, which is no photo of its own.
+  bool countsMaster = true;
+  /// The sidecar holds what the catalog says of the photo: without it, the photo did not arrive.
+  std::optional<LostOnFailure> lostOnFailure() const override {
+    return countsMaster ? std::optional<LostOnFailure>(LostOnFailure{masterUuid_}) : std::nullopt;
+  }
 
  private:
+  std::unique_ptr<TaskResult> write(ConversionCoordinator& coordinator);
   std::shared_ptr<const DestinationFolder> folder_;
   std::shared_ptr<SidecarPeople> people_;
   std::optional<std::string> preparedText_;
