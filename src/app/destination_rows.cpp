@@ -20,12 +20,12 @@ namespace tremoline::app {
 namespace {
 
 // A folder tree holds only the files it copies, and Luminar catalogs only the videos copied into its
-// folder: with --reference no video is placed in a tree of its own.
+// folder: with --reference no video is placed, in a tree of its own or beside the masters.
 void refuseVideoTreeWithoutCopies(const ConversionOptions& o, const std::vector<OptionSetting>& settings) {
   if (o.copyReferencedMasterFiles) return;
   for (const auto& s : settings) {
-    if (s.option && s.option->id == "separate-videos" && s.value == "yes")
-      throw std::invalid_argument("--separate-videos has no effect with --reference");
+    if (s.option && (s.option->id == "separate-videos" || s.option->id == "videos-with-masters") && s.value == "yes")
+      throw std::invalid_argument(s.option->flag + " has no effect with --reference");
   }
 }
 

@@ -144,6 +144,8 @@ std::vector<DestinationOption> makeOptions() {
   withMasters.write = [](ConversionOptions& o, const std::string& value) {
     o.separateImageAndVideoMasterHierarchies = value != "yes";
   };
+  withMasters.dependsOn = "ignore-videos";
+  withMasters.inactiveWhen = "yes";
   list.push_back(withMasters);
   list.push_back(toggle("skip-file-metadata", "--skip-file-metadata", "",
                         "do not read the metadata of the master files themselves (quicker; the catalog's own "
