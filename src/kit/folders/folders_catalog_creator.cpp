@@ -582,6 +582,8 @@ std::unique_ptr<TaskResult> FoldersMasterXMPCreationTask::run(CoordinatorTaskCon
                                                               ConversionCoordinator& coordinator) {
   try {
     return write(coordinator);
+  } catch (const platform::CancellationError&) {
+    throw;
   } catch (const std::exception& error) {
     if (!countsMaster) throw;
     if (const auto* path = dynamic_cast<const FilePathError*>(&error);
