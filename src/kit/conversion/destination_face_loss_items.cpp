@@ -1,6 +1,7 @@
 // Which people and faces of a run a destination loses, for the report.
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -199,8 +200,19 @@ std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator&
     for (const auto& person : people->people())
       if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
         items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
-  // A reader without people of their own keeps them as person keywords.
+  // A reader without people of their own keeps them as person keywords: one a face region names is
+  // shown all the same.
+  const auto listed = items.size();
   addUncarriedPersonKeywords(items, coordinator);
+  auto* keywords = capability<HasKeywords>(&coordinator.reader());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  if (!manager || items.size() == listed) return items;
+  std::set<std::string> regionNames;
+  for (const auto& uuid : shown)
+    if (const auto keyword = manager->keyword(uuid); keyword && keyword->name) regionNames.insert(*keyword->name);
+  items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(listed), items.end(),
+                             [&](const CatalogObjectProxy& item) { return regionNames.count(item.name) > 0; }),
+              items.end());
   return items;
 }
 

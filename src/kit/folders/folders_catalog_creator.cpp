@@ -39,6 +39,7 @@
 #include "kit/conversion/preview_import.h"
 #include "kit/finder/finder_catalog_integrity.h"
 #include "kit/finder/finder_definitions.h"
+#include "kit/folders/sidecar_face_regions.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
 #include "kit/metadata/xml_element.h"
@@ -309,102 +310,6 @@ std::shared_ptr<MetaContainer> plainContainer(const PhotoDefinition& definition)
   return container;
 }
 
-// The faces the source found on a version, as the MWG region list of its sidecar: named after their
-// people (the reader's people, else the version's person keywords of the same id), on the image as
-// shown. A description of its own, which XMP readers merge with the packet's first; empty when the
-// version shows no face.
-std::string faceRegionsDescription(const PhotoDefinition& definition, ConversionCoordinator& coordinator,
-                                   const KeywordList& keywords, std::vector<std::string>* people,
-                                   std::optional<EXIF::EXIFOrientation> shownWith) {
-  const auto* version = dynamic_cast<const VersionDefinition*>(&definition);
-  if (!version || !coordinator.hasFaces(*version)) return {};
-  std::vector<DetectedFacePtr> faces;
-  try {
-    faces = coordinator.detectedFaces(*version);
-  } catch (const std::exception&) {
-    return {};  // faces that cannot be read give no regions, as a reader without faces
-  }
-  std::map<std::string, std::string> names;
-  if (auto* people = capability<HasPeople>(coordinator.readerPointer())) {
-    try {
-      for (const auto& person : people->people())
-        if (person && !person->name().empty()) names.emplace(person->uuid(), person->name());
-    } catch (const std::exception&) {
-      // unnamed regions
-    }
-  }
-  if (keywords) {
-    for (const auto& keyword : *keywords)
-      if (keyword.type == CatalogKeywordType::person && keyword.name) names.emplace(keyword.uuid(), *keyword.name);
-  }
-  // XMP's reals have a decimal point whatever the machine's locale.
-  const auto number = [](double value) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6).ptr;
-    return std::string(text, end);
-  };
-  XMLElement list{"rdf:Bag", std::nullopt, {}, {}};
-  for (const auto& face : faces) {
-    if (!face) continue;
-    // MWG measures a region on the image as the sidecar shows it, which may be turned since the face
-    // was found; the reader's origin is at the bottom left, MWG's at the top left.
-    const auto r = shownWith ? rectOnShownImage(face->storedRect(), imageTurn(*shownWith)) : face->shownRect();
-    // MWG's regions lie inside the image: of a face the frame cuts, the part inside it.
-    const double left = std::max(r.origin.x, 0.0), right = std::min(r.origin.x + r.size.width, 1.0);
-    const double bottom = std::max(r.origin.y, 0.0), top = std::min(r.origin.y + r.size.height, 1.0);
-    if (!(right > left) || !(top > bottom)) continue;
-    XMLElement item{"rdf:li", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
-    item.add({"mwg-rs:Area",
-              std::nullopt,
-              {{"stArea:x", number((left + right) / 2)},
-               {"stArea:y", number(1 - (bottom + top) / 2)},
-               {"stArea:w", number(right - left)},
-               {"stArea:h", number(top - bottom)},
-               {"stArea:unit", "normalized"}},
-              {}});
-    if (const auto name = names.find(face->faceUuid()); name != names.end()) {
-      item.add({"mwg-rs:Name", name->second, {}, {}});
-      if (people) people->push_back(name->second);
-    }
-    item.add({"mwg-rs:Type", std::string("Face"), {}, {}});
-    list.add(std::move(item));
-  }
-  if (list.children.empty()) return {};
-  XMLElement regions{"mwg-rs:Regions", std::nullopt, {{"rdf:parseType", "Resource"}}, {}};
-  if (const auto master = coordinator.master(version->masterUuid())) {
-    const auto width = master->resolvedPixelWidth(), height = master->resolvedPixelHeight();
-    if (width && height && *width > 0 && *height > 0) {
-      regions.add({"mwg-rs:AppliedToDimensions",
-                   std::nullopt,
-                   {{"stDim:w", std::to_string(std::llround(*width))},
-                    {"stDim:h", std::to_string(std::llround(*height))},
-                    {"stDim:unit", "pixel"}},
-                   {}});
-    }
-  }
-  XMLElement regionList{"mwg-rs:RegionList", std::nullopt, {}, {}};
-  regionList.add(std::move(list));
-  regions.add(std::move(regionList));
-  XMLElement description{"rdf:Description",
-                         std::nullopt,
-                         {{"rdf:about", ""},
-                          {"xmlns:mwg-rs", "http://www.metadataworkinggroup.com/schemas/regions/"},
-                          {"xmlns:stDim", "http://ns.adobe.com/xap/1.0/sType/Dimensions#"},
-                          {"xmlns:stArea", "http://ns.adobe.com/xmp/sType/Area#"}},
-                         {}};
-  description.add(std::move(regions));
-  return description.xmlText();
-}
-
-// The packet with the regions' description added at the end of its rdf:RDF.
-std::string withFaceRegions(std::string packet, const std::string& regions) {
-  if (regions.empty()) return packet;
-  const auto end = packet.rfind("</rdf:RDF>");
-  if (end == std::string::npos) return packet;
-  packet.insert(end, regions + "\n");
-  return packet;
-}
-
 // A turn the catalog keeps of its own (not the file's) is the sidecar's orientation: a version's
 // rotation is the turn it is shown with. A mirrored file stays mirrored, also when only the catalog
 // records the file's orientation.
@@ -517,9 +422,10 @@ std::optional<std::string> sidecarText(const PhotoDefinition& definition, Conver
   }
   if (people && container->iptc && container->iptc->extended.peopleShown)
     *people = *container->iptc->extended.peopleShown;
-  return withFaceRegions(withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
-                         faceRegionsDescription(definition, coordinator, keywords, people,
-                                                container->exif ? container->exif->image.orientation : std::nullopt));
+  return folders_detail::withFaceRegions(
+      withKeywordsAndLabel(container->buildXMPString(false), keywordPaths, label),
+      folders_detail::faceRegionsDescription(definition, coordinator, keywords, people,
+                                             container->exif ? container->exif->image.orientation : std::nullopt));
 }
 
 // The names of the people the written sidecar shows; none when none was written.

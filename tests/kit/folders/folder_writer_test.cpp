@@ -905,6 +905,7 @@ TEST(FolderWriter, APreviewGetsItsFormatsExtensionAndTheModeOfTheMastersCopies) 
 #include "kit/metadata/xml_element.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/face_capabilities.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 
 namespace tremoline::kit {
@@ -990,6 +991,59 @@ TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
   ASSERT_EQ(harbour->second.size(), 1u);
   EXPECT_NEAR(harbour->second[0].x, 0.25, 1e-6);
   EXPECT_NEAR(harbour->second[0].y, 0.75, 1e-6);
+}
+
+// Lightroom names a face by the link of its region to a person keyword, whether or not the photo
+// carries that keyword itself: each region keeps its person's name in the sidecar, and the tree
+// reads the face back as that person's.
+TEST(FolderWriter, ALightroomFaceKeepsItsPersonsNameWithoutThePhotosKeyword) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Pictures";
+  const std::string catalog = (folder.path() / "Kenji.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
+    const auto sub = f.addFolder(root, "");
+    const auto photo = [&](const std::string& name) {
+      tremoline::testing::writeBytes(photos / (name + ".jpg"), tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
+      return f.addMaster("M-" + name, sub, name);
+    };
+    const auto yamada =
+        f.addKeyword("K-YAMADA", std::string("\u5C71\u7530 \u592A\u90CE"), std::nullopt, std::string("person"));
+    const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"), std::nullopt, std::string("person"));
+    // The first carries its person's keyword; the others only the named regions.
+    const auto tagged = photo("IMG_1");
+    f.tagImage(tagged, yamada);
+    f.linkFace(f.addFace(tagged, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+    f.linkFace(f.addFace(photo("IMG_2"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+    f.linkFace(f.addFace(photo("IMG_3"), 0.5, 0.2, 0.7, 0.2, 0.5, 0.6, 0.7, 0.6, "AB"), jose, 1);
+    f.close();
+  }
+  FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
+  options.exportSidecarXMP_ = true;
+  options.copyReferencedMasterFiles_ = true;
+  ASSERT_TRUE(convertIntoFolders(CatalogHelperFactory::getCatalogHelper(catalog, {}), options).result);
+  std::map<std::string, std::vector<std::string>> written, readBack;
+  for (const auto& item : fs::recursive_directory_iterator(folder.path() / "dest" / "Out"))
+    if (item.is_regular_file() && item.path().extension() == ".xmp")
+      for (const auto& region : regionsOf(tests::readText(item.path())))
+        written[item.path().stem().string()].push_back(region.name);
+  const std::map<std::string, std::vector<std::string>> expected{
+      {"IMG_1", {"\u5C71\u7530 \u592A\u90CE"}}, {"IMG_2", {"\u5C71\u7530 \u592A\u90CE"}}, {"IMG_3", {"Jose\u0301"}}};
+  EXPECT_EQ(written, expected);
+
+  auto tree = FinderCatalogHelper::make((folder.path() / "dest" / "Out").string(), {});
+  ASSERT_TRUE(tree);
+  tree->load(CatalogLoadingHint::standard);
+  std::vector<std::pair<std::string, std::string>> faces;
+  for (const auto& master : tree->masters(CancellationToken{}))
+    for (const auto& face : tree->detectedFaces(*master))
+      faces.emplace_back(fs::path(master->fileName().value_or("")).stem().string(), face->faceUuid());
+  // The people are known once the masters' regions are read.
+  std::map<std::string, std::string> names;
+  for (const auto& person : tree->people()) names[person->uuid()] = person->name();
+  for (const auto& [file, person] : faces) readBack[file].push_back(names[person]);
+  EXPECT_EQ(readBack, expected);
 }
 
 // A face Photos found at the edge of the frame has its square partly outside the photo. The tree's

@@ -401,8 +401,9 @@ TEST(LightroomToFolders, SidecarTextsAreTheCatalogsColumnsNotTheTablessPacket) {
   EXPECT_EQ(sidecar->creator, creator) << tests::readText(file);
 }
 
-// What a folder tree has no place for is named in the log: versions beside the master's, albums and
-// faces.
+// What a folder tree has no place for is named in the log: versions beside the master's and albums.
+// A named face it holds in the sidecar, though the photo does not carry the person's keyword: the
+// log counts it converted and does not call its person one no photo shows.
 TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
   tests::TemporaryFolder folder;
   const fs::path photos = folder.path() / "Photos";
@@ -441,9 +442,10 @@ TEST(LightroomToFolders, TheLogNamesWhatATreeCannotHold) {
        "Missing data\tLibrary\tLightroom\tNot carried into the destination: A folder tree keeps one file per "
        "master: versions other than the master version are not exported."},
       {"albums", "Album: 1 expected, 0 converted"},
-      {"faces", "Face: 1 expected, 0 converted"},
   };
   for (const auto& e : expected) EXPECT_NE(log.find(e.line), std::string::npos) << e.what << "\n" << log;
+  EXPECT_EQ(log.find("Face: 1 expected, 0 converted"), std::string::npos) << log;
+  EXPECT_EQ(log.find("\tFace\tAnna\t"), std::string::npos) << log;
 }
 
 // A photo's pick or reject flag reaches the tree as a marker keyword its reader takes back; a
