@@ -18,6 +18,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/creator/lightroom_catalog_creator.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/xml_element.h"
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_source_fixture.h"
@@ -163,6 +164,65 @@ TEST(SmartAlbumReport, EverySmartAlbumArrivesWithItsRuleAndFolderOrIsNamed) {
         EXPECT_TRUE(after.count(album)) << name << " in '" << parent << "' is neither kept nor named";
     }
   }
+}
+
+// The keyword criteria of a Capture One rule, as the rule's XML gives them.
+std::vector<std::string> keywordCriteria(const std::string& rule) {
+  std::vector<std::string> found;
+  const auto root = XMLElement::parse(rule);
+  if (!root) return found;
+  std::vector<const XMLElement*> pending{&*root};
+  while (!pending.empty()) {
+    const auto* element = pending.back();
+    pending.pop_back();
+    for (const auto& child : element->children) pending.push_back(&child);
+    const auto* key = element->child("Key");
+    const auto* criterion = element->child("Criterion");
+    if (element->name == "Condition" && key && key->text == "IB_S_CONTENT_KEYWORDS" && criterion)
+      found.push_back(criterion->text.value_or(""));
+  }
+  return found;
+}
+
+// A new Capture One catalog spells a keyword holding a comma or an angle bracket otherwise: a smart
+// album of such a keyword finds it under its new spelling, as it found it in the source, and a rule
+// that names no such keyword arrives as it was.
+TEST(SmartAlbumReport, ACaptureOneSmartAlbumFindsItsKeywordUnderItsNewSpelling) {
+  tests::TemporaryFolder folder;
+  const auto path = tremoline::testing::writeRenamedKeywordsCaptureOneCatalog(folder.path() / "source").string();
+  const auto source = captureOneAt(path);
+  const auto written = intoCaptureOne(source, folder.path() / "out");
+  ASSERT_TRUE(written.result && written.readBack);
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::smartAlbums);
+  ASSERT_TRUE(loss);
+  EXPECT_TRUE(written.result
+                  ->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                 CatalogCreatorIssueSubCategory::lossInDestination(loss->text()))
+                  .empty());
+
+  std::set<std::string> carried;
+  auto* keywords = capability<HasKeywords>(written.readBack.get());
+  auto* versions = capability<HasVersions>(written.readBack.get());
+  ASSERT_TRUE(keywords && versions);
+  for (const auto& version : versions->versions(CancellationToken{}))
+    if (const auto found = keywords->keywords(version.get()))
+      for (const auto& keyword : *found) carried.insert(keyword.name.value_or(""));
+  std::map<std::string, std::string> rules;
+  for (const auto& album : capability<HasSmartAlbums>(written.readBack.get())->smartAlbums())
+    rules[album->name()] = album->queryString();
+  for (const char* name : {"Lisbon", "Drafts"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(rules.count(name));
+    const auto criteria = keywordCriteria(rules[name]);
+    ASSERT_EQ(criteria.size(), 1u) << rules[name];
+    EXPECT_TRUE(carried.count(criteria[0]))
+        << "the rule looks for \"" << criteria[0] << "\", which the photo does not carry";
+  }
+  for (const auto& album : capability<HasSmartAlbums>(source.get())->smartAlbums())
+    if (album->name() == "Five stars") {
+      EXPECT_EQ(rules["Five stars"], album->queryString());
+    }
 }
 
 }  // namespace

@@ -238,6 +238,12 @@ std::vector<std::string> keywordTextPaths(const std::string& text);
 /// A keyword's name as ZKEYWORD keeps it: "," becomes "-", ">" and "<" their "≥" and "≤", so no
 /// name holds a separator of the keyword text.
 std::string keywordRowName(const std::string& name);
+/// A keyword's name as the keyword tree is written: line breaks and bars, which part its paths, as blanks.
+std::string keywordNameWithoutBreaks(std::string name);
+/// A Capture One rule whose keyword criteria name the keywords as the new catalog spells them
+/// (`keywordNameWithoutBreaks`, then `keywordRowName`), so that it finds the photos it found; the rule
+/// as it is when none changes.
+std::string withWrittenKeywordNames(const std::string& rule);
 
 /// The colour index Capture One stores for a colour tag.
 std::int64_t captureOneColorIndex(PhotoColorTag tag);

@@ -354,7 +354,8 @@ bool CaptureOneCollectionCreationTask::insertSteps(CaptureOneTaskRun& run) {
   row.ZSORTORDER = "filename";
   row.ZPARENT = parent ? parent->id_local : 1;
   row.ZPROJECT = projectPK.value_or(1);
-  if (smart) row.ZSMARTCRITERIA = smart->queryString();
+  // The keywords the rule names may be spelt otherwise here.
+  if (smart) row.ZSMARTCRITERIA = withWrittenKeywordNames(smart->queryString());
   TREMOLINE_KIT_LOG(LogLevel::debug, "Inserting collection #1 named " + catalogObject_->name() +
                                          " with ZINDEX: " + std::to_string(context.nextIndexOfUserCollection));
   // A collection whose row is not written fails its task: a run that said it was written would lose it.
@@ -594,12 +595,7 @@ std::vector<CaptureOneKeywordCreationTask::NestedNode> CaptureOneKeywordCreation
   std::vector<NestedNode> nodes;
   std::int64_t counter = 0;
   std::int64_t nextId = firstLocalId - 1;
-  const auto clean = [](std::string text) {
-    for (auto& c : text) {
-      if (c == '\n' || c == '\r' || c == '|') c = ' ';
-    }
-    return text;
-  };
+  const auto clean = [](std::string text) { return keywordNameWithoutBreaks(std::move(text)); };
   // Depth-first with an explicit stack: a catalog's tree can be deep.
   struct Frame {
     const CatalogKeywordTreeNode* node;

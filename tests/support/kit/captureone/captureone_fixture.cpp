@@ -317,6 +317,39 @@ fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
   return f.documentPath();
 }
 
+fs::path writeRenamedKeywordsCaptureOneCatalog(const fs::path& folder) {
+  CaptureOneFixture f(folder, "Renamed", 1600);
+  const auto managed = f.addLocation("/Users/anna/Pictures/Renamed.cocatalog", "Originals/2021/07", true, std::nullopt);
+  C1Image image;
+  image.fileName = "IMG_0001.JPG";
+  image.location = managed;
+  image.captureDate = kJuly3;
+  image.importDate = kImported;
+  image.fileSize = 2048;
+  const auto imagePK = f.addImage(image);
+  C1Variant variant("5A1B2C3D-0001-4000-8000-000000000002");
+  variant.rating = 5;
+  variant.keywords = "Baixa, Chiado||0,<Draft>||1";
+  f.addVariant(imagePK, variant);
+  f.addKeyword("Baixa, Chiado", std::nullopt);
+  f.addKeyword("<Draft>", std::nullopt);
+  const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\">";
+  const auto keyword = [](const std::string& criterion) {
+    return "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_KEYWORDS</Key><Operator>6</Operator><Criterion>" + criterion +
+           "</Criterion></Condition>";
+  };
+  f.addSmartAlbum("Lisbon", 1, head + keyword("Baixa, Chiado") + "</MatchOperator>");
+  f.addSmartAlbum("Drafts", 1, head + keyword("&lt;Draft&gt;") + "</MatchOperator>");
+  f.addSmartAlbum("Five stars", 1,
+                  head +
+                      "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_RATING</Key><Operator>0</Operator>"
+                      "<Criterion>5</Criterion></Condition></MatchOperator>");
+  f.close();
+  writeBytes(f.documentPath() / "Originals" / "2021" / "07" / "IMG_0001.JPG",
+             datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  return f.documentPath();
+}
+
 fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVersion, bool writeFiles) {
   CaptureOneFixture f(folder, "Golden", dbVersion);
   const auto managed = f.addLocation("/Users/anna/Pictures/Golden.cocatalog", "Originals/2021/07", true, std::nullopt);

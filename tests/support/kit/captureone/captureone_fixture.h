@@ -130,6 +130,10 @@ std::filesystem::path writeGoldenCaptureOneCatalog(const std::filesystem::path& 
 /// "Trips", "京都" (the keyword) and "Any of two" (rating 5 or keyword, an OR of two conditions) at
 /// the top.
 std::filesystem::path writeSmartAlbumsCaptureOneCatalog(const std::filesystem::path& folder);
+/// "Renamed.cocatalog" below `folder`: the managed photo "IMG_0001.JPG" with the keywords "Baixa, Chiado"
+/// and "<Draft>", names a new Capture One catalog spells otherwise, and the smart albums "Lisbon" (the
+/// first keyword), "Drafts" (the second, as the rule escapes it) and "Five stars" (rating 5, no keyword).
+std::filesystem::path writeRenamedKeywordsCaptureOneCatalog(const std::filesystem::path& folder);
 /// "Uuids.cocatalog" below `folder`: "one.jpg" with three variants of uuids in upper, lower and mixed
 /// case (read in that order), "two.jpg" with two whose uuids are no uuids at all, each titled with its
 /// uuid and some with the keywords "A" and "A|B"; then `fillers` images "f<n>.jpg" of one variant
