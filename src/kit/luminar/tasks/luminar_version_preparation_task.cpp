@@ -10,6 +10,7 @@
 #include "kit/luminar/creator/luminar_task_context.h"
 #include "kit/metadata/meta_container.h"
 #include "kit/metadata/meta_utilities.h"
+#include "kit/model/keywords.h"
 #include "kit/reader/catalog_helper.h"
 #include "kit/reader/keyword_capabilities.h"
 
@@ -48,6 +49,16 @@ PeopleNames peopleNames(ConversionCoordinator& coordinator) {
   return shared;
 }
 
+// The name of the person keyword of that uuid, as a face region of Lightroom names its person.
+std::optional<std::string> personKeywordName(ConversionCoordinator& coordinator, const std::string& uuid) {
+  auto* keywords = capability<HasKeywords>(coordinator.readerPointer());
+  const auto manager = keywords ? keywords->keywordManager() : nullptr;
+  const auto keyword = manager ? manager->keyword(uuid) : std::nullopt;
+  if (!keyword || keyword->type != CatalogKeywordType::person || !keyword->name || keyword->name->empty())
+    return std::nullopt;
+  return keyword->name;
+}
+
 }  // namespace
 
 std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& coordinator,
@@ -74,6 +85,9 @@ std::optional<std::vector<std::string>> luminarFaceNames(ConversionCoordinator& 
         names.push_back(person->second);
       } else if (const auto keyword = personKeywords.find(detected->faceUuid()); keyword != personKeywords.end()) {
         names.push_back(keyword->second);
+      } else if (const auto name = personKeywordName(coordinator, detected->faceUuid())) {
+        // A region may name a person keyword the photo does not carry itself (Lightroom links them apart).
+        names.push_back(*name);
       }
     }
   } catch (const std::exception&) {

@@ -19,6 +19,9 @@
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_many_masters.h"
 #include "support/kit/listing/capability_losses.h"
@@ -176,6 +179,43 @@ TEST(LuminarMigrationRecord, HoldsTheKeywordsAndPeopleOfEachVersion) {
   // Lightroom keeps a master's name without its extension: the record names the whole file.
   for (const auto& row : migration.fetchAll("SELECT id_image_wide_ch, src_filename_wide_ch FROM migrated_images"))
     EXPECT_TRUE(fs::path(row.get<std::string>(1).value_or("")).has_extension()) << row.get<std::string>(0).value_or("");
+}
+
+// Lightroom names a face by the link of its region to a person keyword, whether or not the photo
+// carries that keyword itself: the record names the people of the photo's faces either way.
+TEST(LuminarMigrationRecord, NamesThePeopleOfAPhotosFacesWithoutTheirKeywords) {
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Pictures";
+  const std::string catalog = (folder.path() / "Kenji.lrcat").string();
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
+    const auto sub = f.addFolder(root, "");
+    const auto photo = [&](const std::string& name) {
+      tremoline::testing::writeBytes(photos / (name + ".jpg"), tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
+      return f.addMaster(name, sub, name);
+    };
+    const auto yamada =
+        f.addKeyword("K-YAMADA", std::string("\u5C71\u7530 \u592A\u90CE"), std::nullopt, std::string("person"));
+    const auto tagged = photo("IMG_1");
+    f.tagImage(tagged, yamada);
+    f.linkFace(f.addFace(tagged, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+    f.linkFace(f.addFace(photo("IMG_2"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+    f.close();
+  }
+  LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarNeo;
+  const auto outcome = convertIntoLuminar(lightroomReader(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database migration((fs::path(*outcome.catalogPath).parent_path() / "migration_db.db").string());
+  std::map<std::string, std::vector<std::string>> faces;
+  for (const auto& row : migration.fetchAll("SELECT id_image_wide_ch, iptc_wide_ch FROM migrated_images"))
+    faces[row.get<std::string>(0).value_or("")] = nlohmann::json::parse(row.get<std::string>(1).value_or("{}"))
+                                                      .value("content", nlohmann::json())
+                                                      .value("faces", std::vector<std::string>{});
+  const std::vector<std::string> yamada{"\u5C71\u7530 \u592A\u90CE"};
+  EXPECT_EQ(faces, (std::map<std::string, std::vector<std::string>>{{"IMG_1", yamada}, {"IMG_2", yamada}}));
 }
 
 // What a written catalog folder holds, masked of what differs from run to run (random identities,
