@@ -41,6 +41,7 @@
 #include "kit/reader/catalog_recognition.h"
 #include "kit/reader/catalog_signature.h"
 #include "kit/reader/preview_capabilities.h"
+#include "kit/reader/recorded_volume_roots.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "kit/support/kit_error.h"
 #include "platform/progress/progress.h"
@@ -770,7 +771,10 @@ bool ConversionSession::preflightChecks(SessionReport& report, const kit::Catalo
       // a reader that gives no path for an offline master must not make its volume look reached.
       if (count > 0 && hasMaps) {
         if (!unreachable) unreachable = unreachableMasterPaths(*reader);
-        count = std::min<std::int64_t>(count, pathsOnVolume(*unreachable, volume->url(), kit::catalogVolumeService()));
+        auto* roots = kit::capability<kit::HasRecordedVolumeRoots>(reader);
+        count = std::min<std::int64_t>(
+            count, pathsOnVolume(*unreachable, volume->url(), kit::catalogVolumeService(),
+                                 roots ? roots->recordedRoots(*volume) : std::vector<std::string>{}));
       }
       if (count <= 0) continue;
       offlineMasters += static_cast<std::size_t>(count);

@@ -60,15 +60,26 @@ std::vector<std::string> unreachableMasterPaths(kit::CatalogHelper& reader) {
 }
 
 std::int64_t pathsOnVolume(const std::vector<std::string>& paths, const std::string& volumeURL,
-                           const platform::VolumeService& volumes) {
+                           const platform::VolumeService& volumes, const std::vector<std::string>& recordedRoots) {
   // A master of the volume is found where it was recorded or where a map of the volume sends it.
   std::vector<std::string> places{volumeURL};
+  places.insert(places.end(), recordedRoots.begin(), recordedRoots.end());
   if (volumeURL.rfind("/Volumes/", 0) == 0) {
     const auto map = volumes.volumeMap();
     if (const auto target = map.find(volumeURL.substr(9)); target != map.end()) places.push_back(target->second);
   }
   for (const auto& [from, to] : volumes.pathMap()) {
     if (startsWithFolder(from, volumeURL)) places.push_back(to);
+    for (const auto& root : recordedRoots) {
+      if (startsWithFolder(from, root)) {
+        places.push_back(to);
+      } else if (startsWithFolder(root, from)) {
+        // A map of a higher folder sends the root to the same place below its target.
+        std::string folder = from;
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        places.push_back(to + root.substr(folder.size()));
+      }
+    }
   }
   return std::count_if(paths.begin(), paths.end(), [&](const std::string& path) {
     return std::any_of(places.begin(), places.end(),

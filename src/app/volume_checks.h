@@ -20,10 +20,11 @@ namespace tremoline::app {
 /// paths, mounted volumes): their recorded paths.
 std::vector<std::string> unreachableMasterPaths(kit::CatalogHelper& reader);
 
-/// How many of `paths` lie on the volume recorded at `volumeURL` ("/Volumes/Photos", "C:") or where
-/// the maps of that volume send its files; drive letters compare without case.
+/// How many of `paths` lie on the volume recorded at `volumeURL` ("/Volumes/Photos", "C:"), below
+/// one of the other roots the catalog records on it (`recordedRoots`, "D:/Photos"), or where the maps
+/// of that volume send its files; drive letters compare without case.
 std::int64_t pathsOnVolume(const std::vector<std::string>& paths, const std::string& volumeURL,
-                           const platform::VolumeService& volumes);
+                           const platform::VolumeService& volumes, const std::vector<std::string>& recordedRoots = {});
 
 /// One warning per map that cannot be what the user meant: a volume name no volume of the catalog
 /// has, a target that is no folder here.

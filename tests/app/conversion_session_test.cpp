@@ -23,6 +23,7 @@
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/app/app_fixtures.h"
+#include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
@@ -637,6 +638,53 @@ TEST(ConversionSession, TheOfflineDiskQuestionSaysWhatTheWriterDoesWithItsMaster
     ASSERT_TRUE(answered.report.result) << answered.report.message;
     EXPECT_EQ(answered.report.result->masterCount().actual, c.written);
   }
+}
+
+// A Capture One catalog made on Windows records its folders under drive letters and shares, not under
+// "/Volumes/<disk>": with one drive mapped and the other neither mapped nor here, the other's master
+// is still asked about, and nothing is asked once its file is found.
+TEST(ConversionSession, AWindowsDriveNoMapReachesIsStillAskedAboutWhenAnotherIsMapped) {
+  tests::TemporaryFolder folder;
+  const auto mapped = folder.path() / "mapped";
+  const auto jpeg = testing::datedJpeg("2024:03:02 10:00:00", std::nullopt);
+  std::string catalog;
+  {
+    testing::CaptureOneFixture f(folder.path(), "Windows", 1600);
+    const auto addOn = [&](const std::string& winRoot, const std::string& relative, const std::string& volume,
+                           const std::string& file) {
+      const auto location = f.addLocation(std::nullopt, relative, false, volume);
+      f.db().execute("UPDATE ZPATHLOCATION SET ZWINROOT = ? WHERE Z_PK = ?", {winRoot, location});
+      testing::C1Image image;
+      image.fileName = file;
+      image.location = location;
+      f.addVariant(f.addImage(image), testing::C1Variant{"V-" + file});
+    };
+    addOn("C:", "Users\\anna\\Pictures\\2024", "Windows", "IMG_1.JPG");
+    addOn("\\\\nas\\archiv\\", "Reise\\東京", "archiv", "IMG_2.JPG");
+    f.close();
+    catalog = f.documentPath().string();
+  }
+  testing::writeBytes(mapped / "Pictures/2024/IMG_1.JPG", jpeg);
+  const auto out = folder.path() / "out";
+  ASSERT_TRUE(kit::catalogVolumeService().setPathMap({{"c:/Users/anna", mapped.string()}}));
+
+  const auto unmapped = convert(request(catalog, "lightroom", out));
+  EXPECT_EQ(unmapped.asked, std::vector<std::string>{"volumes-offline"});
+  EXPECT_EQ(unmapped.report.outcome, SessionOutcome::unanswered) << unmapped.report.message;
+  EXPECT_NE(unmapped.report.message.find("archiv (1 masters)"), std::string::npos) << unmapped.report.message;
+  EXPECT_EQ(unmapped.report.message.find("Windows ("), std::string::npos) << unmapped.report.message;
+  EXPECT_FALSE(fs::exists(out));
+
+  const auto share = folder.path() / "share";
+  testing::writeBytes(share / "Reise/東京/IMG_2.JPG", jpeg);
+  ASSERT_TRUE(
+      kit::catalogVolumeService().setPathMap({{"c:/Users/anna", mapped.string()}, {"//nas/archiv", share.string()}}));
+  const auto both = convert(request(catalog, "lightroom", out));
+  kit::catalogVolumeService().setPathMap({});
+  EXPECT_TRUE(both.asked.empty()) << ::testing::PrintToString(both.asked);
+  ASSERT_EQ(both.report.outcome, SessionOutcome::completed) << both.report.message;
+  ASSERT_TRUE(both.report.result);
+  EXPECT_EQ(both.report.result->masterCount().actual, 2);
 }
 
 // An older Photos library's referenced files on a disk not mounted here are asked about too; mapped,

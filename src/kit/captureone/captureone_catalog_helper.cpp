@@ -831,6 +831,20 @@ std::int64_t CaptureOneCatalogHelper::masterCount(const FileVolume& on) {
   return total;
 }
 
+std::vector<std::string> CaptureOneCatalogHelper::recordedRoots(const FileVolume& volume) {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> roots;
+  for (const auto& [pk, uuid] : volumeOfLocation_) {
+    if (uuid != volume.uuid()) continue;
+    const auto* location = metadataHelper_.pathLocation(std::stoll(pk));
+    if (!location) continue;
+    if (auto root = CaptureOneCatalogMetadataValuesHelper::fullWindowsPath(*location);
+        root && std::find(roots.begin(), roots.end(), *root) == roots.end())
+      roots.push_back(std::move(*root));
+  }
+  return roots;
+}
+
 // ---- Progress ------------------------------------------------------------------------------------
 
 void CaptureOneCatalogHelper::startProgress(ProgressScope scope, std::int64_t total) {

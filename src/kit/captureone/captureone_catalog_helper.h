@@ -28,6 +28,7 @@
 #include "kit/reader/keyword_capabilities.h"
 #include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
+#include "kit/reader/recorded_volume_roots.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -108,6 +109,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
                                 public HasProjects,
                                 public HasOrganizationFolders,
                                 public HasVolumes,
+                                public HasRecordedVolumeRoots,
                                 public HasKeywords,
                                 public HasCustomCatalogUUID,
                                 public HasVideoVersions,
@@ -220,6 +222,7 @@ class CaptureOneCatalogHelper : public SQLiteDatabaseCatalogHelper,
   // Volumes and keywords.
   std::vector<FileVolumePtr> fileVolumes() override;
   std::int64_t masterCount(const FileVolume& on) override;
+  std::vector<std::string> recordedRoots(const FileVolume& volume) override;
   std::shared_ptr<KeywordManager> keywordManager() override { return kwm_; }
   std::optional<std::vector<CatalogKeyword>> keywords(const PhotoDefinition* forPhoto) override;
   /// The keyword keys a variant's keyword text names, in the order of the text; the paths that
