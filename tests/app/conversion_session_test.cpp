@@ -675,10 +675,16 @@ TEST(ConversionSession, AWindowsDriveNoMapReachesIsStillAskedAboutWhenAnotherIsM
   EXPECT_EQ(unmapped.report.message.find("Windows ("), std::string::npos) << unmapped.report.message;
   EXPECT_FALSE(fs::exists(out));
 
+  // A map of the share that finds no file there leaves its master out of reach all the same.
   const auto share = folder.path() / "share";
-  testing::writeBytes(share / "Reise/東京/IMG_2.JPG", jpeg);
+  fs::create_directories(share);
   ASSERT_TRUE(
       kit::catalogVolumeService().setPathMap({{"c:/Users/anna", mapped.string()}, {"//nas/archiv", share.string()}}));
+  const auto empty = convert(request(catalog, "lightroom", out));
+  EXPECT_EQ(empty.asked, std::vector<std::string>{"volumes-offline"});
+  EXPECT_NE(empty.report.message.find("archiv (1 masters)"), std::string::npos) << empty.report.message;
+
+  testing::writeBytes(share / "Reise/東京/IMG_2.JPG", jpeg);
   const auto both = convert(request(catalog, "lightroom", out));
   kit::catalogVolumeService().setPathMap({});
   EXPECT_TRUE(both.asked.empty()) << ::testing::PrintToString(both.asked);
