@@ -79,9 +79,13 @@ void FinderMasterDefinition::readIOProperties(bool) {
   // A label that gave no colour is looked at again only to name it in the report.
   unknownLabelText_.reset();
   if (container.colorTag == PhotoColorTag::clear) {
-    if (auto label = ExivLib::embeddedXMPValue(path_, "Xmp.xmp.Label"); label && !sideCarLabelIsKnown(*label))
-      unknownLabelText_ = std::move(label);
+    if (auto labels = ExivLib::embeddedXMPLabels(path_); !labels.empty() && !sideCarLabelIsKnown(labels.front()))
+      unknownLabelText_ = std::move(labels.front());
   }
+  // darktable may give several; the photo holds the first.
+  labelsBeyondOne_.clear();
+  if (const auto& labels = container.embeddedXMPLabels(); labels.size() > 1)
+    labelsBeyondOne_.assign(labels.begin(), labels.end());
   // A catalog keeps one language of each text: the file is looked at again only when it gave one.
   otherLanguageTexts_.clear();
   if (container.title || container.description || container.rights || container.usageTerms)

@@ -40,6 +40,9 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   /// The label the file's own XMP holds when it names no colour (a name of the user's own label
   /// set), for the report; absent otherwise.
   const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
+  /// The colour labels of the file's own XMP when it gives several (darktable's), the held one first,
+  /// for the report; empty otherwise.
+  const std::vector<std::string>& labelsBeyondOne() const { return labelsBeyondOne_; }
   /// What the file's own XMP holds of its texts in languages beside the one read ("title in de-DE"),
   /// for the report; empty otherwise.
   const std::vector<std::string>& otherLanguageTexts() const { return otherLanguageTexts_; }
@@ -101,6 +104,7 @@ class FinderMasterDefinition final : public HasMasterFileProperties, public Edit
   std::vector<std::string> sideCars_;
   std::optional<std::string> unreadDateText_;
   std::optional<std::string> unknownLabelText_;
+  std::vector<std::string> labelsBeyondOne_;
   std::vector<std::string> otherLanguageTexts_;
 };
 

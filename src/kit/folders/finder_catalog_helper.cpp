@@ -648,40 +648,28 @@ void FinderCatalogHelper::readMasters(const std::vector<std::shared_ptr<FinderMa
                                    skippedCaptureTimeLoss(CatalogObjectProxy::Case::version, master->fileNameOrName(),
                                                           *skipped, version->uuid()));
       }
-      if (const auto rating = version->ratingBeyondScale()) {
+      // What the version cannot hold of its file's or sidecar's values is named in the report.
+      const auto file = master->masterPath().value_or(master->fileNameOrName());
+      const auto loseValue = [&](const std::string& key, std::string text) {
         std::lock_guard lock(lossesMutex_);
-        sideCarLosses_.try_emplace(
-            "rating:" + version->uuid(),
-            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 ratingBeyondScaleText(
-                     *rating, version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())),
-                     "the version"),
-                 version->uuid()});
-      }
-      if (const auto& fraction = version->ratingFraction()) {
-        std::lock_guard lock(lossesMutex_);
-        sideCarLosses_.try_emplace(
-            "rating:" + version->uuid(),
-            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 "The rating " + *fraction + " of " +
-                     version->sideCarPath().value_or(master->masterPath().value_or(master->fileNameOrName())) +
-                     " is no whole number of stars: the version has " + heldStarsText(version->metadata()),
-                 version->uuid()});
-      }
+        sideCarLosses_.try_emplace(key + ":" + version->uuid(),
+                                   Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version,
+                                        master->fileNameOrName(), std::move(text), version->uuid()});
+      };
+      if (const auto rating = version->ratingBeyondScale())
+        loseValue("rating", ratingBeyondScaleText(*rating, version->sideCarPath().value_or(file), "the version"));
+      if (const auto& fraction = version->ratingFraction())
+        loseValue("rating", "The rating " + *fraction + " of " + version->sideCarPath().value_or(file) +
+                                " is no whole number of stars: the version has " + heldStarsText(version->metadata()));
       // A sidecar's colour stands for the file's; without one the file's own label is lost.
-      if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear) {
-        std::lock_guard lock(lossesMutex_);
-        sideCarLosses_.try_emplace(
-            "label:" + version->uuid(),
-            Loss{Loss::Kind::valueLost, CatalogObjectProxy::Case::version, master->fileNameOrName(),
-                 unknownLabelText(*label, "the file " + master->masterPath().value_or(master->fileNameOrName()),
-                                  "the version"),
-                 version->uuid()});
-      }
+      if (const auto& label = master->unknownLabelText(); label && version->colorTag() == PhotoColorTag::clear)
+        loseValue("label", unknownLabelText(*label, "the file " + file, "the version"));
+      if (const auto& labels = master->labelsBeyondOne();
+          !labels.empty() && version->colorTag() == photoColorTagFromLabel(labels.front()))
+        loseValue("labels", labelsBeyondOneText(labels.front(), {labels.begin() + 1, labels.end()}, "file " + file));
       if (const auto& languages = master->otherLanguageTexts(); !languages.empty()) {
         std::string texts;
         for (const auto& text : languages) texts += (texts.empty() ? "the " : "; the ") + text;
-        const auto file = master->masterPath().value_or(master->fileNameOrName());
         std::lock_guard lock(lossesMutex_);
         sideCarLosses_.try_emplace(
             "languages:" + master->uuid(),
@@ -1015,7 +1003,8 @@ std::vector<std::shared_ptr<FinderVersionDefinition>> FinderCatalogHelper::build
     if (item.values.label && !sideCarLabelIsKnown(*item.values.label))
       lose(item.path + "\n" + uuid, unknownLabelText(*item.values.label, "the sidecar " + item.path, "the version"));
     if (!item.values.labelsBeyondOne.empty() && item.values.label)
-      lose(item.path + "\nlabels", labelsBeyondOneText(*item.values.label, item.values.labelsBeyondOne, item.path));
+      lose(item.path + "\nlabels",
+           labelsBeyondOneText(*item.values.label, item.values.labelsBeyondOne, "sidecar " + item.path));
   };
   for (const auto& item : found) {
     auto version = std::make_shared<FinderVersionDefinition>(master, item.values, item.type, item.path);

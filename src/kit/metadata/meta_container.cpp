@@ -492,7 +492,7 @@ std::optional<core::ImageProperties> MetaContainer::_imageProperties() {
   if (!extension.empty()) extension.erase(0, 1);
   platform::signpostBegin(log, "readMasterIO inside Meta._imageProperties()", metadataSignpostID(),
                           "Title: %@ - EXT: %@", titleText, extension);
-  if (auto properties = ExivLib::imageProperties(*imagePath_, &embeddedXMPLabel_)) {
+  if (auto properties = ExivLib::imageProperties(*imagePath_, &embeddedXMPLabels_)) {
     imageProperties_ = core::ImageProperties(*properties);
     embeddedXMPLabelRead_ = true;
   }
@@ -669,10 +669,11 @@ void MetaContainer::loadFromImageFile(bool useXMP) {
   }
   if (!exif->image.orientation) exif->image.orientation = orientationFromNumber(orientationNumber(p));
   if (useXMP) {
-    auto label = embeddedXMPLabelRead_ ? embeddedXMPLabel_ : ExivLib::embeddedXMPValue(*imagePath_, "Xmp.xmp.Label");
-    if (label) {
-      colorTag = photoColorTagFromLabel(label);
+    if (!embeddedXMPLabelRead_) {
+      embeddedXMPLabels_ = ExivLib::embeddedXMPLabels(*imagePath_);
+      embeddedXMPLabelRead_ = true;
     }
+    if (!embeddedXMPLabels_.empty()) colorTag = photoColorTagFromLabel(embeddedXMPLabels_.front());
   }
 }
 

@@ -106,6 +106,8 @@ class MetaContainer {
   std::optional<core::ImageProperties> _imageProperties();
   /// The image properties' orientation, else the EXIF record's.
   std::optional<EXIF::EXIFOrientation> orientation();
+  /// The colour labels of the file's own XMP once the file is loaded: its xmp:Label, else darktable's.
+  const std::vector<std::string>& embeddedXMPLabels() const { return embeddedXMPLabels_; }
 
   /// The XMP packet of the title, rating, IPTC and EXIF records.
   std::string buildXMPString(bool compact) const;
@@ -158,8 +160,8 @@ class MetaContainer {
   std::optional<std::vector<uint8_t>> xmpData_;
   std::optional<std::string> imagePath_;
   std::optional<core::ImageProperties> imageProperties_;
-  // The embedded XMP label, read with the properties when they came from the file.
-  std::optional<std::string> embeddedXMPLabel_;
+  // The embedded XMP's colour labels, read with the properties when they came from the file.
+  std::vector<std::string> embeddedXMPLabels_;
   bool embeddedXMPLabelRead_ = false;
 };
 

@@ -527,6 +527,20 @@ std::vector<XMPFaceRegion> XMPFile::faceRegions() const {
   return regions;
 }
 
+std::vector<std::string> XMPFile::darktableColorLabels() const {
+  // darktable keeps its colour labels as its own numbers, in the order of its label buttons, and
+  // never in xmp:Label.
+  static constexpr const char* names[] = {"Red", "Yellow", "Green", "Blue", "Purple"};
+  std::vector<std::string> labels;
+  for (const auto& text : valuesAtPath({"darktable:colorlabels", "rdf:Seq", "rdf:li"})) {
+    int number = -1;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+    if (error != std::errc() || end != text.data() + text.size() || number < 0 || number > 4) continue;
+    if (std::find(labels.begin(), labels.end(), names[number]) == labels.end()) labels.emplace_back(names[number]);
+  }
+  return labels;
+}
+
 void XMPFile::setValue(const std::string& text, const std::string& rawKey) {
   impl_->names.reset();
   std::string key = replaceAll(rawKey, "#lr", namespaceLR_);

@@ -55,6 +55,8 @@ class XMPFile {
   /// The named face regions, in document order; regions of other types, without a name or with a
   /// rectangle outside the image are left out.
   std::vector<XMPFaceRegion> faceRegions() const;
+  /// darktable's colour labels ("Red" to "Purple"), in document order without repeats.
+  std::vector<std::string> darktableColorLabels() const;
 
   void setValue(const std::string& value, const std::string& key);
   void setValueAtPath(const std::string& value, const std::vector<std::string>& path);

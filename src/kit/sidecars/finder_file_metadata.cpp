@@ -140,11 +140,10 @@ std::string unknownLabelText(const std::string& label, const std::string& where,
 }
 
 std::string labelsBeyondOneText(const std::string& held, const std::vector<std::string>& others,
-                                const std::string& sidecar) {
+                                const std::string& where) {
   std::string list;
   for (const auto& label : others) list += (list.empty() ? "" : ", ") + label;
-  return "The sidecar " + sidecar + " gives the photo several colour labels: the version has one, " + held +
-         ", without " + list;
+  return "The " + where + " gives the photo several colour labels: the version has one, " + held + ", without " + list;
 }
 
 namespace {

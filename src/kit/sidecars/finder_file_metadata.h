@@ -29,9 +29,10 @@ bool sideCarLabelIsKnown(const std::string& label);
 std::string ratingBeyondScaleText(std::int64_t rating, const std::string& where, const std::string& holder);
 /// The report's line for a label of `where` that names no colour the model holds.
 std::string unknownLabelText(const std::string& label, const std::string& where, const std::string& holder);
-/// The report's line for the colour labels beyond the one a version holds, of a sidecar that gives several.
+/// The report's line for the colour labels beyond the one a version holds, of `where` ("sidecar
+/// /photos/a.xmp", "file /photos/a.jpg") that gives several.
 std::string labelsBeyondOneText(const std::string& held, const std::vector<std::string>& others,
-                                const std::string& sidecar);
+                                const std::string& where);
 
 /// What is read from an image or video file and its sidecars.
 class FinderFileMetadata final : public FinderPhotoMetadata {

@@ -323,30 +323,12 @@ std::vector<SideCarVersion> XmpSideCarDefinition::getVersions() {
   return {SideCarVersion{std::nullopt, self}};
 }
 
-namespace {
-
-std::vector<std::string> darktableLabels(const XMPFile& xmp) {
-  // darktable keeps its colour labels as its own numbers, in the order of its label buttons, and
-  // never in xmp:Label.
-  static constexpr const char* names[] = {"Red", "Yellow", "Green", "Blue", "Purple"};
-  std::vector<std::string> labels;
-  for (const auto& text : xmp.valuesAtPath({"darktable:colorlabels", "rdf:Seq", "rdf:li"})) {
-    int number = -1;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
-    if (error != std::errc() || end != text.data() + text.size() || number < 0 || number > 4) continue;
-    if (std::find(labels.begin(), labels.end(), names[number]) == labels.end()) labels.emplace_back(names[number]);
-  }
-  return labels;
-}
-
-}  // namespace
-
 std::optional<std::string> XmpSideCarDefinition::getStringValue(const SideCarVersion&, SideCarMetadata key) const {
   const auto& path = xmpPath(key);
   if (!xmpFile_ || path.empty()) return std::nullopt;
   auto value = xmpFile_->valueAtPath(path);
   if (!value && key == SideCarMetadata::Label) {
-    if (const auto labels = darktableLabels(*xmpFile_); !labels.empty()) value = labels.front();
+    if (const auto labels = xmpFile_->darktableColorLabels(); !labels.empty()) value = labels.front();
   }
   return value;
 }
@@ -593,7 +575,7 @@ SideCarValues sideCarValues(const SideCarVersion& version) {
   values.label = text(K::Label);
   if (const auto* xmp = dynamic_cast<const XmpSideCarDefinition*>(version.sideCarDef.get());
       xmp && xmp->xmpFile() && !xmp->xmpFile()->valueAtPath(xmpPath(K::Label))) {
-    auto labels = darktableLabels(*xmp->xmpFile());
+    auto labels = xmp->xmpFile()->darktableColorLabels();
     if (labels.size() > 1) values.labelsBeyondOne.assign(labels.begin() + 1, labels.end());
   }
   if (auto keywords = version.getKeywords(); keywords && !keywords->empty()) {

@@ -189,9 +189,9 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
   // A label that gave no colour is looked at again only to name it in the report.
   unknownLabelText_.reset();
   if (metadata->colorTag.value_or(PhotoColorTag::clear) == PhotoColorTag::clear) {
-    if (auto label = ExivLib::embeddedXMPValue(media_.url.string(), "Xmp.xmp.Label");
-        label && !sideCarLabelIsKnown(*label))
-      unknownLabelText_ = std::move(label);
+    if (auto labels = ExivLib::embeddedXMPLabels(media_.url.string());
+        !labels.empty() && !sideCarLabelIsKnown(labels.front()))
+      unknownLabelText_ = std::move(labels.front());
   }
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }

@@ -286,6 +286,61 @@ TEST(FolderReader, DarktableColourLabelsKeepTheirColours) {
   }
 }
 
+// darktable writes the same numbers into the photos it exports, in their own XMP with no sidecar:
+// an exported JPEG keeps its colour, and the others of several are named.
+TEST(FolderReader, DarktableColourLabelsOfAnExportedPhotoKeepTheirColours) {
+  const struct {
+    const char* file;
+    std::vector<const char*> labels;
+    PhotoColorTag expected;
+    const char* lost;  // null when nothing is lost
+  } cases[] = {
+      {"export_0001.jpg", {"2"}, PhotoColorTag::green, nullptr},
+      {"export_0002.jpg", {"1", "4"}, PhotoColorTag::yellow, "Purple"},
+  };
+  tests::TemporaryFolder folder;
+  tests::TemporaryFolder store;
+  const auto root = folder.path() / "home" / "jonas" / "Bilder" / "darktable_exported";
+  for (const auto& c : cases) {
+    std::string seq;
+    for (const auto* label : c.labels) seq += "     <rdf:li>" + std::string(label) + "</rdf:li>\n";
+    const std::string packet =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+        "    xmlns:darktable=\"http://darktable.sf.net/\" xmp:Rating=\"3\" darktable:xmp_version=\"5\">\n"
+        "   <darktable:colorlabels>\n    <rdf:Seq>\n" +
+        seq + "    </rdf:Seq>\n   </darktable:colorlabels>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+    testing::writeBytes(root / c.file,
+                        testing::withXmp(testing::datedJpeg("2023:05:01 18:12:40", std::nullopt), packet));
+  }
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto master = masterNamed(*reader, c.file);
+    ASSERT_TRUE(master);
+    const auto version = reader->masterVersion(*master);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->colorTag(), c.expected);
+    EXPECT_EQ(version->metadata()->starRating(), 3) << "the fixture's XMP is read";
+  }
+  const auto losses = reader->readingLosses();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> named;
+    for (const auto& loss : losses)
+      if (loss.objectId == c.file) named.push_back(loss.message);
+    if (!c.lost) {
+      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+    EXPECT_NE(named[0].find(c.lost), std::string::npos) << named[0];
+  }
+}
+
 // XMP types the rating as a real: "2.0", or "4,0" from a writer in a decimal-comma locale, is a whole
 // number of stars, in a sidecar and in the file's own XMP. A fraction is held as the nearest stars on
 // the scale and named, as a rating beyond the scale is.

@@ -580,6 +580,15 @@ bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
   return fileExists(path) && readCheckedSmallFile(path, bytes);
 }
 
+// darktable writes its labels as its own structure, which Exiv2 does not flatten into one text.
+std::vector<std::string> labelsOf(Exiv2::Image& image) {
+  if (const auto label = image.xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Label")); label != image.xmpData().end())
+    return {label->toString()};
+  if (const std::string& packet = image.xmpPacket(); packet.find("colorlabels") != std::string::npos)
+    if (const auto document = XMPFile::fromData(packet)) return document->darktableColorLabels();
+  return {};
+}
+
 }  // namespace
 
 std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path) {
@@ -587,8 +596,8 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
 }
 
 std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& path,
-                                                           std::optional<std::string>* xmpLabel) {
-  if (xmpLabel != nullptr) xmpLabel->reset();
+                                                           std::vector<std::string>* xmpLabels) {
+  if (xmpLabels != nullptr) xmpLabels->clear();
   core::ensureExiv2();
   const core::LibraryMessageScope messageScope(path);
   if (!fileExists(path)) return std::nullopt;
@@ -667,10 +676,7 @@ std::optional<PropertyDictionary> ExivLib::imageProperties(const std::string& pa
         if (!regions.empty()) top[std::string(kTremolinePropertyFaceRegions)] = PropertyValue(std::move(regions));
       }
     }
-    if (xmpLabel != nullptr) {
-      auto label = image->xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Label"));
-      if (label != image->xmpData().end()) *xmpLabel = label->toString();
-    }
+    if (xmpLabels != nullptr) *xmpLabels = labelsOf(*image);
     if (!exif.empty()) top[std::string(kCGImagePropertyExifDictionary)] = PropertyValue(std::move(exif));
     if (!tiff.empty()) top[std::string(kCGImagePropertyTIFFDictionary)] = PropertyValue(std::move(tiff));
     if (!gps.empty()) top[std::string(kCGImagePropertyGPSDictionary)] = PropertyValue(std::move(gps));
@@ -872,6 +878,20 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
   } catch (const Exiv2::AnyError& error) {
     exivMessage(platform::LogLevel::warning, std::string("*** error exiv2 exception '") + error.what() + "' ***");
     return std::nullopt;
+  }
+}
+
+std::vector<std::string> ExivLib::embeddedXMPLabels(const std::string& path) {
+  core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
+  if (!fileExists(path)) return {};
+  try {
+    auto image = openFile(path);
+    if (image.get() == nullptr) return {};
+    image->readMetadata();
+    return labelsOf(*image);
+  } catch (const std::exception&) {
+    return {};
   }
 }
 

@@ -99,15 +99,18 @@ class ExivLib {
   /// "PixelHeight", "Orientation", "ProfileName" and the "{Exif}", "{ExifAux}", "{TIFF}", "{IPTC}",
   /// "{GPS}" dictionaries. Nothing when Exiv2 cannot open the file.
   static std::optional<PropertyDictionary> imageProperties(const std::string& path);
-  /// The same, also giving the embedded XMP "Xmp.xmp.Label" (absent when the file has none) from
-  /// the one read of the file.
+  /// The same, also giving the embedded XMP's colour labels (as `embeddedXMPLabels`) from the one
+  /// read of the file.
   static std::optional<PropertyDictionary> imageProperties(const std::string& path,
-                                                           std::optional<std::string>* xmpLabel);
+                                                           std::vector<std::string>* xmpLabels);
   /// Encoded image bytes with the property tree's "{TIFF}", "{Exif}", "{ExifAux}", "{GPS}" and "{IPTC}"
   /// entries written into them; keys Exiv2 does not know are left out. Nothing when Exiv2 cannot write
   /// metadata into the format.
   static std::optional<std::vector<uint8_t>> withProperties(const std::vector<uint8_t>& encoded,
                                                             const PropertyDictionary& properties);
+  /// The colour labels of the embedded XMP: its xmp:Label, else darktable's, which may be several;
+  /// empty when it gives none.
+  static std::vector<std::string> embeddedXMPLabels(const std::string& path);
   /// The text of the embedded XMP tag at a path such as "Xmp.xmp.Label".
   static std::optional<std::string> embeddedXMPValue(const std::string& path, const std::string& key);
   /// The first of the keys the embedded XMP has a text for, with the file read once.
