@@ -20,6 +20,7 @@
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
+#include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -407,6 +408,42 @@ TEST(TurnedFaces, AFolderRegionGoesIntoLightroomOnTheStoredImage) {
     ASSERT_EQ(faces.size(), 1u);
     const auto r = faces[0]->shownRect();
     EXPECT_TRUE(sameRegion({"", r.midX(), 1 - r.midY(), r.width(), r.height()}, o.shown));
+  }
+}
+
+// Windows Photo Gallery draws its people tags on the photo as it shows it, as MWG does: on a camera's
+// turned file, Lightroom's corners land on the stored image where the face is.
+TEST(TurnedFaces, AWindowsPeopleTagOnATurnedPhotoGoesIntoLightroomOnTheStoredImage) {
+  for (const std::uint16_t turn : {std::uint16_t{3}, std::uint16_t{6}, std::uint16_t{8}}) {
+    const auto& o = orientation(turn);
+    SCOPED_TRACE(o.exif);
+    tests::TemporaryFolder folder;
+    const fs::path photos = folder.path() / "Users" / "Lena" / "Pictures";
+    const auto photo = photos / "WP_20130412.jpg";
+    tremoline::testing::writeBytes(photo, tremoline::testing::datedJpeg("2013:04:12 16:20:00", o.exif, 64, 48));
+    // Windows' rectangle: its top-left corner and size.
+    const auto [status, output] = test::runProgram(
+        {"exiftool", "-q", "-q", "-m", "-overwrite_original",
+         "-RegionInfoMP={Regions=[{PersonDisplayName=Lena,Rectangle=" + decimal(o.shown.x - o.shown.w / 2) + "|, " +
+             decimal(o.shown.y - o.shown.h / 2) + "|, " + decimal(o.shown.w) + "|, " + decimal(o.shown.h) + "}]}",
+         photo.string()});
+    ASSERT_EQ(status, 0) << output;
+    LightroomCatalogCreatorOptions options("Lena", LRLibraryVersion::v12, (folder.path() / "lr").string());
+    const auto outcome = convertIntoLightroom(FinderCatalogHelper::make(photos.string(), {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.catalogPath);
+    core::db::Database written(*outcome.catalogPath);
+    int rows = 0;
+    written.forEachRow("SELECT tl_x, tl_y, br_x, br_y, imageOrientation FROM AgLibraryFace", {},
+                       [&](const core::db::Row& row) {
+                         ++rows;
+                         EXPECT_NEAR(row.require<double>("tl_x"), 0.1, 1e-5);
+                         EXPECT_NEAR(row.require<double>("tl_y"), 0.2, 1e-5);
+                         EXPECT_NEAR(row.require<double>("br_x"), 0.3, 1e-5);
+                         EXPECT_NEAR(row.require<double>("br_y"), 0.6, 1e-5);
+                         EXPECT_EQ(row.require<std::string>("imageOrientation"), o.lightroomCode);
+                       });
+    EXPECT_EQ(rows, 1);
   }
 }
 
