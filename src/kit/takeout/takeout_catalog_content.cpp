@@ -60,6 +60,9 @@ TakeoutCatalogContent::TakeoutCatalogContent(fs::path root) : root_(std::move(ro
 void TakeoutCatalogContent::load() {
   unpairedMetadata_.clear();
   fileNames_.clear();
+  // Each load names what it could not read of the metadata files as they are now, once.
+  failures.clear();
+  droppedMembers.clear();
   const auto unread =
       GooglePhotoFoldersScanner(root_, [this](const fs::path& folder, const std::vector<fs::path>& content) {
         processTakeoutDirectory(folder, content);

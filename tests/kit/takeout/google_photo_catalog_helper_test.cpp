@@ -134,6 +134,39 @@ TEST(TakeoutReaderEdges, AWronglyTypedMemberOfAMetadataFileIsNamed) {
   EXPECT_TRUE(named);
 }
 
+// A run that reads its takeout twice (the desktop program checks it, then converts it) names each
+// unreadable metadata file and each dropped member once, and a file mended in between no more.
+TEST(TakeoutReaderEdges, ASecondLoadNamesEachMetadataFailureOnce) {
+  tests::TemporaryFolder folder;
+  const auto year = folder.path() / "Photos from 2020";
+  testing::writeTakeoutMedia(year / "IMG.jpg", 1);
+  testing::writeTakeoutText(year / "IMG.jpg.json", R"({"title": "IMG.jpg", "description": "",
+    "photoTakenTime": {"timestamp": 1600000000, "formatted": "x"},
+    "geoData": {"latitude": "48.1375", "longitude": 11.575}})");
+  testing::writeTakeoutMedia(year / "IMG_2.jpg", 2);
+  testing::writeTakeoutText(year / "IMG_2.jpg.json", R"({"title": "IMG_2.jpg", "photoTakenTime": {)");
+  auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  const auto namings = [&](const std::string& file) {
+    std::size_t count = 0;
+    for (const auto& loss : reader->readingLosses())
+      if (loss.object == CatalogObjectProxy::Case::library && loss.message.find(file) != std::string::npos) ++count;
+    return count;
+  };
+  for (int load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+    EXPECT_EQ(namings("IMG.jpg.json"), 1u);
+    EXPECT_EQ(namings("IMG_2.jpg.json"), 1u);
+    EXPECT_EQ(reader->loadFailures().size(), 1u) << ::testing::PrintToString(reader->loadFailures());
+  }
+  testing::writeTakeoutText(year / "IMG_2.jpg.json", testing::takeoutPhotoJson("IMG_2.jpg", "1600000100"));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  EXPECT_EQ(namings("IMG_2.jpg.json"), 0u);
+  EXPECT_TRUE(reader->loadFailures().empty()) << ::testing::PrintToString(reader->loadFailures());
+  EXPECT_EQ(namings("IMG.jpg.json"), 1u);
+}
+
 // An album folder the export holds but this user cannot read is named: its photos are not read.
 TEST(TakeoutReaderEdges, AnUnreadableFolderIsNamed) {
   if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";

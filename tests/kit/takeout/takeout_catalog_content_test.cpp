@@ -156,7 +156,8 @@ TEST(TakeoutContentEdges, ASecondLoadReadsOnlyTheSameFilesFromBefore) {
   EXPECT_TRUE(content.images.count(photoSignature("a.jpg", "1600000000")));
   EXPECT_TRUE(content.images.count(photoSignature("b.jpg", "1600000200")));
   EXPECT_EQ(content.timeline.at(at(1600000200)), 1);
-  EXPECT_EQ(content.failures.size(), 2u);
+  // The file still fails, and is named once.
+  EXPECT_EQ(content.failures.size(), 1u);
 }
 
 // Each edited copy is a second version of the photo it was made from, the copy's own as well.
