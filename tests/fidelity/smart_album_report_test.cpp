@@ -1,18 +1,22 @@
 // Each smart album of a source either arrives with its rule and its folder, or the run's report
 // names it: the report never names one the destination kept, nor keeps quiet about one it lost.
+// A rule kept as it was but selecting other photos in the new catalog is named too.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "core/db/database.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
@@ -223,6 +227,84 @@ TEST(SmartAlbumReport, ACaptureOneSmartAlbumFindsItsKeywordUnderItsNewSpelling) 
     if (album->name() == "Five stars") {
       EXPECT_EQ(rules["Five stars"], album->queryString());
     }
+}
+
+// Where each photo of a Lightroom catalog lies: its folder's path and its file name, by image uuid.
+std::map<std::string, std::pair<std::string, std::string>> placesOf(const std::string& catalog) {
+  std::map<std::string, std::pair<std::string, std::string>> places;
+  core::db::Database db(catalog);
+  for (const auto& row :
+       db.fetchAll("SELECT i.id_global AS uuid, r.absolutePath || fo.pathFromRoot AS folder, f.baseName AS name "
+                   "FROM Adobe_images i JOIN AgLibraryFile f ON f.id_local = i.rootFile JOIN AgLibraryFolder fo ON "
+                   "fo.id_local = f.folder JOIN AgLibraryRootFolder r ON r.id_local = fo.rootFolder"))
+    places[row.require<std::string>("uuid")] = {row.require<std::string>("folder"), row.require<std::string>("name")};
+  return places;
+}
+
+// The photos a one-criterion rule on the folder or the file name selects, Lightroom's "contains" and
+// "contains none" read as a plain search for the value; none for a rule of another criterion.
+std::optional<std::set<std::string>> placeRuleSelects(
+    const std::string& rule, const std::map<std::string, std::pair<std::string, std::string>>& places) {
+  std::smatch criteria, operation, value;
+  if (!std::regex_search(rule, criteria, std::regex("criteria = \"(folder|filename)\"")) ||
+      !std::regex_search(rule, operation, std::regex("operation = \"([a-zA-Z]+)\"")) ||
+      !std::regex_search(rule, value, std::regex("value = \"([^\"]*)\"")))
+    return std::nullopt;
+  std::set<std::string> selected;
+  for (const auto& [uuid, place] : places) {
+    const auto& text = criteria[1] == "folder" ? place.first : place.second;
+    const bool contains = text.find(value[1].str()) != std::string::npos;
+    if (contains == (operation[1] != "noneOf")) selected.insert(uuid);
+  }
+  return selected;
+}
+
+// Copied into a new layout, a photo lies in another folder: a smart collection whose rule names a
+// folder arrives with its rule, and the report names it wherever the rule no longer selects the
+// photos it selected; one whose photos are where they were, or whose rule names none, is not named.
+TEST(SmartAlbumReport, ALightroomRuleOnWhereAPhotoLiesIsNamedWhereTheCopiesLieElsewhere) {
+  struct Run {
+    const char* name;
+    bool copy;
+    FolderLayoutType layout;
+  };
+  for (const auto& run : std::vector<Run>{{"referenced", false, FolderLayoutType::Flat},
+                                          {"copied flat", true, FolderLayoutType::Flat},
+                                          {"copied by year and month", true, FolderLayoutType::YearMonth},
+                                          {"copied by project", true, FolderLayoutType::Project}}) {
+    SCOPED_TRACE(run.name);
+    tests::TemporaryFolder folder;
+    const auto source = testing::buildLightroomPlaceRulesCatalog(folder.path() / "source");
+    LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+    options._copyReferencedMasterFiles = run.copy;
+    options._folderLayout = run.layout;
+    const auto outcome = convertIntoLightroom(lightroomAt(source), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+
+    std::set<std::string> reported;
+    for (const auto& loss : DestinationCapabilities::of(options)->losses)
+      if (loss.feature == DestinationFeature::smartAlbums)
+        for (const auto& object :
+             outcome.result->issueObjects(CatalogCreatorIssueCategory::catalogContent,
+                                          CatalogCreatorIssueSubCategory::lossInDestination(loss.text())))
+          reported.insert(object.displayName());
+
+    const auto before = placesOf(source);
+    const auto after = placesOf(*outcome.catalogPath);
+    ASSERT_EQ(after.size(), before.size());
+    std::map<std::string, std::string> written;
+    for (const auto& album : capability<HasSmartAlbums>(lightroomAt(*outcome.catalogPath).get())->smartAlbums())
+      written[album->name()] = album->queryString();
+    for (const auto& album : capability<HasSmartAlbums>(lightroomAt(source).get())->smartAlbums()) {
+      SCOPED_TRACE(album->name());
+      ASSERT_TRUE(written.count(album->name()));
+      EXPECT_EQ(written[album->name()], album->queryString());
+      const auto was = placeRuleSelects(album->queryString(), before);
+      const bool differs = was && *was != placeRuleSelects(album->queryString(), after);
+      EXPECT_EQ(reported.count(album->name()) == 1, differs);
+    }
+  }
 }
 
 }  // namespace

@@ -80,15 +80,21 @@ DestinationLoss smartAlbumsLoss(std::string what, std::string reason) {
 }
 
 // The writers of Lightroom and Capture One write the smart albums whose rules are in their own
-// notation: only the others are lost.
+// notation: only the others are lost. Lightroom's rules are kept word for word, and a copied file
+// lies in a folder of the new layout, which a rule naming the source's folders does not name.
 DestinationLoss lightroomSmartAlbumsLoss() {
-  auto loss = smartAlbumsLoss("Smart albums of other applications",
-                              "their rules are another application's: Lightroom keeps the smart collections of a "
-                              "Lightroom catalog only");
+  auto loss = smartAlbumsLoss(
+      "Smart albums of other applications, and smart collections whose rules name a folder when the files are copied",
+      "their rules are another application's: Lightroom keeps the smart collections of a Lightroom catalog only, "
+      "rules unchanged, and a copy lies in a folder of the new catalog's layout, where a rule on the source's "
+      "folders may select other photos, or none");
   loss.itemsOf = [](const ConversionCoordinator& coordinator) {
-    if (coordinator.sourceCatalogType().rawValue() == rawValue(CatalogTypeID::Lightroom))
-      return std::vector<CatalogObjectProxy>{};
-    return loss_items::smartAlbumItems(coordinator, {});
+    if (coordinator.sourceCatalogType().rawValue() != rawValue(CatalogTypeID::Lightroom))
+      return loss_items::smartAlbumItems(coordinator, {});
+    const auto options = coordinator.creatorOptions();
+    if (!options || !options->copyReferencedMasterFiles()) return std::vector<CatalogObjectProxy>{};
+    return loss_items::smartAlbumItems(
+        coordinator, [](const SmartAlbumDefinition& album) { return !isLightroomFolderRule(album.queryString()); });
   };
   return loss;
 }

@@ -1,5 +1,7 @@
 #include "kit/model/smart_album_rules.h"
 
+#include <regex>
+
 namespace tremoline::kit {
 
 bool isCaptureOneSmartAlbumRule(const std::string& queryString) {
@@ -12,6 +14,11 @@ bool isCaptureOneSmartAlbumRule(const std::string& queryString) {
     if (start == std::string::npos) return false;
   }
   return queryString.compare(start, 14, "<MatchOperator") == 0;
+}
+
+bool isLightroomFolderRule(const std::string& queryString) {
+  static const std::regex folder(R"(criteria\s*=\s*"folder")");
+  return std::regex_search(queryString, folder);
 }
 
 }  // namespace tremoline::kit

@@ -11,4 +11,8 @@ namespace tremoline::kit {
 /// its own, which Capture One cannot read).
 bool isCaptureOneSmartAlbumRule(const std::string& queryString);
 
+/// Whether a Lightroom rule text has a criterion on the photo's folder ("Folder contains ..."),
+/// which names the folders of the catalog it was made in.
+bool isLightroomFolderRule(const std::string& queryString);
+
 }  // namespace tremoline::kit

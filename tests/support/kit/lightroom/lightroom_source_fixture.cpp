@@ -112,4 +112,35 @@ std::string buildLightroomSmartCollectionsCatalog(const fs::path& folder) {
   return catalogPath;
 }
 
+std::string buildLightroomPlaceRulesCatalog(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
+  fs::create_directories(photos / "Trip Lisbon");
+  fs::create_directories(photos / "Home");
+  std::ofstream(photos / "Trip Lisbon" / "IMG_1.jpg") << "lisbon jpeg";
+  std::ofstream(photos / "Home" / "IMG_2.jpg") << "home jpeg";
+  const std::string catalogPath = (folder / "Places.lrcat").string();
+  tests::LightroomFixture f(catalogPath);
+  const auto root = f.addRootFolder(photos.string() + "/", "Photos");
+  tests::LightroomImageRow five;
+  five.rating = 5;
+  f.addMaster("M1", f.addFolder(root, "Trip Lisbon/"), "IMG_1", five);
+  tests::LightroomImageRow home;
+  home.captureTime = "2020-01-03T09:12:00";
+  f.addMaster("M2", f.addFolder(root, "Home/"), "IMG_2", home);
+
+  const auto rule = [](const std::string& criteria, const std::string& operation, const std::string& value) {
+    return "s = {\n\t{\n\t\tcriteria = \"" + criteria + "\",\n\t\toperation = \"" + operation +
+           "\",\n\t\tvalue = " + value + ",\n\t},\n\tcombine = \"intersect\",\n}\n";
+  };
+  const auto add = [&](const std::string& name, const std::string& text) {
+    f.addSmartCollectionContent(f.addCollection(name, "com.adobe.ag.library.smart_collection"), text);
+  };
+  add("Lisbon", rule("folder", "any", "\"Lisbon\""));
+  add("Not at home", rule("folder", "noneOf", "\"Home\""));
+  add("First file", rule("filename", "any", "\"IMG_1\""));
+  add("Five", rule("rating", ">=", "5"));
+  f.close();
+  return catalogPath;
+}
+
 }  // namespace tremoline::kit::testing

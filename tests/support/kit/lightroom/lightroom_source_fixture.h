@@ -27,4 +27,10 @@ std::string buildLightroomSourceCatalog(const std::filesystem::path& folder);
 /// top. Returns the path of the catalog file.
 std::string buildLightroomSmartCollectionsCatalog(const std::filesystem::path& folder);
 
+/// "Places.lrcat" below `folder`: Photos/Trip Lisbon/IMG_1.jpg (M1, rated 5) and Photos/Home/IMG_2.jpg
+/// (M2), and smart collections whose rules name where a photo lies: "Lisbon" (folder contains
+/// "Lisbon"), "Not at home" (folder has none of "Home"), "First file" (file name contains "IMG_1"),
+/// beside "Five" (rating at least 5). Returns the path of the catalog file.
+std::string buildLightroomPlaceRulesCatalog(const std::filesystem::path& folder);
+
 }  // namespace tremoline::kit::testing
