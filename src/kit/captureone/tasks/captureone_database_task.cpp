@@ -691,12 +691,10 @@ std::string buildKeywordString(CaptureOneTaskRun& run, const PhotoDefinition& ph
       add(CaptureOneSpecialKeywords::uuidOfWithPresetFlagKeyword());
       add(CaptureOneEntityKey::presetKeywordInSource(*preset).entityKey());
     }
-    // The people whose faces the photo shows (the keywords exist for readers with people only); a
-    // reader that cannot tell gives none.
-    if (reader.people) {
-      if (const auto faces = run.coordinator.detectedFaceUuids(*version)) {
-        for (const auto& uuid : *faces) add(CaptureOneSpecialKeywords::faceKeywordReference(uuid));
-      }
+    // The people whose faces the photo shows; a reader that cannot tell gives none. Without people
+    // of its own, a face names its person keyword, which the photo need not carry itself.
+    if (const auto faces = run.coordinator.detectedFaceUuids(*version)) {
+      for (const auto& uuid : *faces) add(reader.people ? CaptureOneSpecialKeywords::faceKeywordReference(uuid) : uuid);
     }
   }
   // No log line here: this runs on the writing thread once per photo, and each line, folded or

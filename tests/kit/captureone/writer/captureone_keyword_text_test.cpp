@@ -132,5 +132,58 @@ TEST(CaptureOneKeywordText, EachKeywordComesWithItsParentsNumberedOverTheVariant
   EXPECT_EQ(named, (std::vector<std::string>{"CLIP_1.MOV", "IMG_1.jpg", "IMG_3.jpg", "IMG_4.jpg"}));
 }
 
+// Lightroom names a face by the link of its region to a person keyword, whether or not the photo
+// carries that keyword itself; Capture One keeps no regions, so the photo of a named face carries
+// its person as a keyword either way. A face nobody confirmed names no one.
+TEST(CaptureOneKeywordText, APhotoCarriesThePersonOfEachNamedFace) {
+  tests::TemporaryFolder folder;
+  const std::string catalog = folder.file("Kenji.lrcat");
+  const std::string yamada = "\u5C71\u7530 \u592A\u90CE";
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root =
+        f.addRootFolder((folder.path() / "Pictures").string() + "/", "Pictures", std::string("Pictures/"));
+    const auto sub = f.addFolder(root, "");
+    std::map<std::string, std::int64_t> image;
+    for (const char* uuid : {"P1", "P2", "P3", "P4"})
+      image[uuid] = f.addMaster(uuid, sub, std::string("IMG_") + (uuid + 1));
+    const auto person = f.addKeyword("K-YAMADA", yamada, std::nullopt, std::string("person"));
+    const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"), std::nullopt, std::string("person"));
+    const auto red = f.addKeyword("K-RED", std::string("Red"), std::nullopt);
+    f.tagImage(image["P1"], person);
+    f.linkFace(f.addFace(image["P1"], 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), person, 1);
+    f.tagImage(image["P2"], red);
+    f.linkFace(f.addFace(image["P2"], 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), person, 1);
+    f.linkFace(f.addFace(image["P2"], 0.5, 0.2, 0.7, 0.2, 0.5, 0.6, 0.7, 0.6, "AB"), jose, 1);
+    f.linkFace(f.addFace(image["P3"], 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), jose, 0);
+    f.tagImage(image["P4"], red);
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(
+      catalog, CatalogHelperConfiguration{
+                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  const auto outcome = convertIntoCaptureOne(reader, options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath && outcome.result);
+
+  auto written = CaptureOneCatalogHelper::make(fs::path(*outcome.catalogPath).parent_path().string(),
+                                               CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                   CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  written->load(CatalogLoadingHint::standard);
+  const auto manager = written->keywordManager();
+  ASSERT_TRUE(manager);
+  std::map<std::string, std::vector<std::string>> paths;
+  for (const char* uuid : {"P1", "P2", "P3", "P4"}) {
+    const auto version = written->version(uuid);
+    ASSERT_TRUE(version) << uuid;
+    for (const auto& keyword : written->keywords(version.get()).value_or(std::vector<CatalogKeyword>{}))
+      paths[uuid].push_back(manager->path(keyword));
+    std::sort(paths[uuid].begin(), paths[uuid].end());
+  }
+  EXPECT_EQ(paths, (std::map<std::string, std::vector<std::string>>{
+                       {"P1", {yamada}}, {"P2", {"Jose\u0301", "Red", yamada}}, {"P3", {}}, {"P4", {"Red"}}}));
+}
+
 }  // namespace
 }  // namespace tremoline::kit
