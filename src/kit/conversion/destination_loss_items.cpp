@@ -764,9 +764,15 @@ VersionLossTest captureOneParentKeywordsTest(const ConversionCoordinator& coordi
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   const auto manager = keywords ? keywords->keywordManager() : nullptr;
   if (!manager) return {};
-  return [keywords, manager](const VersionDefinition& version) -> std::optional<std::string> {
-    const auto found = keywords->keywords(&version);
-    if (found && lacksParentsOfItsKeywords(*found, *manager)) return std::string();
+  // Without people of its own, a reader's face names a person keyword the photo gets beside its own.
+  const bool facesNameKeywords = !capability<HasPeople>(&coordinator.reader());
+  return [&coordinator, keywords, manager,
+          facesNameKeywords](const VersionDefinition& version) -> std::optional<std::string> {
+    auto found = keywords->keywords(&version).value_or(std::vector<CatalogKeyword>{});
+    if (facesNameKeywords)
+      for (const auto& uuid : coordinator.detectedFaceUuids(version).value_or(std::vector<std::string>{}))
+        if (auto keyword = manager->keyword(uuid)) found.push_back(std::move(*keyword));
+    if (lacksParentsOfItsKeywords(found, *manager)) return std::string();
     return std::nullopt;
   };
 }

@@ -134,7 +134,8 @@ TEST(CaptureOneKeywordText, EachKeywordComesWithItsParentsNumberedOverTheVariant
 
 // Lightroom names a face by the link of its region to a person keyword, whether or not the photo
 // carries that keyword itself; Capture One keeps no regions, so the photo of a named face carries
-// its person as a keyword either way. A face nobody confirmed names no one.
+// its person as a keyword either way, with the parents Capture One applies. A face nobody confirmed
+// names no one.
 TEST(CaptureOneKeywordText, APhotoCarriesThePersonOfEachNamedFace) {
   tests::TemporaryFolder folder;
   const std::string catalog = folder.file("Kenji.lrcat");
@@ -148,7 +149,8 @@ TEST(CaptureOneKeywordText, APhotoCarriesThePersonOfEachNamedFace) {
     for (const char* uuid : {"P1", "P2", "P3", "P4"})
       image[uuid] = f.addMaster(uuid, sub, std::string("IMG_") + (uuid + 1));
     const auto person = f.addKeyword("K-YAMADA", yamada, std::nullopt, std::string("person"));
-    const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"), std::nullopt, std::string("person"));
+    const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"),
+                                   f.addKeyword("K-PEOPLE", "People", std::nullopt), std::string("person"));
     const auto red = f.addKeyword("K-RED", std::string("Red"), std::nullopt);
     f.tagImage(image["P1"], person);
     f.linkFace(f.addFace(image["P1"], 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), person, 1);
@@ -181,8 +183,16 @@ TEST(CaptureOneKeywordText, APhotoCarriesThePersonOfEachNamedFace) {
       paths[uuid].push_back(manager->path(keyword));
     std::sort(paths[uuid].begin(), paths[uuid].end());
   }
-  EXPECT_EQ(paths, (std::map<std::string, std::vector<std::string>>{
-                       {"P1", {yamada}}, {"P2", {"Jose\u0301", "Red", yamada}}, {"P3", {}}, {"P4", {"Red"}}}));
+  EXPECT_EQ(
+      paths,
+      (std::map<std::string, std::vector<std::string>>{
+          {"P1", {yamada}}, {"P2", {"People", "People|Jose\u0301", "Red", yamada}}, {"P3", {}}, {"P4", {"Red"}}}));
+
+  // A person below another keyword brings its parent along: the run names the photo that gains it.
+  const auto* loss =
+      DestinationCapabilities::of(CatalogType::captureOne(), "v23")->loss(DestinationFeature::keywordHierarchy);
+  ASSERT_TRUE(loss);
+  EXPECT_EQ(testing::namesReportedLost(*outcome.result, *loss), std::vector<std::string>{"IMG_2.jpg"});
 }
 
 }  // namespace
