@@ -532,6 +532,8 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
 
 void LightroomCatalogHelper::readDetectedFaces(Database& db) {
   db.forEachRow(q::kDetectedFacesQuery, {}, [&](const Row& row) {
+    if (const auto version = optionalColumn<std::string>(row, "uuid"))
+      versionsWithNamedFaces_.emplace_back(*version);
     const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
                try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
                brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
@@ -547,6 +549,14 @@ void LightroomCatalogHelper::readDetectedFaces(Database& db) {
   std::stable_sort(facesByVersion_.begin(), facesByVersion_.end(),
                    [](const auto& a, const auto& b) { return compare(a->_versionId, b->_versionId) < 0; });
   facesByVersion_.shrink_to_fit();
+  std::sort(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(),
+            [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
+  versionsWithNamedFaces_.erase(
+      std::unique(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(),
+                  [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) == 0; }),
+      versionsWithNamedFaces_.end());
+  versionsWithNamedFaces_.shrink_to_fit();
+  versionsWithNamedFacesKnown_ = true;
 }
 
 void LightroomCatalogHelper::readChangeTags(Database& db) {

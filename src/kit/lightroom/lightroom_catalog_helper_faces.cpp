@@ -153,6 +153,13 @@ std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const Version
   const auto& inVersion = *lightroom;
   std::vector<std::string> result;
   if (!hasFaceTables_) return result;
+  if (versionsWithNamedFacesKnown_) {
+    const PackedUuidText key(inVersion.uuid());
+    const auto found =
+        std::lower_bound(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(), key,
+                         [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
+    if (found == versionsWithNamedFaces_.end() || compare(*found, key) != 0) return result;
+  }
   try {
     read([&](Database& db) {
       db.forEachRow(q::kFaceNamesOfVersionQuery, {inVersion.modelId}, [&](const Row& row) {
