@@ -905,6 +905,7 @@ TEST(FolderWriter, APreviewGetsItsFormatsExtensionAndTheModeOfTheMastersCopies) 
 #include "kit/metadata/xml_element.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/face_capabilities.h"
+#include "support/kit/lightroom/lightroom_face_links.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 
@@ -998,27 +999,7 @@ TEST(FolderWriter, DetectedFacesBecomeMWGRegionsOfTheirPeople) {
 // reads the face back as that person's.
 TEST(FolderWriter, ALightroomFaceKeepsItsPersonsNameWithoutThePhotosKeyword) {
   tests::TemporaryFolder folder;
-  const fs::path photos = folder.path() / "Pictures";
-  const std::string catalog = (folder.path() / "Kenji.lrcat").string();
-  {
-    tests::LightroomFixture f(catalog);
-    const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
-    const auto sub = f.addFolder(root, "");
-    const auto photo = [&](const std::string& name) {
-      tremoline::testing::writeBytes(photos / (name + ".jpg"), tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
-      return f.addMaster("M-" + name, sub, name);
-    };
-    const auto yamada =
-        f.addKeyword("K-YAMADA", std::string("\u5C71\u7530 \u592A\u90CE"), std::nullopt, std::string("person"));
-    const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"), std::nullopt, std::string("person"));
-    // The first carries its person's keyword; the others only the named regions.
-    const auto tagged = photo("IMG_1");
-    f.tagImage(tagged, yamada);
-    f.linkFace(f.addFace(tagged, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
-    f.linkFace(f.addFace(photo("IMG_2"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
-    f.linkFace(f.addFace(photo("IMG_3"), 0.5, 0.2, 0.7, 0.2, 0.5, 0.6, 0.7, 0.6, "AB"), jose, 1);
-    f.close();
-  }
+  const std::string catalog = testing::buildFacesWithoutKeywordsLightroomCatalog(folder.path());
   FoldersCatalogCreatorOptions options("Out", (folder.path() / "dest").string(), FolderLayoutType::Flat);
   options.exportSidecarXMP_ = true;
   options.copyReferencedMasterFiles_ = true;

@@ -21,6 +21,7 @@
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_face_links.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_many_masters.h"
@@ -185,24 +186,7 @@ TEST(LuminarMigrationRecord, HoldsTheKeywordsAndPeopleOfEachVersion) {
 // carries that keyword itself: the record names the people of the photo's faces either way.
 TEST(LuminarMigrationRecord, NamesThePeopleOfAPhotosFacesWithoutTheirKeywords) {
   tests::TemporaryFolder folder;
-  const fs::path photos = folder.path() / "Pictures";
-  const std::string catalog = (folder.path() / "Kenji.lrcat").string();
-  {
-    tests::LightroomFixture f(catalog);
-    const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
-    const auto sub = f.addFolder(root, "");
-    const auto photo = [&](const std::string& name) {
-      tremoline::testing::writeBytes(photos / (name + ".jpg"), tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
-      return f.addMaster(name, sub, name);
-    };
-    const auto yamada =
-        f.addKeyword("K-YAMADA", std::string("\u5C71\u7530 \u592A\u90CE"), std::nullopt, std::string("person"));
-    const auto tagged = photo("IMG_1");
-    f.tagImage(tagged, yamada);
-    f.linkFace(f.addFace(tagged, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
-    f.linkFace(f.addFace(photo("IMG_2"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
-    f.close();
-  }
+  const std::string catalog = testing::buildFacesWithoutKeywordsLightroomCatalog(folder.path());
   LuminarCatalogCreatorOptions options("Converted", (folder.path() / "out").string());
   options.appVersion = LuminarAppVersion::luminarNeo;
   const auto outcome = convertIntoLuminar(lightroomReader(catalog), options);
@@ -215,7 +199,8 @@ TEST(LuminarMigrationRecord, NamesThePeopleOfAPhotosFacesWithoutTheirKeywords) {
                                                       .value("content", nlohmann::json())
                                                       .value("faces", std::vector<std::string>{});
   const std::vector<std::string> yamada{"\u5C71\u7530 \u592A\u90CE"};
-  EXPECT_EQ(faces, (std::map<std::string, std::vector<std::string>>{{"IMG_1", yamada}, {"IMG_2", yamada}}));
+  EXPECT_EQ(faces, (std::map<std::string, std::vector<std::string>>{
+                       {"IMG_1", yamada}, {"IMG_2", yamada}, {"IMG_3", {"Jose\u0301"}}}));
 }
 
 // What a written catalog folder holds, masked of what differs from run to run (random identities,

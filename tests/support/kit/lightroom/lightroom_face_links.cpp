@@ -3,6 +3,8 @@
 #include <fstream>
 #include <optional>
 
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 
 namespace tremoline::kit::testing {
@@ -37,6 +39,28 @@ std::string buildFacelessPeopleLightroomCatalog(const fs::path& folder) {
   const auto image = f.addMaster("F-STRAND", f.addFolder(root, ""), "Strand");
   f.tagImage(image, f.addKeyword("KW-ZOE", std::string("Zoe\u0308"), std::nullopt, std::string("person")));
   f.addKeyword("KW-YUKI", std::string("\u7531\u7D00"), std::nullopt, std::string("person"));
+  f.close();
+  return catalog;
+}
+
+std::string buildFacesWithoutKeywordsLightroomCatalog(const fs::path& folder) {
+  const auto catalog = (folder / "Kenji.lrcat").string();
+  tests::LightroomFixture f(catalog);
+  const auto root = f.addRootFolder("C:/Users/kenji/Pictures/", "Pictures", std::string("Pictures/"));
+  const auto sub = f.addFolder(root, "");
+  const auto photo = [&](const std::string& name) {
+    tremoline::testing::writeBytes(folder / "Pictures" / (name + ".jpg"),
+                                   tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
+    return f.addMaster(name, sub, name);
+  };
+  const auto yamada =
+      f.addKeyword("K-YAMADA", std::string("\u5C71\u7530 \u592A\u90CE"), std::nullopt, std::string("person"));
+  const auto jose = f.addKeyword("K-JOSE", std::string("Jose\u0301"), std::nullopt, std::string("person"));
+  const auto tagged = photo("IMG_1");
+  f.tagImage(tagged, yamada);
+  f.linkFace(f.addFace(tagged, 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+  f.linkFace(f.addFace(photo("IMG_2"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"), yamada, 1);
+  f.linkFace(f.addFace(photo("IMG_3"), 0.5, 0.2, 0.7, 0.2, 0.5, 0.6, 0.7, 0.6, "AB"), jose, 1);
   f.close();
   return catalog;
 }

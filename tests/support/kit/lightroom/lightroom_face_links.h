@@ -23,4 +23,10 @@ std::string buildFaceLinksLightroomCatalog(const std::filesystem::path& folder);
 /// (a NFD name), and the person keyword "由紀" no photo carries. Returns the catalog's path.
 std::string buildFacelessPeopleLightroomCatalog(const std::filesystem::path& folder);
 
+/// Builds below `folder` the catalog "Kenji.lrcat" over "Pictures/" (a Windows root, found beside
+/// the catalog) whose regions name people the photos do not all carry as keywords: "IMG_1.jpg"
+/// tagged with "山田 太郎" and a region of him, "IMG_2.jpg" with only a region of him, "IMG_3.jpg"
+/// with only a region of "José" (a NFD name); each photo's uuid is its name. Returns the catalog's path.
+std::string buildFacesWithoutKeywordsLightroomCatalog(const std::filesystem::path& folder);
+
 }  // namespace tremoline::kit::testing
