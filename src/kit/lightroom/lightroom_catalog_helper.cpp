@@ -533,7 +533,9 @@ void LightroomCatalogHelper::readKeywords(Database& db) {
 void LightroomCatalogHelper::readDetectedFaces(Database& db) {
   db.forEachRow(q::kDetectedFacesQuery, {}, [&](const Row& row) {
     if (const auto version = optionalColumn<std::string>(row, "uuid"))
-      versionsWithNamedFaces_.emplace_back(*version);
+      if (const auto person = optionalColumn<std::string>(row, "faceUuid");
+          person && optionalColumn<std::string>(row, "faceKeywordType") == std::optional<std::string>("person"))
+        peopleOfVersions_.emplace_back(*version, *person);
     const auto tlx = numberColumn(row, "tl_x"), tly = numberColumn(row, "tl_y"), trx = numberColumn(row, "tr_x"),
                try_ = numberColumn(row, "tr_y"), blx = numberColumn(row, "bl_x"), bly = numberColumn(row, "bl_y"),
                brx = numberColumn(row, "br_x"), bry = numberColumn(row, "br_y");
@@ -549,14 +551,10 @@ void LightroomCatalogHelper::readDetectedFaces(Database& db) {
   std::stable_sort(facesByVersion_.begin(), facesByVersion_.end(),
                    [](const auto& a, const auto& b) { return compare(a->_versionId, b->_versionId) < 0; });
   facesByVersion_.shrink_to_fit();
-  std::sort(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(),
-            [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
-  versionsWithNamedFaces_.erase(
-      std::unique(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(),
-                  [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) == 0; }),
-      versionsWithNamedFaces_.end());
-  versionsWithNamedFaces_.shrink_to_fit();
-  versionsWithNamedFacesKnown_ = true;
+  std::stable_sort(peopleOfVersions_.begin(), peopleOfVersions_.end(),
+                   [](const auto& a, const auto& b) { return compare(a.first, b.first) < 0; });
+  peopleOfVersions_.shrink_to_fit();
+  peopleOfVersionsKnown_ = true;
 }
 
 void LightroomCatalogHelper::readChangeTags(Database& db) {

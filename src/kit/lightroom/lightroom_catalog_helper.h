@@ -622,10 +622,11 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Every detected face, in the order of its version's uuid text, then of its row: one array
   // rather than a tree node and a key text per version of a large catalog.
   std::vector<std::shared_ptr<LightroomDetectedFace>> facesByVersion_;
-  // The versions with a named face, their regions readable or not, sorted; known once the faces
-  // are read whole, so that a version without one asks the catalog nothing.
-  std::vector<PackedUuidText> versionsWithNamedFaces_;
-  bool versionsWithNamedFacesKnown_ = false;
+  // The person keyword of each named face, regions readable or not, by its version's uuid text, then
+  // in the order of its rows; known once the faces are read whole, so a photo's people ask the
+  // catalog nothing (a catalog without Lightroom's face indexes scans its face table per question).
+  std::vector<std::pair<PackedUuidText, PackedUuidText>> peopleOfVersions_;
+  bool peopleOfVersionsKnown_ = false;
   std::pair<std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator,
             std::vector<std::shared_ptr<LightroomDetectedFace>>::const_iterator>
   facesOfVersion(std::string_view versionUuid) const;

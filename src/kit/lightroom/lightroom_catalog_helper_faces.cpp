@@ -153,12 +153,15 @@ std::vector<std::string> LightroomCatalogHelper::detectedFaceUuids(const Version
   const auto& inVersion = *lightroom;
   std::vector<std::string> result;
   if (!hasFaceTables_) return result;
-  if (versionsWithNamedFacesKnown_) {
+  if (peopleOfVersionsKnown_) {
     const PackedUuidText key(inVersion.uuid());
-    const auto found =
-        std::lower_bound(versionsWithNamedFaces_.begin(), versionsWithNamedFaces_.end(), key,
-                         [](const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; });
-    if (found == versionsWithNamedFaces_.end() || compare(*found, key) != 0) return result;
+    auto it = std::lower_bound(peopleOfVersions_.begin(), peopleOfVersions_.end(), key,
+                               [](const auto& entry, const PackedUuidText& k) { return compare(entry.first, k) < 0; });
+    for (; it != peopleOfVersions_.end() && compare(it->first, key) == 0; ++it) {
+      auto person = it->second.text();
+      if (std::find(result.begin(), result.end(), person) == result.end()) result.push_back(std::move(person));
+    }
+    return result;
   }
   try {
     read([&](Database& db) {

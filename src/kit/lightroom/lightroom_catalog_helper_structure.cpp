@@ -141,8 +141,8 @@ void LightroomCatalogHelper::loadStructure(Database& db) {
   add([this, &facesFailure](Database& on) {
     // A load after an unload reads the faces again: they replace those of the load before.
     facesByVersion_.clear();
-    versionsWithNamedFaces_.clear();
-    versionsWithNamedFacesKnown_ = false;
+    peopleOfVersions_.clear();
+    peopleOfVersionsKnown_ = false;
     try {
       hasFaceTables_ = on.hasTable("AgLibraryFace") && on.hasTable("AgLibraryKeywordFace");
       // Older catalogs have no face tables: they simply have no faces.

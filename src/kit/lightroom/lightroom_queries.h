@@ -174,7 +174,8 @@ inline constexpr std::string_view kKeywordExportQuery =
 inline constexpr std::string_view kKeywordSynonymsQuery =
     "SELECT keyword, name FROM AgLibraryKeywordSynonym ORDER BY id_local";
 inline constexpr std::string_view kDetectedFacesQuery =
-    "SELECT f.*, k.id_global as faceUuid, im.id_global AS uuid\nFROM AgLibraryKeywordFace kf\nLEFT JOIN AgLibraryFace "
+    "SELECT f.*, k.id_global as faceUuid, k.keywordType AS faceKeywordType, im.id_global AS uuid\nFROM "
+    "AgLibraryKeywordFace kf\nLEFT JOIN AgLibraryFace "
     "f\nON kf.face = f.id_local\nLEFT JOIN Adobe_images im\nON f.image = im.id_local\nLEFT JOIN  AgLibraryKeyword "
     "k\nON k.id_local = kf.tag\nWHERE kf.userPick = 1 AND k.id_global IS NOT NULL";
 
