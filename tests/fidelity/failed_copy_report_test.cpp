@@ -25,6 +25,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/failing_copies.h"
 #include "support/image_fixtures.h"
 #include "support/kit/copying_conversion.h"
 #include "support/kit/folder_fixture.h"
@@ -78,17 +79,7 @@ std::vector<std::string> luminarImagesAndStates(const fs::path& out) {
   return found;
 }
 
-// Copies whose target's name is one of `names` fail as a vanished source's read would.
-struct FailingCopies {
-  explicit FailingCopies(std::set<std::string> names) {
-    setCopyFaultForTesting([names = std::move(names)](const std::string& target) {
-      return names.count(fs::path(target).filename().string()) ? ENOENT : 0;
-    });
-  }
-  ~FailingCopies() { setCopyFaultForTesting({}); }
-  FailingCopies(const FailingCopies&) = delete;
-  FailingCopies& operator=(const FailingCopies&) = delete;
-};
+using tests::FailingCopies;
 
 // The photo and the video have losses in every writer when they arrive (Lightroom's video none):
 // when their copies fail they have none, and every other item keeps its lines. Photos' rows of a photo

@@ -115,7 +115,8 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
                       const MasterDefinitionPtr& master, const VersionDefinitionPtr& version,
                       const ImportDefinitionPtr& session, bool copyMaster, LuminarFolderHelper* helper,
                       bool isFirstVersion, bool isSyntheticVersion = false,
-                      const std::optional<std::string>& syntheticMasterFilePath = std::nullopt);
+                      const std::optional<std::string>& syntheticMasterFilePath = std::nullopt,
+                      const std::optional<std::string>& photoCopyPath = std::nullopt);
 
   LuminarCatalogCreatorOptions _options;
   std::optional<std::string> _masterFolderURL;

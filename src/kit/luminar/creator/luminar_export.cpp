@@ -340,7 +340,8 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
                                            const ImportDefinitionPtr& session, bool copyMaster,
                                            LuminarFolderHelper* masterHelper, bool isFirstVersion,
                                            bool isSyntheticVersion,
-                                           const std::optional<std::string>& syntheticMasterFilePath) {
+                                           const std::optional<std::string>& syntheticMasterFilePath,
+                                           const std::optional<std::string>& photoCopyPath) {
   // The second file of a RAW+JPEG pair: the pair is one photo, counted by its raw file.
   if (isFirstVersion && isPairCompanion(*master, coordinator)) isFirstVersion = false;
   // An image made from a preview goes into the previews folder, copied from the preview file.
@@ -359,6 +360,8 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
   // Luminar 4 and AI get the edits as their history; Luminar Neo gets the image unedited.
   const bool writesHistory = edited && _options.appVersion != LuminarAppVersion::luminarNeo;
   bool written = false;
+  // Where this version's image is copied to: its preview's image goes if that copy does not arrive.
+  std::optional<std::string> copiedTo;
   if (!copyMaster && version->isMasterVersion() && !isSyntheticVersion) {
     // The master version of a referenced master is the file where it is.
     const fs::path file(path);
@@ -456,11 +459,12 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       coordinator.addTask(std::make_shared<FileManagerCopyItemTask>(copySource, destination),
                           CoordinatorTaskType::coreTask);
       // The rows are written before the copy is made: a copy that does not arrive takes them back.
-      if (!isSyntheticVersion)
-        coordinator.addTask(std::make_shared<LuminarUnarrivedCopyRemovalTask>(
-                                master->uuid(), version->uuid(), destination,
-                                [this](const std::string& imageGuid) { forgetMigratedImage(imageGuid); }),
-                            CoordinatorTaskType::postFileTask);
+      coordinator.addTask(std::make_shared<LuminarUnarrivedCopyRemovalTask>(
+                              master->uuid(), version->uuid(), destination,
+                              [this](const std::string& imageGuid) { forgetMigratedImage(imageGuid); },
+                              isSyntheticVersion, isSyntheticVersion ? photoCopyPath : std::nullopt),
+                          CoordinatorTaskType::postFileTask);
+      if (!isSyntheticVersion) copiedTo = destination;
       if (writesHistory)
         coordinator.addTask(std::make_shared<LuminarImageHistoryTask>(destination, master, version, preparation),
                             CoordinatorTaskType::coreTask);
@@ -506,7 +510,7 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
     _partImages.emplace_back(previewMaster->uuid(), previewVersion->uuid());
   }
   processVersion(coordinator, result, previewMaster, previewVersion, session, true, masterHelper, false, true,
-                 previewFile);
+                 previewFile, copiedTo);
 }
 
 void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,

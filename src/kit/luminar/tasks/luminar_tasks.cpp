@@ -193,7 +193,9 @@ std::unique_ptr<TaskResult> LuminarRefFolderSystemCreationTask::run(core::db::Da
 std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Database& db,
                                                                  CoordinatorTaskContext& context,
                                                                  ConversionCoordinator& coordinator) {
-  if (coordinator.wasWrittenByRun(copyPath_)) return boxed(BasicTaskResult::successResult());
+  const bool arrived = coordinator.wasWrittenByRun(copyPath_);
+  if (arrived && (!photoCopyPath_ || coordinator.wasWrittenByRun(*photoCopyPath_)))
+    return boxed(BasicTaskResult::successResult());
   auto* luminar = dynamic_cast<LuminarTaskContext*>(&context);
   if (!luminar || !luminar->entityGenerator)
     return boxed(BasicTaskResult::failure(description(), "Internal error [wrong Context]", std::nullopt));
@@ -219,8 +221,9 @@ std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Datab
   db.execute("DELETE FROM image_user_attributes WHERE _out_id_int_64 = ?", {*image});
   db.execute("DELETE FROM image_exiv_attributes WHERE _out_id_int_64 = ?", {*image});
   db.execute("DELETE FROM images WHERE _id_int_64 = ?", {*image});
-  // Its counts wait for the copy and are taken back with the others that never arrived.
-  coordinator.noteDroppedMaster(masterUuid_);
+  // Its counts wait for the copy and are taken back with the others that never arrived. A preview's
+  // image is no photo of the source: its photo is named, or arrived, by its own copy.
+  if (!isPreview_) coordinator.noteDroppedMaster(masterUuid_);
   // The state files are ours: their names are the guids this run gave them, one component each.
   const fs::path history = fs::path(luminar->catalogRootPath) / HISTORY_FOLDER_NAME;
   for (const auto& state : states) {
@@ -230,6 +233,8 @@ std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Datab
     fs::remove(history / name, ignored);
   }
   if (forgetMigration_) forgetMigration_(*guid);
+  // A preview whose own copy arrived was counted then.
+  if (arrived) return boxed(BasicTaskResult::withCounts(true, 0, 0, -1));
   return boxed(BasicTaskResult::successResult());
 }
 

@@ -104,16 +104,21 @@ class LuminarVersionInRefFolderCreationTask final : public LuminarDatabaseTask {
 /// Takes back what was written for one version whose image is a copy, once the copies have run, when
 /// that copy did not arrive: its image and the rows naming it, the state files of its history and
 /// its migration record. Its photo is then not converted, so the report lists no loss of it.
+/// An image made from a preview goes also when the copy of the photo it shows did not arrive.
 class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
  public:
   /// Forgets the migration record of the image of that guid (that database is not the task's).
   using MigrationForgetter = std::function<void(const std::string& imageGuid)>;
+  /// `photoCopyPath`: for an image made from a preview, the copy of its photo, when that was copied.
   LuminarUnarrivedCopyRemovalTask(std::string masterUuid, std::string versionUuid, std::string copyPath,
-                                  MigrationForgetter forgetMigration)
+                                  MigrationForgetter forgetMigration, bool isPreview = false,
+                                  std::optional<std::string> photoCopyPath = std::nullopt)
       : masterUuid_(std::move(masterUuid)),
         versionUuid_(std::move(versionUuid)),
         copyPath_(std::move(copyPath)),
-        forgetMigration_(std::move(forgetMigration)) {}
+        forgetMigration_(std::move(forgetMigration)),
+        isPreview_(isPreview),
+        photoCopyPath_(std::move(photoCopyPath)) {}
   std::string description() const override { return "LuminarUnarrivedCopyRemovalTask"; }
   std::string debugDescription() const override {
     return "LuminarUnarrivedCopyRemovalTask for version " + versionUuid_ + " copied to " + copyPath_;
@@ -126,6 +131,8 @@ class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
   std::string versionUuid_;
   std::string copyPath_;
   MigrationForgetter forgetMigration_;
+  bool isPreview_;
+  std::optional<std::string> photoCopyPath_;
 };
 
 /// Links every reference folder of the run to its parent.

@@ -16,6 +16,7 @@
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_definitions.h"
 #include "kit/luminar/luminar_native_adjustments.h"
+#include "support/failing_copies.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_previews_fixture.h"
 #include "support/temporary_folder.h"
@@ -105,12 +106,12 @@ std::int64_t count(const std::string& catalog, const std::string& sql) {
   return db.fetchValue<std::int64_t>(sql).value_or(-1);
 }
 
-TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreviewsFolder) {
-  tests::TemporaryFolder folder;
-  const fs::path photos = folder.path() / "Photos";
+// A Lightroom catalog of an edited and an unedited photo, each with its previews.
+std::string buildEditedAndPlainWithPreviews(const fs::path& folder) {
+  const fs::path photos = folder / "Photos";
   fs::create_directories(photos);
   for (const char* name : {"edited.jpg", "plain.jpg"}) std::ofstream(photos / name) << name;
-  const std::string source = (folder.path() / "Source.lrcat").string();
+  const std::string source = (folder / "Source.lrcat").string();
   std::int64_t edited = 0;
   std::int64_t plain = 0;
   {
@@ -132,6 +133,12 @@ TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreview
     }
     previews.close();
   }
+  return source;
+}
+
+TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreviewsFolder) {
+  tests::TemporaryFolder folder;
+  const std::string source = buildEditedAndPlainWithPreviews(folder.path());
   // With a master a part, the preview image of the first is written a part before the collections.
   for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
     SCOPED_TRACE(mastersPerPart);
@@ -191,6 +198,63 @@ TEST(LuminarExportPreviews, AnEditedVersionGetsAnImageFromItsPreviewInThePreview
       if (text.find("1 previews") != std::string::npos) noted = true;
     EXPECT_TRUE(noted);
   }
+}
+
+using tests::FailingCopies;
+
+// The image made from a preview goes with its photo when the photo's copy fails, and alone when its
+// own copy fails: neither stays pointing at a missing file, in its album or counted as arrived.
+TEST(LuminarExportPreviews, AnImageFromAPreviewGoesWhenItsOwnOrItsPhotosCopyFails) {
+  tests::TemporaryFolder folder;
+  const std::string source = buildEditedAndPlainWithPreviews(folder.path());
+  struct Case {
+    std::string failing;
+    std::vector<std::string> images;
+  };
+  const std::vector<Case> cases = {{"edited.jpg", {"plain.jpg"}}, {"edited-preview.jpg", {"edited.jpg", "plain.jpg"}}};
+  const fs::path temporary = folder.path() / "tmp";
+  fs::create_directories(temporary);
+  const char* previousTemporary = std::getenv("TMPDIR");
+  const std::string keptTemporary = previousTemporary ? previousTemporary : "";
+  setenv("TMPDIR", temporary.c_str(), 1);
+  for (const auto app : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
+    for (const auto& [failing, images] : cases) {
+      SCOPED_TRACE(std::string(displayName(app)) + " failing " + failing);
+      const fs::path out = folder.path() / (std::string(displayName(app)) + " " + failing);
+      LuminarCatalogCreatorOptions options("Failing", out.string());
+      options.appVersion = app;
+      options._copyReferencedMasterFiles = true;
+      options._previewImportType = PreviewImportType::WhenApproximateOrLossy;
+      options._previewImportQuality = PreviewImportQuality::AnySize;
+      options._previewFileNameSuffix = "-preview";
+      LuminarConversionOutcome outcome;
+      {
+        FailingCopies copies({failing});
+        outcome = convertIntoLuminar(lightroomReader(source), options);
+      }
+      ASSERT_FALSE(outcome.error);
+      ASSERT_TRUE(outcome.result && outcome.catalogPath);
+      EXPECT_EQ(imageNamesInRowOrder(*outcome.catalogPath), images);
+      EXPECT_EQ(outcome.result->previewsCount(), 0);
+      EXPECT_EQ(
+          count(*outcome.catalogPath,
+                "SELECT count(*) FROM filters_images WHERE _val_id_int_64 NOT IN (SELECT _id_int_64 FROM images)"),
+          0);
+      EXPECT_EQ(count(*outcome.catalogPath,
+                      "SELECT count(*) FROM filters_images fi JOIN filters f ON f._id_int_64 = fi._key_id_int_64 "
+                      "WHERE f.name_wide_ch LIKE 'Migrated Previews%'"),
+                0);
+      for (const auto& entry : fs::recursive_directory_iterator(out)) {
+        if (entry.path().filename() != "migration_db.db") continue;
+        EXPECT_EQ(count(entry.path().string(),
+                        "SELECT count(*) FROM migrated_images WHERE src_filename_wide_ch LIKE '%preview%'"),
+                  0);
+      }
+    }
+  if (previousTemporary)
+    setenv("TMPDIR", keptTemporary.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 // An album Luminar would show empty is not made: without a preview to import, there is no
