@@ -313,6 +313,12 @@ void LuminarCatalogCreator::forgetMigratedImage(const std::string& imageGuid) {
   });
 }
 
+bool LuminarCatalogCreator::isMadeWithFirstMember(std::int64_t filter) const {
+  const auto found = _specialCollections.find(filter);
+  return found != _specialCollections.end() && found->second && _migratedPreviewsCollAlbumName &&
+         found->second->name() == *_migratedPreviewsCollAlbumName;
+}
+
 CreatorDatabases LuminarCatalogCreator::openDatabases() {
   if (!_databaseURL || !_migrationDatabaseURL) return {};
   if (_databaseQueueWrite && _migrationDatabaseQueueWrite) return {_databaseQueueWrite, _migrationDatabaseQueueWrite};

@@ -160,6 +160,9 @@ class LuminarCatalogCreator final : public DatabaseCatalogCreator {
   void notePlanned(const MasterDefinition& master, const VersionDefinition& version);
   /// Removes the migration record of an image taken back after the records were written.
   void forgetMigratedImage(const std::string& imageGuid);
+  /// Whether the filter is a collection of the run made only once a photo went in it (the quality
+  /// collections are made in every run).
+  bool isMadeWithFirstMember(std::int64_t filter) const;
 };
 
 /// The import sessions in the order the writer takes them: dated ones earliest first, then the

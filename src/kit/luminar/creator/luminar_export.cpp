@@ -462,7 +462,8 @@ void LuminarCatalogCreator::processVersion(ConversionCoordinator& coordinator, C
       coordinator.addTask(std::make_shared<LuminarUnarrivedCopyRemovalTask>(
                               master->uuid(), version->uuid(), destination,
                               [this](const std::string& imageGuid) { forgetMigratedImage(imageGuid); },
-                              isSyntheticVersion, isSyntheticVersion ? photoCopyPath : std::nullopt),
+                              [this](std::int64_t filter) { return isMadeWithFirstMember(filter); }, isSyntheticVersion,
+                              isSyntheticVersion ? photoCopyPath : std::nullopt),
                           CoordinatorTaskType::postFileTask);
       if (!isSyntheticVersion) copiedTo = destination;
       if (writesHistory)

@@ -216,7 +216,21 @@ std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Datab
       "WHERE _image_id_int_64 = ?)",
       {*image});
   db.execute("DELETE FROM image_history_state_proxy WHERE _image_id_int_64 = ?", {*image});
+  std::vector<std::int64_t> filters;
+  for (const auto& row :
+       db.fetchAll("SELECT DISTINCT _key_id_int_64 FROM filters_images WHERE _val_id_int_64 = ?", {*image}))
+    filters.push_back(row.require<std::int64_t>("_key_id_int_64"));
   db.execute("DELETE FROM filters_images WHERE _val_id_int_64 = ?", {*image});
+  // A collection the run made only for this photo would stay empty: it goes with it.
+  for (const auto filter : filters) {
+    if (!isRunCollection_ || !isRunCollection_(filter)) continue;
+    if (db.fetchValue<std::int64_t>("SELECT count(*) FROM filters_images WHERE _key_id_int_64 = ?", {filter})
+            .value_or(1) > 0)
+      continue;
+    db.execute("DELETE FROM filter_attribute WHERE _out_id_int_64 = ?", {filter});
+    db.execute("DELETE FROM filter_system WHERE ancestor_int_64 = ? OR descendant_int_64 = ?", {filter, filter});
+    db.execute("DELETE FROM filters WHERE _id_int_64 = ?", {filter});
+  }
   db.execute("DELETE FROM paths_images WHERE _val_id_int_64 = ?", {*image});
   db.execute("DELETE FROM image_user_attributes WHERE _out_id_int_64 = ?", {*image});
   db.execute("DELETE FROM image_exiv_attributes WHERE _out_id_int_64 = ?", {*image});

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -109,14 +110,17 @@ class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
  public:
   /// Forgets the migration record of the image of that guid (that database is not the task's).
   using MigrationForgetter = std::function<void(const std::string& imageGuid)>;
+  /// Whether the filter of that id is a collection the run made for its photos (not a source's album).
+  using RunCollection = std::function<bool(std::int64_t filter)>;
   /// `photoCopyPath`: for an image made from a preview, the copy of its photo, when that was copied.
   LuminarUnarrivedCopyRemovalTask(std::string masterUuid, std::string versionUuid, std::string copyPath,
-                                  MigrationForgetter forgetMigration, bool isPreview = false,
-                                  std::optional<std::string> photoCopyPath = std::nullopt)
+                                  MigrationForgetter forgetMigration, RunCollection isRunCollection,
+                                  bool isPreview = false, std::optional<std::string> photoCopyPath = std::nullopt)
       : masterUuid_(std::move(masterUuid)),
         versionUuid_(std::move(versionUuid)),
         copyPath_(std::move(copyPath)),
         forgetMigration_(std::move(forgetMigration)),
+        isRunCollection_(std::move(isRunCollection)),
         isPreview_(isPreview),
         photoCopyPath_(std::move(photoCopyPath)) {}
   std::string description() const override { return "LuminarUnarrivedCopyRemovalTask"; }
@@ -131,6 +135,7 @@ class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
   std::string versionUuid_;
   std::string copyPath_;
   MigrationForgetter forgetMigration_;
+  RunCollection isRunCollection_;
   bool isPreview_;
   std::optional<std::string> photoCopyPath_;
 };

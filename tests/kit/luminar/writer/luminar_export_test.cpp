@@ -207,18 +207,22 @@ using tests::FailingCopies;
 TEST(LuminarExportPreviews, AnImageFromAPreviewGoesWhenItsOwnOrItsPhotosCopyFails) {
   tests::TemporaryFolder folder;
   const std::string source = buildEditedAndPlainWithPreviews(folder.path());
+  // The migrated-previews collection, made with its first member, goes when its only member goes; the
+  // quality collections are in every catalog the run makes.
   struct Case {
     std::string failing;
     std::vector<std::string> images;
+    std::vector<std::string> collections;
   };
-  const std::vector<Case> cases = {{"edited.jpg", {"plain.jpg"}}, {"edited-preview.jpg", {"edited.jpg", "plain.jpg"}}};
+  const std::vector<Case> cases = {{"edited.jpg", {"plain.jpg"}, {"Approximate Conversion"}},
+                                   {"edited-preview.jpg", {"edited.jpg", "plain.jpg"}, {"Approximate Conversion"}}};
   const fs::path temporary = folder.path() / "tmp";
   fs::create_directories(temporary);
   const char* previousTemporary = std::getenv("TMPDIR");
   const std::string keptTemporary = previousTemporary ? previousTemporary : "";
   setenv("TMPDIR", temporary.c_str(), 1);
   for (const auto app : {LuminarAppVersion::luminar4, LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo})
-    for (const auto& [failing, images] : cases) {
+    for (const auto& [failing, images, collections] : cases) {
       SCOPED_TRACE(std::string(displayName(app)) + " failing " + failing);
       const fs::path out = folder.path() / (std::string(displayName(app)) + " " + failing);
       LuminarCatalogCreatorOptions options("Failing", out.string());
@@ -244,6 +248,18 @@ TEST(LuminarExportPreviews, AnImageFromAPreviewGoesWhenItsOwnOrItsPhotosCopyFail
                       "SELECT count(*) FROM filters_images fi JOIN filters f ON f._id_int_64 = fi._key_id_int_64 "
                       "WHERE f.name_wide_ch LIKE 'Migrated Previews%'"),
                 0);
+      core::db::Configuration readOnly;
+      readOnly.openMode = core::db::OpenMode::readOnly;
+      core::db::Database catalog(*outcome.catalogPath, readOnly);
+      std::vector<std::string> made;
+      for (const auto& row : catalog.fetchAll("SELECT name_wide_ch FROM filters WHERE name_wide_ch LIKE 'Migrated "
+                                              "Previews%' OR name_wide_ch LIKE 'Approximate Conversion%'"))
+        made.push_back(row.require<std::string>("name_wide_ch"));
+      EXPECT_EQ(made, collections);
+      for (const auto* orphans :
+           {"SELECT count(*) FROM filter_attribute WHERE _out_id_int_64 NOT IN (SELECT _id_int_64 FROM filters)",
+            "SELECT count(*) FROM filter_system WHERE descendant_int_64 NOT IN (SELECT _id_int_64 FROM filters)"})
+        EXPECT_EQ(catalog.fetchValue<std::int64_t>(orphans).value_or(-1), 0) << orphans;
       for (const auto& entry : fs::recursive_directory_iterator(out)) {
         if (entry.path().filename() != "migration_db.db") continue;
         EXPECT_EQ(count(entry.path().string(),
