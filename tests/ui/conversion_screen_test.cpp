@@ -38,6 +38,7 @@
 #include "ui/kit/palette.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
+#include "ui/platform/notification_service.h"
 
 using namespace tremoline;
 using namespace tremoline::ui;
@@ -554,6 +555,10 @@ class ConversionScreenTest : public QObject {
     QVERIFY2(detail.startsWith(uiText("SettingsPane.Option.styles-folder") + " " + styles), qPrintable(detail));
     QVERIFY2(!detail.contains("--"), qPrintable(detail));
     QVERIFY(!fs::exists(source / "Styles"));
+    // The notification, seen away from the window, says what the screen says.
+    const auto* notifications = program.window->findChild<NotificationService*>();
+    QVERIFY(notifications != nullptr);
+    QCOMPARE(notifications->lastLine().section(" — ", 0, 0), QString("The conversion into Capture One did not start"));
     // Nothing was converted: the history, as the command line's, holds no run.
     QVERIFY(services.history->events().empty());
   }

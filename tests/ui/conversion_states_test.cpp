@@ -62,6 +62,7 @@
 #include "ui/kit/icons.h"
 #include "ui/kit/widgets.h"
 #include "ui/main_window.h"
+#include "ui/platform/notification_service.h"
 
 using namespace tremoline;
 using namespace tremoline::ui;
@@ -989,6 +990,12 @@ class ConversionStatesTest : public QObject {
     QVERIFY2(detail.contains("was removed"), qPrintable(detail));
     QVERIFY2(!detail.contains("stays in the destination"), qPrintable(detail));
     QCOMPARE(named<QLabel>(program.screen, "errorMessage")->text(), QString("The conversion failed"));
+    // It began and wrote before the disk filled: the notification says it failed.
+    const auto* notifications = program.window->findChild<NotificationService*>();
+    QVERIFY(notifications != nullptr);
+    const QString notified = notifications->lastLine();
+    QVERIFY2(notified.startsWith("The conversion into ") && notified.section(" — ", 0, 0).endsWith(" failed"),
+             qPrintable(notified));
     std::error_code ec;
     QVERIFY(!fs::exists(out, ec) || fs::is_empty(out, ec));
     TREMOLINE_CHECK_SCREEN(program.window, program.shot("states_result_disk_full"));

@@ -710,17 +710,18 @@ void ConversionViewController::onSessionEnded(const app::SessionReport& report) 
         reason = optionTitle(*option) + reason.mid(space);
     }
     if (report.outcome == app::SessionOutcome::refused) {
-      showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {});
+      showRunError(uiText("ConversionController.Alert.Title.Refused"), reason, {}, false);
     } else if (report.removedWhatItWrote) {
       // A full disk: the run took away what it wrote, with or without a result, and read the source well.
       showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
-                   uiText("ConversionController.Alert.Message.FailedAndRemoved"), reason);
+                   uiText("ConversionController.Alert.Message.FailedAndRemoved"), reason, true);
     } else if (report.result || report.writtenPath) {
       showRunError(uiText("ConversionController.Alert.Title.PreparingTheReader"),
-                   uiText("ConversionController.Alert.Message.PreparingTheReader"), reason);
+                   uiText("ConversionController.Alert.Message.PreparingTheReader"), reason, true);
     } else {
       showRunError(uiText("ConversionController.Alert.Title.CannotCreateDestinationError"),
-                   uiFormat("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}), {});
+                   uiFormat("ConversionController.Alert.Message.CannotCreateDestinationError", {utf8(reason)}), {},
+                   false);
     }
   }
   // The screen made the export folder before the run; one left empty would stay behind, even in
@@ -936,7 +937,8 @@ void ConversionViewController::showCancelledState(const std::vector<std::string>
   setIdleState(ConversionState::idle);
 }
 
-void ConversionViewController::showRunError(const QString& title, const QString& message, const QString& detail) {
+void ConversionViewController::showRunError(const QString& title, const QString& message, const QString& detail,
+                                            bool began) {
   errorMessage_->setText(title);
   errorDetail_->setText(detail.isEmpty() ? message : message + "\n\n" + detail);
   mainProgressLabel_->setFullText(title);
@@ -947,8 +949,11 @@ void ConversionViewController::showRunError(const QString& title, const QString&
   setGoBackState(true);
   if (services_.notifications) {
     const std::string destinationName = destination_ != nullptr ? utf8(kindTitle(destination_->kind.name())) : "";
-    services_.notifications->deliver(uiFormat("Tremoline.Notification.Title.ExportFailed", {destinationName}),
-                                     detail.isEmpty() ? message : detail);
+    // A run refused before writing anything did not fail: the notification says what the screen says.
+    services_.notifications->deliver(
+        uiFormat(began ? "Tremoline.Notification.Title.ExportFailed" : "Tremoline.Notification.Title.ExportDidNotStart",
+                 {destinationName}),
+        detail.isEmpty() ? message : detail);
   }
 }
 

@@ -156,7 +156,8 @@ class ConversionViewController : public QWidget {
   void showFinished(const app::SessionReport& report);
   /// `left`: what the clean-up after the cancel could not remove.
   void showCancelledState(const std::vector<std::string>& left);
-  void showRunError(const QString& title, const QString& message, const QString& detail);
+  /// `began`: the run wrote something before it failed; else it did not start.
+  void showRunError(const QString& title, const QString& message, const QString& detail, bool began);
   void fillResultTable(const kit::CatalogCreatorResult* result);
   void resizeResultRows();
   void openConvertedCatalog();
