@@ -25,6 +25,9 @@ std::vector<PaneRow> paneRows(const Destination& destination, const ConversionOp
     // The files of a folder tree are all referenced: a sidecar goes only beside a copy.
     if (option->id == "xmp" && source && source->isFolderTree() && !options.copyReferencedMasterFiles)
       row.visible = false;
+    // Likewise its videos: none is copied, so none goes into a folder tree of their own.
+    if (option->id == "separate-videos" && source && source->isFolderTree() && !options.copyReferencedMasterFiles)
+      row.visible = false;
     if (destination.sourceRefusal && destination.sourceRefusal(option->id, source)) {
       // Shown, but nothing to choose: the source's own edits come as they are (Luminar into Luminar).
       row.refused = true;

@@ -492,8 +492,10 @@ class ConversionScreenTest : public QObject {
       // A takeout rather than a folder tree: a folder tree is not converted into another.
       bool takeout = false;
     };
-    for (const Case& c : {Case{"captureone", "gps", "masters"}, Case{"captureone", "gps", "all"},
-                          Case{"folders", "xmp", "yes", true}, Case{"lightroom", "xmp", "yes"}}) {
+    for (const Case& c :
+         {Case{"captureone", "gps", "masters"}, Case{"captureone", "gps", "all"}, Case{"folders", "xmp", "yes", true},
+          Case{"lightroom", "xmp", "yes"}, Case{"folders", "separate-videos", "yes", true},
+          Case{"lightroom", "separate-videos", "yes"}, Case{"luminarai", "separate-videos", "yes"}}) {
       const QString what = QString("%1 %2 %3").arg(c.destination, c.option, c.choice);
       TestServices services;
       Program program(services);
@@ -508,7 +510,7 @@ class ConversionScreenTest : public QObject {
       QVERIFY(copy->isChecked());
       if (auto* box = qobject_cast<QCheckBox*>(pane->control(c.option))) {
         QVERIFY(scrollIntoView(box));
-        QVERIFY(clickOn(box));
+        if (!box->isChecked()) QVERIFY(clickOn(box));
         QVERIFY(box->isChecked());
       } else {
         QVERIFY2(pickInPopUp(qobject_cast<QComboBox*>(pane->control(c.option)), c.choice), qPrintable(what));
@@ -526,6 +528,14 @@ class ConversionScreenTest : public QObject {
         QVERIFY2(!pickInPopUp(gps, c.choice), qPrintable(what));
         QCOMPARE(gps->currentData().toString(), QString("never"));
       } else {
+        QVERIFY2(!shown(pane, QString("row_") + c.option), qPrintable(what));
+        // Copies again: the box comes back as it was left.
+        QVERIFY(scrollIntoView(copy));
+        QVERIFY(clickOn(copy));
+        QVERIFY2(shown(pane, QString("row_") + c.option), qPrintable(what));
+        QVERIFY2(qobject_cast<QCheckBox*>(pane->control(c.option))->isChecked(), qPrintable(what));
+        QVERIFY(scrollIntoView(copy));
+        QVERIFY(clickOn(copy));
         QVERIFY2(!shown(pane, QString("row_") + c.option), qPrintable(what));
       }
       TREMOLINE_CHECK_SCREEN(program.window, QString("conversion_without_effect_%1_%2").arg(c.destination, c.option));
