@@ -580,6 +580,23 @@ bool readSmallFile(const std::string& path, std::vector<Exiv2::byte>& bytes) {
   return fileExists(path) && readCheckedSmallFile(path, bytes);
 }
 
+// What `read` takes from a file's metadata; `none` for a file missing, unreadable or not an image,
+// as these readings only add to what the file's properties give.
+template <class Result, class Read>
+Result fromReadMetadata(const std::string& path, Result none, Read read) {
+  core::ensureExiv2();
+  const core::LibraryMessageScope messageScope(path);
+  if (!fileExists(path)) return none;
+  try {
+    auto image = openFile(path);
+    if (image.get() == nullptr) return none;
+    image->readMetadata();
+    return read(*image);
+  } catch (const std::exception&) {
+    return none;
+  }
+}
+
 // darktable writes its labels as its own structure, which Exiv2 does not flatten into one text.
 std::vector<std::string> labelsOf(Exiv2::Image& image) {
   if (const auto label = image.xmpData().findKey(Exiv2::XmpKey("Xmp.xmp.Label")); label != image.xmpData().end())
@@ -882,17 +899,7 @@ std::optional<std::vector<uint8_t>> ExivLib::withProperties(const std::vector<ui
 }
 
 std::vector<std::string> ExivLib::embeddedXMPLabels(const std::string& path) {
-  core::ensureExiv2();
-  const core::LibraryMessageScope messageScope(path);
-  if (!fileExists(path)) return {};
-  try {
-    auto image = openFile(path);
-    if (image.get() == nullptr) return {};
-    image->readMetadata();
-    return labelsOf(*image);
-  } catch (const std::exception&) {
-    return {};
-  }
+  return fromReadMetadata(path, std::vector<std::string>{}, labelsOf);
 }
 
 std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, const std::string& key) {
@@ -901,33 +908,19 @@ std::optional<std::string> ExivLib::embeddedXMPValue(const std::string& path, co
 
 std::optional<std::string> ExivLib::firstEmbeddedXMPValue(const std::string& path,
                                                           const std::vector<std::string>& keys) {
-  core::ensureExiv2();
-  const core::LibraryMessageScope messageScope(path);
-  if (!fileExists(path)) return std::nullopt;
-  try {
-    auto image = openFile(path);
-    if (image.get() == nullptr) return std::nullopt;
-    image->readMetadata();
-    const auto& xmp = image->xmpData();
+  return fromReadMetadata(path, std::optional<std::string>{}, [&](Exiv2::Image& image) -> std::optional<std::string> {
+    const auto& xmp = image.xmpData();
     for (const auto& key : keys) {
       auto it = xmp.findKey(Exiv2::XmpKey(key));
       if (it != xmp.end()) return it->toString();
     }
     return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  });
 }
 
 std::vector<std::string> ExivLib::embeddedXMPOtherLanguageTexts(const std::string& path) {
-  core::ensureExiv2();
-  const core::LibraryMessageScope messageScope(path);
-  if (!fileExists(path)) return {};
-  try {
-    auto image = openFile(path);
-    if (image.get() == nullptr) return {};
-    image->readMetadata();
-    const auto& xmp = image->xmpData();
+  return fromReadMetadata(path, std::vector<std::string>{}, [](Exiv2::Image& image) {
+    const auto& xmp = image.xmpData();
     static const std::pair<const char*, const char*> alternatives[] = {{"Xmp.dc.title", "title"},
                                                                        {"Xmp.dc.description", "caption"},
                                                                        {"Xmp.dc.rights", "copyright"},
@@ -949,9 +942,7 @@ std::vector<std::string> ExivLib::embeddedXMPOtherLanguageTexts(const std::strin
       if (!languages.empty()) texts.push_back(std::string(what) + " in " + languages);
     }
     return texts;
-  } catch (const std::exception&) {
-    return {};
-  }
+  });
 }
 
 std::optional<std::string> ExivLib::readJSONStringFrom(const std::string& path) const {
