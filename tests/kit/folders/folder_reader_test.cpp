@@ -223,6 +223,37 @@ TEST(FolderReader, LabelNamesOfLightroomsLabelSetsKeepTheirColours) {
   }
 }
 
+// The tree at `root` read: each case's file has the colour `expected` and the fixture's `rating`, and
+// is named by one reading loss holding `lost`, or by none where `lost` is null.
+template <class Cases>
+void expectLabelsRead(const fs::path& root, const fs::path& store, const Cases& cases, int rating) {
+  auto reader = FinderCatalogHelper::make(root.string(), {});
+  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.string()));
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const auto master = masterNamed(*reader, c.file);
+    ASSERT_TRUE(master);
+    const auto version = reader->masterVersion(*master);
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->colorTag(), c.expected);
+    EXPECT_EQ(version->metadata()->starRating(), rating) << "the fixture's XMP is read";
+  }
+  const auto losses = reader->readingLosses();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> named;
+    for (const auto& loss : losses)
+      if (loss.objectId == c.file) named.push_back(loss.message);
+    if (!c.lost) {
+      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+    EXPECT_NE(named[0].find(c.lost), std::string::npos) << named[0];
+  }
+}
+
 // darktable writes its colour labels as its own numbers (0 red to 4 purple) in darktable:colorlabels,
 // never in xmp:Label, and a photo may have several: each photo keeps its first colour, and the run
 // names the others, which a catalog's one label cannot hold.
@@ -259,31 +290,7 @@ TEST(FolderReader, DarktableColourLabelsKeepTheirColours) {
                                "    </rdf:Seq>\n   </darktable:colorlabels>\n") +
             "  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n");
   }
-  auto reader = FinderCatalogHelper::make(root.string(), {});
-  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
-  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const auto master = masterNamed(*reader, c.file);
-    ASSERT_TRUE(master);
-    const auto version = reader->masterVersion(*master);
-    ASSERT_TRUE(version);
-    EXPECT_EQ(version->colorTag(), c.expected);
-    EXPECT_EQ(version->metadata()->starRating(), 2);
-  }
-  const auto losses = reader->readingLosses();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::vector<std::string> named;
-    for (const auto& loss : losses)
-      if (loss.objectId == c.file) named.push_back(loss.message);
-    if (!c.lost) {
-      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
-      continue;
-    }
-    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
-    EXPECT_NE(named[0].find(c.lost), std::string::npos) << named[0];
-  }
+  expectLabelsRead(root, store.path(), cases, 2);
 }
 
 // darktable writes the same numbers into the photos it exports, in their own XMP with no sidecar:
@@ -314,31 +321,7 @@ TEST(FolderReader, DarktableColourLabelsOfAnExportedPhotoKeepTheirColours) {
     testing::writeBytes(root / c.file,
                         testing::withXmp(testing::datedJpeg("2023:05:01 18:12:40", std::nullopt), packet));
   }
-  auto reader = FinderCatalogHelper::make(root.string(), {});
-  reader->setIntegrityRepository(std::make_shared<FileIntegrityRepository>(store.path().string()));
-  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    const auto master = masterNamed(*reader, c.file);
-    ASSERT_TRUE(master);
-    const auto version = reader->masterVersion(*master);
-    ASSERT_TRUE(version);
-    EXPECT_EQ(version->colorTag(), c.expected);
-    EXPECT_EQ(version->metadata()->starRating(), 3) << "the fixture's XMP is read";
-  }
-  const auto losses = reader->readingLosses();
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.file);
-    std::vector<std::string> named;
-    for (const auto& loss : losses)
-      if (loss.objectId == c.file) named.push_back(loss.message);
-    if (!c.lost) {
-      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
-      continue;
-    }
-    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
-    EXPECT_NE(named[0].find(c.lost), std::string::npos) << named[0];
-  }
+  expectLabelsRead(root, store.path(), cases, 3);
 }
 
 // XMP types the rating as a real: "2.0", or "4,0" from a writer in a decimal-comma locale, is a whole
