@@ -27,6 +27,7 @@
 #include "support/kit/folder_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
+#include "support/kit/lightroom/lightroom_windows_catalog.h"
 #include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
@@ -691,6 +692,51 @@ TEST(ConversionSession, AWindowsDriveNoMapReachesIsStillAskedAboutWhenAnotherIsM
   ASSERT_EQ(both.report.outcome, SessionOutcome::completed) << both.report.message;
   ASSERT_TRUE(both.report.result);
   EXPECT_EQ(both.report.result->masterCount().actual, 2);
+}
+
+// A Lightroom catalog made on Windows records its roots under a drive letter or a share, never under
+// "/Volumes/<disk>": a root on a drive or share neither attached nor mapped is asked about before the
+// run, whether its masters are copied or referenced.
+TEST(ConversionSession, ALightroomRootOnAWindowsDriveOrShareNotHereIsAskedAbout) {
+  struct Case {
+    const char* root;
+    bool copy;
+    bool mapsAnotherDrive;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"D:/Photos/", false, false, "D: (2 masters)"},
+      {"D:/Photos/", true, false, "D: (2 masters)"},
+      {"d:\\Photos\\", false, true, "D: (2 masters)"},
+      {"//nas/photos/", false, false, "\\\\nas\\photos (2 masters)"},
+      {"//nas/photos/", true, true, "\\\\nas\\photos (2 masters)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.root) + (c.copy ? " copied" : " referenced") + (c.mapsAnotherDrive ? ", E: mapped" : ""));
+    tests::TemporaryFolder folder;
+    const auto catalog = tests::smallLightroomCatalog(folder.path(), 2, c.root);
+    const auto out = folder.path() / "out";
+    auto r = request(catalog, "folders", out);
+    if (!c.copy) r.settings.push_back({DestinationTable::optionForFlag("--reference"), "no"});
+    if (c.mapsAnotherDrive) {
+      ASSERT_TRUE(kit::catalogVolumeService().setPathMap({{"E:/", folder.path().string()}}));
+    }
+    const auto run = convert(r, std::nullopt);
+    kit::catalogVolumeService().setPathMap({});
+    ASSERT_FALSE(run.asked.empty()) << run.report.message;
+    EXPECT_EQ(run.asked.front(), "volumes-offline");
+    EXPECT_EQ(run.report.outcome, SessionOutcome::unanswered) << run.report.message;
+    EXPECT_NE(run.report.message.find(c.named), std::string::npos) << run.report.message;
+    EXPECT_FALSE(fs::exists(out));
+  }
+  // A drive whose root is found relative to the catalog is reached and not asked about.
+  tests::TemporaryFolder folder;
+  const auto catalog = tests::buildWindowsLightroomCatalog(folder.path() / "source", "Windows", "/");
+  const auto run = convert(request(catalog, "folders", folder.path() / "out"), std::nullopt);
+  EXPECT_EQ(run.asked, std::vector<std::string>{"volumes-offline"});
+  EXPECT_NE(run.report.message.find("\\\\nas\\photos (1 masters)"), std::string::npos) << run.report.message;
+  EXPECT_NE(run.report.message.find("Photos (1 masters)"), std::string::npos) << run.report.message;
+  EXPECT_EQ(run.report.message.find("C: ("), std::string::npos) << run.report.message;
 }
 
 // An older Photos library's referenced files on a disk not mounted here are asked about too; mapped,

@@ -30,6 +30,7 @@
 #include "kit/reader/metadata_write_back.h"
 #include "kit/reader/preview_capabilities.h"
 #include "kit/reader/reading_losses.h"
+#include "kit/reader/recorded_volume_roots.h"
 #include "kit/reader/sqlite_database_catalog_helper.h"
 #include "kit/reader/written_photos.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -85,6 +86,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
                                      public HasAlbums,
                                      public HasOrganizationFolders,
                                      public HasVolumes,
+                                     public HasRecordedVolumeRoots,
                                      public HasKeywords,
                                      public HasStacks,
                                      public HasStableCatalogUUID,
@@ -252,6 +254,7 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   // Volumes.
   std::vector<FileVolumePtr> fileVolumes() override;
   std::int64_t masterCount(const FileVolume& on) override;
+  std::vector<std::string> recordedRoots(const FileVolume& volume) override;
   std::string catalogUUID() const override { return catalogUUID_; }
   bool hasActiveCloudSynchronization() override;
 
@@ -398,6 +401,8 @@ class LightroomCatalogHelper final : public SQLiteDatabaseCatalogHelper,
   std::optional<core::db::DatabaseValue> variableValue(core::db::Database& db, std::string_view name);
   std::optional<std::string> variableText(std::string_view name);
   void loadStructure(core::db::Database& db);
+  /// A volume for the drive or share of a root recorded on Windows, offline unless all its roots are found.
+  void addWindowsVolume(const AgLibraryRootFolder& root);
   void loadCatalogFolders(core::db::Database& db);
   void loadSummaryStructure(core::db::Database& db);
   void readKeywords(core::db::Database& db);

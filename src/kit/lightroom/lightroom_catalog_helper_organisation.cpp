@@ -462,6 +462,9 @@ std::vector<FileVolumePtr> LightroomCatalogHelper::fileVolumes() {
 
 std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
   const std::string path = on.url();
+  const auto* own = dynamic_cast<const LightroomFileVolume*>(&on);
+  // A Windows drive or share holds the roots recorded on it, not those below its url.
+  const bool windows = own && windowsVolumeName(own->name + "/") == own->name;
   const std::string startupName = CatalogVolume::startupVolume().name();
   const bool startup = path.rfind("/Volumes/", 0) != 0 || path == (fs::path("/Volumes") / startupName).string();
   std::int64_t sum = 0;
@@ -471,12 +474,29 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
         const auto absolutePath = optionalColumn<std::string>(row, "absolutePath");
         const auto count = optionalColumn<std::int64_t>(row, "count");
         if (!absolutePath || !count) return;
-        if (startup ? absolutePath->rfind("/Volumes/", 0) != 0 : hasPathPrefix(*absolutePath, path)) sum += *count;
+        if (windows) {
+          if (windowsVolumeName(*absolutePath) == own->name) sum += *count;
+        } else if (startup ? absolutePath->rfind("/Volumes/", 0) != 0 && !windowsVolumeName(*absolutePath)
+                           : hasPathPrefix(*absolutePath, path)) {
+          sum += *count;
+        }
       });
     });
   } catch (const std::exception&) {
   }
   return sum;
+}
+
+std::vector<std::string> LightroomCatalogHelper::recordedRoots(const FileVolume& volume) {
+  std::vector<std::string> roots;
+  const auto* own = dynamic_cast<const LightroomFileVolume*>(&volume);
+  if (!own) return roots;
+  for (const auto& root : metadataHelper_.allRootFolders()) {
+    if (windowsVolumeName(root.absolutePath) != own->name) continue;
+    if (auto path = platform::VolumeService::normalizedRecordedPath(root.absolutePath))
+      if (std::find(roots.begin(), roots.end(), *path) == roots.end()) roots.push_back(std::move(*path));
+  }
+  return roots;
 }
 
 // ---- Keywords ------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/crypto/digest.h"
 #include "platform/signposts/signposts.h"
+#include "platform/volumes/volume_service.h"
 
 namespace tremoline::kit {
 
@@ -153,6 +154,20 @@ inline bool hasPathPrefix(const std::string& path, const std::string& prefix) {
   if (prefix.empty() || path.compare(0, prefix.size(), prefix) != 0) return false;
   // A volume named Photos must not claim the files of Photos 2.
   return path.size() == prefix.size() || prefix.back() == '/' || path[prefix.size()] == '/';
+}
+
+// The volume a root recorded on Windows lies on: its drive ("D:") or its share ("\\nas\photos", a
+// name without "/" as volume names are); absent for other paths.
+inline std::optional<std::string> windowsVolumeName(const std::string& path) {
+  if (!platform::VolumeService::isWindowsRecordedPath(path)) return std::nullopt;
+  const auto normal = platform::VolumeService::normalizedRecordedPath(path);
+  if (!normal) return std::nullopt;
+  if (normal->rfind("//", 0) != 0) return normal->substr(0, 2);
+  const auto server = normal->find('/', 2);
+  auto name = normal->substr(0, server == std::string::npos ? server : normal->find('/', server + 1));
+  for (auto& c : name)
+    if (c == '/') c = '\\';
+  return name;
 }
 
 template <class Key, class Value>

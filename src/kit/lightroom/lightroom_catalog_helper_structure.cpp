@@ -85,10 +85,32 @@ void runStructureScans(core::db::DatabaseWriter* queue, Database& db,
 
 }  // namespace
 
+void LightroomCatalogHelper::addWindowsVolume(const AgLibraryRootFolder& root) {
+  const auto name = windowsVolumeName(root.absolutePath);
+  if (!name) return;
+  // A drive or share is never mounted here: it is reached when each of its roots is found (relative
+  // to the catalog, or through a map).
+  const auto volume = CatalogVolume::fromURL("/Volumes/" + *name, true);
+  if (!volume) return;
+  std::error_code ec;
+  const auto located = locateFile(root, "");
+  const bool found = !located.isOffline && std::filesystem::is_directory(located.path, ec);
+  const auto uuid = volume->volumeUUID();
+  if (const auto known = fileVolumes_.find(uuid); known != fileVolumes_.end()) {
+    if (!found) known->second->_isOnline = false;
+    return;
+  }
+  fileVolumes_[uuid] = std::make_shared<LightroomFileVolume>(uuid, *name, found);
+}
+
 void LightroomCatalogHelper::loadStructure(Database& db) {
   loadCatalogFolders(db);
   for (const auto& root : metadataHelper_.allRootFolders()) {
     // Recorded Mac paths resolve through the volume service; an unresolved volume is offline.
+    if (windowsVolumeName(root.absolutePath)) {
+      addWindowsVolume(root);
+      continue;
+    }
     const auto volume = CatalogVolume::fromURL(root.absolutePath, true);
     if (!volume || fileVolumes_.count(volume->volumeUUID())) continue;
     fileVolumes_[volume->volumeUUID()] =
