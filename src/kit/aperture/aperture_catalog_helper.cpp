@@ -42,18 +42,23 @@ constexpr const char* kDatabaseUuidQuery =
 constexpr const char* kFirstRecordQuery = "SELECT uuid FROM RKMaster ORDER BY modelId LIMIT 1";
 // Grouped by master, the version columns come from the row of the one max() (SQLite's rule): the
 // original version's, not whichever copy the join gives last, so a turned copy does not turn the master.
+// A version the library shows goes before one in the trash, and the first of them before later ones:
+// where the original was deleted, the master is described by the version that is the photo now.
 constexpr const char* kMastersQuery =
     "SELECT ma.uuid, ma.importGroupUuid, ma.name, ma.type, ma.subtype, ma.imagePath, ma.imageDate, "
     "ma.fileCreationDate, ma.projectUuid, ma.importGroupUuid, ma.modelId, ma.alternateMasterUuid, "
     "ma.originalVersionUuid, ma.fileSize, ma.isTrulyRaw, ve.masterWidth, ve.masterHeight, ve.rotation, "
     "ma.fileIsReference, ma.fileVolumeUuid, ve.processedHeight, ve.processedWidth, ve.modelId as originalVersionId, "
-    "MAX(CASE WHEN ve.uuid = ma.originalVersionUuid THEN 2 WHEN ve.isOriginal = 1 THEN 1 ELSE 0 END) AS originalRank\n"
+    "MAX(((CASE WHEN ve.isInTrash = 0 AND ve.showInLibrary = 1 THEN 4 ELSE 0 END) + "
+    "(CASE WHEN ve.uuid = ma.originalVersionUuid THEN 2 WHEN ve.isOriginal = 1 THEN 1 ELSE 0 END)) * 1000000 - "
+    "COALESCE(ve.versionNumber, 0)) AS originalRank\n"
     "FROM RKMaster ma\nLEFT OUTER JOIN RKVersion ve ON ve.masterId = ma.modelId\n"
     "WHERE ma.type = 'IMGT' AND ma.isInTrash=0 AND ImportGroupUuid IS NOT NULL";
 constexpr const char* kAdjustmentsQuery =
     "SELECT modelId,name, uuid, adjIndex, data, isEnabled, maskUuid\nFROM RKImageAdjustment al\nWHERE al.versionUuid = "
     "?";
-constexpr const char* kOriginalVersionQuery = "select modelId from RKVersion where uuid = ?";
+constexpr const char* kOriginalVersionQuery =
+    "select modelId from RKVersion where uuid = ? AND isInTrash = 0 AND showInLibrary = 1";
 constexpr const char* kMasterIdsQuery =
     "SELECT ma.uuid\nFROM RKMaster ma\nWHERE ma.type = 'IMGT' AND ma.isInTrash=0 and ImportGroupUuid IS NOT NULL";
 constexpr const char* kVersionsQuery =
@@ -1164,6 +1169,11 @@ void ApertureCatalogHelper::buildVersions() {
     TREMOLINE_KIT_LOG(LogLevel::error,
                       "An error was caught when building the versionMap: " + std::string(error.what()) + ".");
     failure = passLoss("versions", error);
+  }
+  for (const auto& [masterUuid, list] : versionsForMaster_) {
+    const auto master = masterMap_->find(masterUuid);
+    markStandInForDeletedOriginal(list,
+                                  master == masterMap_->end() ? std::nullopt : master->second->originalVersionUuid);
   }
   const bool skipReadMetadataFromDisk =
       configuration().contains(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk);

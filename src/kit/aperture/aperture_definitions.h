@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/imaging/image_properties.h"
 #include "kit/aperture/aperture_adjustments.h"
@@ -197,6 +198,8 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<std::string> versionName_;
   std::int64_t versionNumber_ = 0;
   bool isOriginal = false;
+  /// The version that is the photo where its original version is in the trash.
+  bool standsForMaster_ = false;
   bool hasAdjustments = false;
   bool hasEnabledAdjustments = false;
   std::optional<CGFloat> masterFileWidth_;
@@ -248,7 +251,7 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
   std::optional<std::string> copyright() const override;
   std::optional<std::string> versionName() const override { return versionName_; }
   std::int64_t versionNumber() const override { return versionNumber_; }
-  bool isMasterVersion() const override { return isOriginal; }
+  bool isMasterVersion() const override { return isOriginal || standsForMaster_; }
   std::optional<Date> captureDate() const override { return captureDate_; }
   std::optional<int> captureDateOffset() const override { return captureDateOffset_; }
   std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
@@ -274,5 +277,25 @@ class AperturePhotoVersionDefinition final : public VersionDefinition, public Me
 
 /// The orientation of an Aperture rotation: 90 RightTop, 180 BottomRight, 270 LeftBottom, else TopLeft.
 EXIF::EXIFOrientation apertureOrientation(std::optional<int> rotation);
+
+/// Where none of a master's listed versions is its original (the original was deleted and waits in
+/// the trash), marks the one that is the photo now: the version the master names, else its first.
+/// Without one, every writer would take the photo for a copy of a photo that is not there.
+template <typename Version>
+void markStandInForDeletedOriginal(const std::vector<std::shared_ptr<Version>>& versions,
+                                   const std::optional<std::string>& originalVersionUuid) {
+  if (versions.empty()) return;
+  for (const auto& version : versions)
+    if (version->isOriginal) return;
+  auto chosen = versions.begin();
+  for (auto it = versions.begin(); it != versions.end(); ++it) {
+    if (originalVersionUuid && (*it)->uuid_ == *originalVersionUuid) {
+      chosen = it;
+      break;
+    }
+    if ((*it)->versionNumber_ < (*chosen)->versionNumber_) chosen = it;
+  }
+  (*chosen)->standsForMaster_ = true;
+}
 
 }  // namespace tremoline::kit

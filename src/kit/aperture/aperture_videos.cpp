@@ -48,10 +48,10 @@ constexpr const char* kVideoVersionsQuery =
     "ve.isOriginal, ve.createDate, ma.type,ma.subtype\nFROM RKVersion ve, RKMaster ma\nWHERE ve.masterId = "
     "ma.modelId AND ma.type = 'VIDT' AND ve.isInTrash=0 and ve.showInLibrary=1";
 // The version a video master's properties are kept with: its recorded original, else its
-// original version, else its first.
+// original version, else its first; one the library still shows before one in the trash.
 constexpr const char* kVideoOwnVersionQuery =
-    "SELECT modelId, mainRating FROM RKVersion WHERE masterId = ? ORDER BY uuid IS ? DESC, isOriginal DESC, "
-    "versionNumber, modelId LIMIT 1";
+    "SELECT modelId, mainRating FROM RKVersion WHERE masterId = ? ORDER BY (isInTrash = 0 AND showInLibrary = 1) "
+    "DESC, uuid IS ? DESC, isOriginal DESC, versionNumber, modelId LIMIT 1";
 constexpr const char* kVersionKeywordsQuery =
     "        SELECT keywordId\n        FROM RKKeywordForVersion kvv\n        WHERE kvv.versionId = ?";
 
@@ -157,6 +157,7 @@ void ApertureCatalogHelper::buildVideos() {
             static_cast<std::uint64_t>(std::max<std::int64_t>(0, integerOf(row, "fileSize").value_or(0)));
         // The properties are kept by version: the master's own number is another version's.
         const auto original = textOf(row, "originalVersionUuid");
+        video->originalVersionUuid = original;
         const auto own = db.fetchOne(kVideoOwnVersionQuery,
                                      {DatabaseValue(*modelId), original ? DatabaseValue(*original) : DatabaseValue()});
         std::shared_ptr<const ApertureMetadata> metadata;
@@ -396,6 +397,11 @@ void ApertureCatalogHelper::buildVideoVersions() {
   {
     std::lock_guard lock(lossesMutex_);
     videoLosses_.insert(videoLosses_.end(), losses.begin(), losses.end());
+  }
+  for (const auto& [masterUuid, list] : videoVersionsForMaster_) {
+    const auto master = videoMap_->find(masterUuid);
+    markStandInForDeletedOriginal(list,
+                                  master == videoMap_->end() ? std::nullopt : master->second->originalVersionUuid);
   }
   for (const auto& masterUuid : rejected) {
     TREMOLINE_KIT_LOG(LogLevel::warning,

@@ -37,6 +37,7 @@ class ApertureVideoMasterDefinition final : public VideoMasterDefinition {
   std::optional<int> rotation_;
   std::optional<std::string> imageEnclosingFolderPath;
   std::optional<std::string> imagePath;
+  std::optional<std::string> originalVersionUuid;
 
   std::string uuid() const override { return uuid_; }
   /// "Video '<name>' : format=<format> uuid=<uuid>".
@@ -83,6 +84,8 @@ class ApertureVideoVersionDefinition final : public VideoVersionDefinition {
   std::optional<std::string> versionName_;
   std::int64_t versionNumber_ = -1;
   bool isOriginal = false;
+  /// The version that is the clip where its original version is in the trash.
+  bool standsForMaster_ = false;
   std::shared_ptr<const PhotoMetadata> metadata_;
   std::optional<CGFloat> pixelWidth_;
   std::optional<CGFloat> pixelHeight_;
@@ -111,7 +114,7 @@ class ApertureVideoVersionDefinition final : public VideoVersionDefinition {
   std::optional<std::string> copyright() const override { return copyright_; }
   std::optional<std::string> versionName() const override { return versionName_; }
   std::int64_t versionNumber() const override { return versionNumber_; }
-  bool isMasterVersion() const override { return isOriginal; }
+  bool isMasterVersion() const override { return isOriginal || standsForMaster_; }
   std::optional<CGFloat> masterFileWidth() const override { return masterFileWidth_; }
   std::optional<CGFloat> masterFileHeight() const override { return masterFileHeight_; }
   std::optional<int> masterRotation() const override { return masterRotation_; }

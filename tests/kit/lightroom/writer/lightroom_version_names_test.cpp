@@ -65,10 +65,9 @@ TEST(LightroomVersionNames, TheNameOfAVersionWrittenAsItsPhotosOwnRowIsReportedL
   const auto* loss =
       DestinationCapabilities::of(CatalogType::lightroom(), "")->loss(DestinationFeature::titlesAndCaptions);
   ASSERT_TRUE(loss);
-  // The first version is the photo's own row; the second keeps its name as a virtual copy.
+  // The first version is the photo itself, its own row; the second keeps its name as a virtual copy.
   EXPECT_EQ(copies, std::set<std::string>{"Harbour in black and white"});
-  EXPECT_EQ(testing::namesReportedLost(*outcome.result, *loss),
-            std::vector<std::string>{"IMG_0300.JPG (Harbour at dusk)"});
+  EXPECT_EQ(testing::namesReportedLost(*outcome.result, *loss), std::vector<std::string>{"IMG_0300.JPG"});
 }
 
 }  // namespace

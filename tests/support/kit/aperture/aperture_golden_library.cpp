@@ -351,4 +351,82 @@ std::string writeTrashedStackMemberApertureLibrary(const std::string& folder) {
   return path;
 }
 
+std::string writeDeletedOriginalApertureLibrary(const std::string& folder) {
+  ApertureFixture f(folder, "Deleted Original");
+  f.addImportGroup("IMPORT-1", "2013-05-11 @ 09:20:00 PM", 390000000);
+  const auto bytes = *::tremoline::testing::sceneImage(64, 48).jpegData(0.8);
+  const std::string image(bytes.begin(), bytes.end());
+  const auto photo = [&](const std::string& number, const std::string& originalVersion) {
+    ApertureMasterRow master;
+    master.uuid = "M-" + number;
+    master.imagePath = "2013/05/11/20130511-230000/IMG_" + number + ".JPG";
+    master.name = "IMG_" + number;
+    master.originalVersionUuid = originalVersion;
+    master.fileSize = static_cast<std::int64_t>(image.size());
+    const auto id = f.addMaster(master);
+    f.writeMasterFile(master.imagePath, image);
+    ApertureVersionSpec version;
+    version.uuid = originalVersion;
+    version.masterId = id;
+    version.masterUuid = master.uuid;
+    version.name = master.name;
+    version.masterWidth = 64;
+    version.masterHeight = 48;
+    return version;
+  };
+  // The colour original went to the trash; its black-and-white copy is the photo now.
+  auto colour = photo("0100", "V-COLOUR");
+  colour.mainRating = 1;
+  colour.isInTrash = true;
+  const auto colourId = f.addVersion(colour);
+  f.addIptc(colourId, std::string(kCGImagePropertyIPTCObjectName), "Farbig");
+  f.addExifNumber(colourId, std::string(kCGImagePropertyGPSLatitude), 64.0484);
+  f.addExifNumber(colourId, std::string(kCGImagePropertyGPSLongitude), -16.1794);
+  auto copy = colour;
+  copy.uuid = "V-BW";
+  copy.name = "Schwarzweiß";
+  copy.versionNumber = 2;
+  copy.isOriginal = false;
+  copy.isInTrash = false;
+  copy.mainRating = 3;
+  copy.colorLabelIndex = 1;
+  f.addIptc(f.addVersion(copy), std::string(kCGImagePropertyIPTCObjectName), "Gletscher");
+  auto alone = photo("0101", "V-ALONE");
+  alone.mainRating = 2;
+  f.addVersion(alone);
+  // A clip whose trimmed copy stayed while its original went to the trash.
+  ApertureMasterRow movie;
+  movie.uuid = "M-MOV";
+  movie.imagePath = "2013/05/11/20130511-230000/MVI_0102.MOV";
+  movie.name = "MVI_0102";
+  movie.type = "VIDT";
+  movie.subtype = "VIDST";
+  movie.duration = 4;
+  movie.originalVersionUuid = "V-MOV";
+  const auto clipBytes = std::string(
+      "\0\0\0\x14"
+      "ftypqt  \0\0\0\0",
+      16);
+  movie.fileSize = static_cast<std::int64_t>(clipBytes.size());
+  ApertureVersionSpec clip;
+  clip.uuid = "V-MOV";
+  clip.masterId = f.addMaster(movie);
+  clip.masterUuid = movie.uuid;
+  clip.name = movie.name;
+  clip.mainRating = 1;
+  clip.isInTrash = true;
+  f.writeMasterFile(movie.imagePath, clipBytes);
+  f.addIptc(f.addVersion(clip), std::string(kCGImagePropertyIPTCObjectName), "Farbig");
+  clip.uuid = "V-MOV-SHORT";
+  clip.name = "Kurz";
+  clip.versionNumber = 2;
+  clip.isOriginal = false;
+  clip.isInTrash = false;
+  clip.mainRating = 4;
+  f.addIptc(f.addVersion(clip), std::string(kCGImagePropertyIPTCObjectName), "Bahnhof");
+  const auto path = f.libraryPath();
+  f.close();
+  return path;
+}
+
 }  // namespace tremoline::tests
