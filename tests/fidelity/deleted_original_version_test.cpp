@@ -134,6 +134,11 @@ TEST(DeletedOriginalVersion, TheRemainingCopyIsThePhotoInEveryDestination) {
     if (run.keepsStars) {
       EXPECT_EQ(fieldText(clip.front(), "rating"), "4");
     }
+    // Its trim is named under the clip's own name, as the run names the clip.
+    std::vector<std::string> trimmed;
+    for (const auto& row : written.result->issueRows())
+      if (row.details.find("Edits of Aperture videos") != std::string::npos) trimmed.push_back(row.catalogObject);
+    EXPECT_EQ(trimmed, std::vector<std::string>{"MVI_0102.MOV"});
   }
 }
 

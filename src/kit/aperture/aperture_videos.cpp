@@ -306,6 +306,7 @@ void ApertureCatalogHelper::buildVideoVersions() {
   if (!dbQueue()) return;
   std::set<std::string> rejected;
   std::vector<Loss> losses;
+  std::vector<std::pair<std::size_t, std::shared_ptr<ApertureVideoVersionDefinition>>> trimmed;
   try {
     read([&](Database& db) {
       db.forEachRow(kVideoVersionsQuery, {}, [&](const Row& row) {
@@ -344,11 +345,11 @@ void ApertureCatalogHelper::buildVideoVersions() {
         version->lastEditedDate_ = dateOf(row, "createDate");
         // Aperture trims a clip and sets its poster frame as an edit of its version, which the model
         // does not carry: the clip arrives whole, and named.
+        // Named once every clip's own version is known.
         if (integerOf(row, "hasEnabledAdjustments").value_or(0) != 0) {
-          auto name = master->second->fileName().value_or(*uuid);
-          if (!version->isOriginal && version->versionName_ && !version->versionName_->empty())
-            name += " (" + *version->versionName_ + ")";
-          losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion, std::move(name),
+          trimmed.emplace_back(losses.size(), version);
+          losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::videoVersion,
+                            master->second->fileName().value_or(*uuid),
                             "Edits of Aperture videos (trims, poster frames), which the conversion does not carry: "
                             "the video arrives whole",
                             *uuid});
@@ -394,14 +395,19 @@ void ApertureCatalogHelper::buildVideoVersions() {
                                            catalogFileName() + " : " + error.what());
     losses.push_back(passLoss("video versions", error));
   }
-  {
-    std::lock_guard lock(lossesMutex_);
-    videoLosses_.insert(videoLosses_.end(), losses.begin(), losses.end());
-  }
   for (const auto& [masterUuid, list] : videoVersionsForMaster_) {
     const auto master = videoMap_->find(masterUuid);
     markStandInForDeletedOriginal(list,
                                   master == videoMap_->end() ? std::nullopt : master->second->originalVersionUuid);
+  }
+  // A copy is named as the run names it: by its file and its own name.
+  for (const auto& [index, version] : trimmed) {
+    if (!version->isMasterVersion() && version->versionName_ && !version->versionName_->empty())
+      losses[index].objectId += " (" + *version->versionName_ + ")";
+  }
+  {
+    std::lock_guard lock(lossesMutex_);
+    videoLosses_.insert(videoLosses_.end(), losses.begin(), losses.end());
   }
   for (const auto& masterUuid : rejected) {
     TREMOLINE_KIT_LOG(LogLevel::warning,

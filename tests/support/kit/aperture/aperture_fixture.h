@@ -201,8 +201,8 @@ std::string writeTrashedStackMemberApertureLibrary(const std::string& folder);
 /// A library of two managed photos: "IMG_0100.JPG", whose original version (one star, titled "Farbig",
 /// placed in Iceland) is in the trash and whose copy "Schwarzweiß" (three stars, red, titled
 /// "Gletscher", no place) remains, "IMG_0101.JPG" of one version of two stars, and the clip
-/// "MVI_0102.MOV", whose original version (one star, "Farbig") is in the trash and whose copy "Kurz"
-/// (four stars, "Bahnhof") remains. Returns the library's path.
+/// "MVI_0102.MOV", whose original version (one star, "Farbig") is in the trash and whose trimmed copy
+/// "Kurz" (four stars, "Bahnhof") remains. Returns the library's path.
 std::string writeDeletedOriginalApertureLibrary(const std::string& folder);
 
 }  // namespace tremoline::tests

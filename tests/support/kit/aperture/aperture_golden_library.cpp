@@ -423,6 +423,7 @@ std::string writeDeletedOriginalApertureLibrary(const std::string& folder) {
   clip.isOriginal = false;
   clip.isInTrash = false;
   clip.mainRating = 4;
+  clip.hasAdjustments = true;
   f.addIptc(f.addVersion(clip), std::string(kCGImagePropertyIPTCObjectName), "Bahnhof");
   const auto path = f.libraryPath();
   f.close();
