@@ -220,6 +220,7 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
   };
   report(imageIDs_, CatalogObjectProxy::Case::version);
   report(videoIDs_, CatalogObjectProxy::Case::videoVersion);
+  losses.insert(losses.end(), unreadMediaLosses_.begin(), unreadMediaLosses_.end());
   for (const auto& name : otherAssetNames_)
     losses.push_back({Loss::Kind::leftOut, CatalogObjectProxy::Case::master, name,
                       "iView entries that are neither photos nor videos (documents, sounds, fonts)"});
@@ -328,7 +329,11 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
       if (kind == EntityKind::unknown) {
         KespCatalogKitModule::log(platform::LogLevel::severe, [&] { return "Unknown asset type " + *recorded; });
         ++counts_.otherAssets;
-        otherAssetNames_.push_back(fs::path(*recorded).filename().string());
+        // A photo or video of a format no reader reads is named as such, not as a document.
+        if (auto loss = unreadMediaFormatLoss(*recorded))
+          unreadMediaLosses_.push_back(std::move(*loss));
+        else
+          otherAssetNames_.push_back(fs::path(*recorded).filename().string());
       } else {
         const auto located = locate(*recorded);
         located_[id] = located;

@@ -174,6 +174,8 @@ class IVCatalogHelper : public HasMasterVersion,
   std::vector<std::uint32_t> imageIDs_, videoIDs_;
   /// The file names of entries that are neither photos nor videos, which no destination holds.
   std::vector<std::string> otherAssetNames_;
+  /// The photos and videos of formats no reader reads, each as its loss.
+  std::vector<Loss> unreadMediaLosses_;
   /// The file names of entries the folder tree gives no path.
   std::vector<std::string> unplacedNames_;
   std::map<std::uint32_t, IVLocatedPath> located_;

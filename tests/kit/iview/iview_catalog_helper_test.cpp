@@ -478,10 +478,12 @@ TEST_P(IVCatalogHelperTest, RatingsAboveFiveAreClampedAndReportedByFile) {
 }
 
 // An entry that is neither a photo nor a video (a text, a sound, a document) has no place in any
-// destination: it is left out and reported by its file name, as nothing else of it arrives.
+// destination: it is left out and reported by its file name, as nothing else of it arrives. A photo
+// or video of a format no reader reads (a phone's 3GP clip) is left out too, and named as what it is.
 TEST_P(IVCatalogHelperTest, EntriesOfNoMediaKindAreReportedByFile) {
   auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
-  const std::vector<std::pair<std::uint32_t, std::string>> added{{301, "Interview.aif"}, {302, "取扱説明書.doc"}};
+  const std::vector<std::pair<std::uint32_t, std::string>> added{
+      {301, "Interview.aif"}, {302, "取扱説明書.doc"}, {303, "MOV00042.3GP"}, {304, "scan.jp2"}};
   for (const auto& [uid, name] : added) {
     fx::Record record;
     record.uid = uid;
@@ -505,15 +507,25 @@ TEST_P(IVCatalogHelperTest, EntriesOfNoMediaKindAreReportedByFile) {
   fx::write(path, fx::build(catalog));
   auto reader = loaded(path);
   for (const auto& master : reader->masters(nullptr)) EXPECT_NE(master->fileName(), "notes.txt");
-  std::vector<std::string> names;
+  const std::map<std::string, std::pair<CatalogObjectProxy::Case, std::string>> expected{
+      {"Interview.aif", {CatalogObjectProxy::Case::master, "neither photos nor videos"}},
+      {"notes.txt", {CatalogObjectProxy::Case::master, "neither photos nor videos"}},
+      {"取扱説明書.doc", {CatalogObjectProxy::Case::master, "neither photos nor videos"}},
+      {"MOV00042.3GP", {CatalogObjectProxy::Case::videoMaster, "A video of a format the conversion does not read"}},
+      {"scan.jp2", {CatalogObjectProxy::Case::master, "A photo of a format the conversion does not read"}},
+  };
+  std::map<std::string, std::pair<CatalogObjectProxy::Case, std::string>> reported;
   for (const auto& loss : reader->readingLosses()) {
     if (loss.kind != HasReadingLosses::Loss::Kind::leftOut) continue;
-    EXPECT_EQ(loss.object, CatalogObjectProxy::Case::master);
-    EXPECT_FALSE(loss.message.empty());
-    names.push_back(loss.objectId);
+    reported[loss.objectId] = {loss.object, loss.message};
   }
-  std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"Interview.aif", "notes.txt", "取扱説明書.doc"}));
+  ASSERT_EQ(reported.size(), expected.size());
+  for (const auto& [name, what] : expected) {
+    ASSERT_TRUE(reported.count(name)) << name;
+    EXPECT_EQ(reported.at(name).first, what.first) << name;
+    EXPECT_NE(reported.at(name).second.find(what.second), std::string::npos)
+        << name << ": " << reported.at(name).second;
+  }
 }
 
 // Annotations iView keeps that no field of the conversion carries are named with their photo and
@@ -860,7 +872,8 @@ TEST_P(IVCatalogHelperTest, AFileMappedOnItsOwnIsFoundThereBesideTheOthersOfItsF
   fx::Catalog catalog;
   catalog.wide = GetParam();
   fx::FolderNode photos{"Photos", true, {}, {}, {}, false};
-  for (const auto& [uid, name] : {std::pair<std::uint32_t, std::string>{201, "a.jpg"}, {202, "b.jpg"}, {203, "c.jpg"}}) {
+  for (const auto& [uid, name] :
+       {std::pair<std::uint32_t, std::string>{201, "a.jpg"}, {202, "b.jpg"}, {203, "c.jpg"}}) {
     fx::Record record;
     record.uid = uid;
     record.fileName = name;
@@ -879,8 +892,7 @@ TEST_P(IVCatalogHelperTest, AFileMappedOnItsOwnIsFoundThereBesideTheOthersOfItsF
   fx::write(elsewhere, fx::fakeJpeg(2));
   const ClearedVolumeMaps clearedMaps;
   catalogVolumeService().addVolumeMapping("Macintosh HD", masters.string());
-  ASSERT_TRUE(
-      catalogVolumeService().addPathMappingText("/Volumes/Macintosh HD/Photos/b.jpg=" + elsewhere.string()));
+  ASSERT_TRUE(catalogVolumeService().addPathMappingText("/Volumes/Macintosh HD/Photos/b.jpg=" + elsewhere.string()));
   auto reader = loaded(path);
   const auto found = reader->masters(nullptr);
   ASSERT_EQ(found.size(), 3u);
