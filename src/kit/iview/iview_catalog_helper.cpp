@@ -287,9 +287,13 @@ IVLocatedPath IVCatalogHelper::locate(const std::string& recorded) {
     const auto located = locateIVPath(folder + "/" + name);
     FolderResolution resolution;
     if (located.resolution != "offline") resolution.local.emplace(parentFolder(located.local), located.resolution);
-    platform::RecordedPath below;
-    below.root = folder;
-    resolution.eachFileOnItsOwn = catalogVolumeService().hasMapBelow(below);
+    const auto mapBelow = [](const std::string& root) {
+      platform::RecordedPath below;
+      below.root = root;
+      return catalogVolumeService().hasMapBelow(below);
+    };
+    const auto drivePath = ivWindowsDrivePath(folder);
+    resolution.eachFileOnItsOwn = mapBelow(folder) || (drivePath && mapBelow(*drivePath));
     found = folderResolution_.emplace(folder, std::move(resolution)).first;
   }
   // A name may be spelt on disk in another Unicode form or letter case, and a file may be mapped on its own.

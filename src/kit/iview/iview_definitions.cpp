@@ -1,5 +1,6 @@
 #include "kit/iview/iview_definitions.h"
 
+#include <cctype>
 #include <filesystem>
 
 #include "kit/metadata/meta_container.h"
@@ -39,13 +40,31 @@ std::optional<CGFloat> ratio(std::optional<CGFloat> width, std::optional<CGFloat
 
 }  // namespace
 
+std::optional<std::string> ivWindowsDrivePath(const std::string& recorded) {
+  constexpr std::string_view volumes = "/Volumes/";
+  if (recorded.size() < volumes.size() + 2 || recorded.compare(0, volumes.size(), volumes) != 0) return std::nullopt;
+  const auto drive = recorded.substr(volumes.size(), 2);
+  if (!std::isalpha(static_cast<unsigned char>(drive[0])) || drive[1] != ':') return std::nullopt;
+  auto rest = volumes.size() + 2;
+  // The drive's folder may be named with its backslash, "C:\".
+  if (rest < recorded.size() && recorded[rest] == '\\') ++rest;
+  if (rest < recorded.size() && recorded[rest] != '/') return std::nullopt;
+  return drive + (rest < recorded.size() ? recorded.substr(rest) : std::string("/"));
+}
+
 IVLocatedPath locateIVPath(const std::string& recorded) {
-  platform::RecordedPath path;
-  const auto slash = recorded.rfind('/');
-  path.root = slash == std::string::npos || slash == 0 ? std::string("/") : recorded.substr(0, slash);
-  path.pathFromRoot = lastComponent(recorded);
-  if (const auto resolved = catalogVolumeService().resolve(path))
-    return {recorded, resolved->path, std::string(platform::pathResolutionRuleName(resolved->rule))};
+  const auto resolve = [](const std::string& full) {
+    platform::RecordedPath path;
+    const auto slash = full.rfind('/');
+    path.root = slash == std::string::npos || slash == 0 ? std::string("/") : full.substr(0, slash);
+    path.pathFromRoot = lastComponent(full);
+    return catalogVolumeService().resolve(path);
+  };
+  // Maps name a drive's paths as Windows writes them, the letter in either case.
+  std::optional<platform::ResolvedPath> resolved;
+  if (const auto drivePath = ivWindowsDrivePath(recorded)) resolved = resolve(*drivePath);
+  if (!resolved) resolved = resolve(recorded);
+  if (resolved) return {recorded, resolved->path, std::string(platform::pathResolutionRuleName(resolved->rule))};
   return {recorded, recorded, "offline"};
 }
 

@@ -26,7 +26,11 @@ struct IVLocatedPath {
   /// The rule that found it, or "offline".
   std::string resolution;
 };
+/// A path the catalog records on a Windows drive ("/Volumes/C:/Users/x", the drive a folder of
+/// the tree) is looked for as that drive's path ("C:/Users/x") first, then as recorded.
 IVLocatedPath locateIVPath(const std::string& recorded);
+/// The drive's path of a recorded path on a Windows drive; none for any other path.
+std::optional<std::string> ivWindowsDrivePath(const std::string& recorded);
 
 /// Orientation of a clockwise rotation: 90 RightTop, 180 BottomRight, 270 LeftBottom, else TopLeft.
 EXIF::EXIFOrientation orientationOfRotation(std::optional<int> rotation);

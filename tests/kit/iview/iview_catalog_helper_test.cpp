@@ -903,6 +903,64 @@ TEST_P(IVCatalogHelperTest, AFileMappedOnItsOwnIsFoundThereBesideTheOthersOfItsF
   }
 }
 
+// A catalog made on Windows names a drive where a Mac names a disk: its files are found through a
+// map of the drive's paths, whose letter matches in either case, as for any catalog made on
+// Windows; a map of the drive as a volume still finds them, and without a map they stay offline
+// where they were recorded.
+TEST_P(IVCatalogHelperTest, FilesOnAWindowsDriveAreFoundThroughAMapOfTheDrivesPaths) {
+  struct Case {
+    std::string drive;
+    std::string pathMap;
+    std::string volumeMap;
+    bool found;
+  };
+  const std::vector<Case> cases{
+      {"C:", "C:/Users/anna", "", true},
+      {"C:", "c:/Users/anna", "", true},
+      {"D:\\", "D:/Users/anna", "", true},
+      {"C:", "", "C:", true},
+      {"C:", "", "", false},
+      {"C:", "E:/Users/anna", "", false},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.drive + " " + test.pathMap + test.volumeMap);
+    fx::Catalog catalog;
+    catalog.wide = GetParam();
+    fx::Record record;
+    record.uid = 201;
+    record.fileName = "IMG_0001.jpg";
+    record.fileSize = 100;
+    catalog.records.push_back(record);
+    fx::FolderNode pictures{"Pictures", true, {{201, "IMG_0001.jpg"}}, {}, {}, false};
+    fx::FolderNode anna{"anna", true, {}, {pictures}, {}, false};
+    fx::FolderNode users{"Users", true, {}, {anna}, {}, false};
+    catalog.folders =
+        fx::FolderNode{"<root>", true, {}, {fx::FolderNode{test.drive, true, {}, {users}, {}, false}}, {}, false};
+    const auto path = folder_.path() / "Windows.ivc";
+    fx::write(path, fx::build(catalog));
+    const auto drive = folder_.path() / "Drive";
+    fx::write(drive / "Users/anna/Pictures/IMG_0001.jpg", fx::fakeJpeg(1));
+    const ClearedVolumeMaps clearedMaps;
+    if (!test.pathMap.empty()) {
+      ASSERT_TRUE(catalogVolumeService().addPathMappingText(test.pathMap + "=" + (drive / "Users/anna").string()));
+    }
+    if (!test.volumeMap.empty()) catalogVolumeService().addVolumeMapping(test.volumeMap, drive.string());
+    auto reader = loaded(path);
+    const auto paths = reader->masterFilePaths(nullptr);
+    ASSERT_EQ(paths.size(), 1u);
+    ASSERT_TRUE(paths[0].path);
+    if (test.found) {
+      EXPECT_EQ(*paths[0].path, (drive / "Users/anna/Pictures/IMG_0001.jpg").string());
+      EXPECT_NE(paths[0].resolution, "offline");
+    } else {
+      EXPECT_EQ(paths[0].resolution, "offline");
+    }
+    const auto masters = reader->masters(nullptr);
+    ASSERT_EQ(masters.size(), 1u);
+    EXPECT_EQ(masters[0]->masterPath(), paths[0].path);
+  }
+}
+
 // Reports each master built while attached; cancels after `stopAfter` of them when asked to.
 class RecordingTrigger final : public MasterTrigger {
  public:
