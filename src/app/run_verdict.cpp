@@ -132,9 +132,12 @@ std::vector<IssueGroup> notConvertedGroups(const kit::CatalogCreatorResult& resu
     ++group.count;
     const std::string& object = !row.path.empty() ? row.path : !row.name.empty() ? row.name : row.catalogObject;
     if (group.first.size() < kIssueGroupFirst && !object.empty()) {
-      if (group.first.empty())
+      if (group.first.empty()) {
         group.detailsNameFirst =
             row.subCategory.which != SubCase::lossInDestination && row.details.find(object) != std::string::npos;
+        // Words that say only why (a reading loss's reason) leave the object to be named, even alone.
+        if (!group.detailsNameFirst && row.subCategory.which != SubCase::mismatchCount) group.unnamed = true;
+      }
       group.first.push_back(object);
     }
   });

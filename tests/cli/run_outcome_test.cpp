@@ -21,6 +21,7 @@
 #include "support/file_text.h"
 #include "support/kit/app/app_fixtures.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/temporary_folder.h"
@@ -344,6 +345,23 @@ TEST(RunSummary, ALossNamesItsItemWhoseNameItsWordsHold) {
                                                 : "its folders are the masters' own: Album \u2014 and 1 more like it";
     EXPECT_NE(run.err.find(line), std::string::npos) << run.err;
   }
+}
+
+// An item left out alone is named on its line, as it is among others: the one document of an iView
+// catalog, whose line's words say only what kind of entry it is.
+TEST(RunSummary, AnItemLeftOutAloneIsNamed) {
+  namespace fx = tremoline::testing::iview;
+  tremoline::tests::TemporaryFolder folder;
+  const auto catalog = folder.path() / "source" / "Photos.ivc";
+  fx::write(catalog, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+  const auto media = folder.path() / "media";
+  fx::writeMediaFiles(media);
+  const auto run = tremoline(folder.path(), {"convert", catalog.string(), "--to", "folders", "--out", "out", "--yes",
+                                             "--volume-map", "Macintosh HD=" + (media / "Macintosh HD").string(),
+                                             "--volume-map", "Photos=" + (media / "Photos").string()});
+  ASSERT_EQ(run.status, 3) << run.err;
+  EXPECT_NE(run.err.find("neither photos nor videos (documents, sounds, fonts): notes.txt\n"), std::string::npos)
+      << run.err;
 }
 
 TEST(RunSummary, SmartAlbumsAreCountedByInfoAndByTheSummary) {
