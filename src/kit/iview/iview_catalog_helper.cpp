@@ -212,6 +212,12 @@ std::vector<HasReadingLosses::Loss> IVCatalogHelper::readingLosses() const {
         for (const auto& field : *unknown)
           losses.push_back({Loss::Kind::valueLost, object, name + ": field " + field,
                             "iView fields of a code the reader does not know, which no destination receives", of});
+      // A user field's values become keywords under its name: one without a name has no place.
+      for (std::size_t field = customFields_.size(); field < ivUserFieldKeys().size(); ++field)
+        if (const auto value = entity.text(ivUserFieldKeys()[field]); value && !value->empty())
+          losses.push_back({Loss::Kind::valueLost, object,
+                            name + ": user field " + std::to_string(field + 1) + " " + *value,
+                            "iView user fields the catalog defines no name for, which no destination receives", of});
       notCarried("IPTC_Status", "status", "iView's Status field (the IPTC edit status), which no destination holds");
       notCarried("IPTC_URL", "URL", "iView's URL field, which the reader carries into no destination");
       notCarried("IPTC_EventDate", "event date",

@@ -558,6 +558,42 @@ TEST_P(IVCatalogHelperTest, AnnotationsNoDestinationHoldsAreReportedByFile) {
                    }));
 }
 
+// A user field's value reaches a destination as a keyword under the field's name: a value of a field the
+// catalog defines no name for (its definitions lost, or fewer than the fields used) is named with its
+// photo, field and text, since nothing carries it.
+TEST_P(IVCatalogHelperTest, UserFieldValuesWithoutADefinitionAreNamed) {
+  struct Case {
+    std::vector<std::string> definitions;
+    std::vector<std::string> named;
+  };
+  const std::vector<Case> cases{
+      {{"Client", "Job"}, {}},
+      {{"Client"}, {"IMG_0002.CR2: user field 2 Spring"}},
+      {{}, {"IMG_0001.JPG: user field 1 Acme", "IMG_0002.CR2: user field 2 Spring"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.definitions.size());
+    auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+    catalog.userFields = test.definitions;
+    const auto path = folder_.path() / "UserFields.ivc";
+    fx::write(path, fx::build(catalog));
+    auto reader = loaded(path);
+    std::vector<std::string> named;
+    for (const auto& loss : reader->readingLosses())
+      if (loss.objectId.find(": user field ") != std::string::npos) {
+        EXPECT_EQ(loss.kind, HasReadingLosses::Loss::Kind::valueLost);
+        EXPECT_EQ(loss.object, CatalogObjectProxy::Case::version);
+        named.push_back(loss.objectId);
+      }
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, test.named);
+    // What is defined still arrives as keywords.
+    if (!test.definitions.empty()) {
+      EXPECT_TRUE(reader->keywordManager()->keyword("UF_01/Acme"));
+    }
+  }
+}
+
 // The catalog keeps a GPS altitude's sea-level reference in an entry the reader cannot decode: a photo
 // whose reference is set (in whatever width) is named, as an altitude below sea level may arrive above
 // it; a clear reference, or one without an altitude, names nothing.
