@@ -49,6 +49,10 @@ std::int32_t bei32(const std::uint8_t* p) { return static_cast<std::int32_t>(be3
 
 std::string_view chars(const std::uint8_t* p, std::size_t n) { return {reinterpret_cast<const char*>(p), n}; }
 
+// A text as the catalog may keep it, with its terminating NUL (a camera's EXIF texts have one): it
+// ends there, as a UTF-8 text does.
+std::string_view beforeNul(std::string_view text) { return text.substr(0, text.find('\0')); }
+
 void appendUTF8(std::string& out, std::uint32_t cp) {
   if (cp < 0x80) {
     out.push_back(static_cast<char>(cp));
@@ -545,7 +549,7 @@ void Walk::iptc(std::uint32_t uid, Bytes section) {
     const std::size_t length = be16(section.data + at + 3);
     if (!section.has(at + 5, length)) return;
     const auto bytes = chars(section.data + at + 5, length);
-    const auto text = marker == 0x1C ? macRomanToUTF8(bytes) : validUTF8(bytes);
+    const auto text = marker == 0x1C ? macRomanToUTF8(beforeNul(bytes)) : validUTF8(bytes);
     const auto name = IVParser::iptcFieldName(code);
     deliver(uid, name, text);
     // Kept with its code as well, so that the reader can name what it does not carry.
@@ -593,11 +597,11 @@ std::optional<Flaw> Walk::exif(std::uint32_t uid, Bytes section, std::uint64_t s
         deliver(uid, name, static_cast<std::int32_t>(static_cast<std::int16_t>(be16(payload))));
         break;
       case EXIFPayload::text:
-        deliver(uid, name, macRomanToUTF8(chars(payload, payloadLength)));
+        deliver(uid, name, macRomanToUTF8(beforeNul(chars(payload, payloadLength))));
         break;
       case EXIFPayload::prefixedText:
         if (payloadLength < 4) return tooShort(4);
-        deliver(uid, name, macRomanToUTF8(chars(payload + 4, payloadLength - 4)));
+        deliver(uid, name, macRomanToUTF8(beforeNul(chars(payload + 4, payloadLength - 4))));
         break;
       case EXIFPayload::jpeg:
         if (wantPict_ && payloadLength >= 2 && payload[0] == 0xFF && payload[1] == 0xD8)

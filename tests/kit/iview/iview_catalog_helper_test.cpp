@@ -594,6 +594,43 @@ TEST_P(IVCatalogHelperTest, UserFieldValuesWithoutADefinitionAreNamed) {
   }
 }
 
+// A camera's EXIF texts end with their NUL, and a catalog may keep it: the text ends there, so that a
+// photo south of the equator stays south, its capture time is read and its camera is named without it.
+// A Mac Roman annotation ends at its NUL as a UTF-8 one does.
+TEST_P(IVCatalogHelperTest, EXIFAndAnnotationTextsEndAtTheirNul) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  const auto withNul = [](const std::string& text) { return text + std::string(1, '\0'); };
+  for (auto& record : catalog.records)
+    if (record.fileName == "IMG_0002.CR2")
+      record.exif = {fx::exifText(fx::exCode(36867), withNul("2004:07:02 11:00:00")),
+                     fx::exifPrefixedText(fx::kMaker, withNul("Canon")),
+                     fx::exifText(fx::kGPSLatitudeRef, withNul("S")),
+                     fx::exifDMS(fx::kGPSLatitude, 33, 1, 52, 1, 4, 1),
+                     fx::exifText(fx::kGPSLongitudeRef, withNul("E")),
+                     fx::exifDMS(fx::kGPSLongitude, 151, 1, 12, 1, 36, 1)};
+  for (auto& record : catalog.records)
+    if (record.fileName == "IMG_0002.CR2")
+      record.iptc = {fx::iptcText(0x0278, withNul("Harbour Bridge at dawn")),
+                     fx::iptcText(0x0205, withNul("Sydney"), true)};
+  const auto path = folder_.path() / "Terminated.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  const auto master = masterNamed(*reader, "IMG_0002.CR2");
+  ASSERT_TRUE(master);
+  const auto metadata = metadataOf(master);
+  ASSERT_TRUE(metadata);
+  const auto exif = metadata->exif();
+  ASSERT_TRUE(exif.gps.signedLatitude());
+  EXPECT_NEAR(*exif.gps.signedLatitude(), -(33 + 52 / 60.0 + 4 / 3600.0), 1e-9);
+  ASSERT_TRUE(exif.gps.signedLongitude());
+  EXPECT_NEAR(*exif.gps.signedLongitude(), 151 + 12 / 60.0 + 36 / 3600.0, 1e-9);
+  EXPECT_EQ(exif.photo.make, "Canon");
+  EXPECT_EQ(metadata->caption(), "Harbour Bridge at dawn");
+  EXPECT_EQ(metadata->title(), "Sydney");
+  EXPECT_TRUE(master->captureDate());
+  EXPECT_TRUE(metadata->captureDate());
+}
+
 // The catalog keeps a GPS altitude's sea-level reference in an entry the reader cannot decode: a photo
 // whose reference is set (in whatever width) is named, as an altitude below sea level may arrive above
 // it; a clear reference, or one without an altitude, names nothing.
