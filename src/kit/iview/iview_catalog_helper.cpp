@@ -375,8 +375,14 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
       if (!startDate_ || *date < *startDate_) startDate_ = date;
       if (!endDate_ || *date > *endDate_) endDate_ = date;
     }
-    if (const auto* list = entity.texts("IPTC_People")) people.insert(list->begin(), list->end());
-    if (const auto* list = entity.texts("IPTC_Event")) events.insert(list->begin(), list->end());
+    // An empty text names no one and nothing: it makes no keyword.
+    const auto named = [](std::set<std::string>& into, const std::vector<std::string>* list) {
+      if (list)
+        for (const auto& text : *list)
+          if (!text.empty()) into.insert(text);
+    };
+    named(people, entity.texts("IPTC_People"));
+    named(events, entity.texts("IPTC_Event"));
     // A keyword the keyword list gives the record stands there, not also on the top level.
     std::set<std::string> listedNames;
     if (const auto* listed = entity.texts("PATH_KeywordTree"))
@@ -387,9 +393,10 @@ void IVCatalogHelper::processEntities(const std::vector<std::string>& setPaths,
         }
     if (const auto* list = entity.texts("IPTC_Keyword"))
       for (const auto& text : *list)
-        if (!listedNames.count(text)) keywords.insert(text);
+        if (!text.empty() && !listedNames.count(text)) keywords.insert(text);
     for (const auto& key : customFieldKeys_)
-      if (const auto* value = entity.get<std::string>(key)) customFieldValues_[key].insert(*value);
+      if (const auto* value = entity.get<std::string>(key); value && !value->empty())
+        customFieldValues_[key].insert(*value);
     if (const auto* sets = entity.texts("PATH_SetTree"))
       for (const auto& set : uniqueInOrder(*sets)) membersBySet[set];
   }

@@ -1,6 +1,7 @@
 #include "kit/iview/iview_metadata.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "kit/metadata/meta_utilities.h"
 
@@ -36,9 +37,13 @@ IPTC::Texts listRule(const IVEntity& entity, std::string_view name) {
   return pieces;
 }
 
+// The list's texts; an empty one names nothing.
 IPTC::Texts textList(const IVEntity& entity, std::string_view name) {
-  if (const auto* list = entity.texts(name)) return *list;
-  return std::nullopt;
+  const auto* list = entity.texts(name);
+  if (!list) return std::nullopt;
+  std::vector<std::string> texts;
+  std::copy_if(list->begin(), list->end(), std::back_inserter(texts), [](const auto& text) { return !text.empty(); });
+  return texts;
 }
 
 }  // namespace
@@ -250,7 +255,8 @@ IPTC IVEntityMetadata::makeIPTC(const IVEntity& entity, const std::vector<std::s
     std::vector<std::string> values;
     const auto count = std::min(customFields.size(), ivUserFieldKeys().size());
     for (std::size_t i = 0; i < count; ++i)
-      if (const auto value = entity.text(ivUserFieldKeys()[i])) values.push_back(ivUserFieldKeys()[i] + "/" + *value);
+      if (const auto value = entity.text(ivUserFieldKeys()[i]); value && !value->empty())
+        values.push_back(ivUserFieldKeys()[i] + "/" + *value);
     iptc.content.userfields = std::move(values);
   }
   iptc.image.dateCreated = exifDate(entity);

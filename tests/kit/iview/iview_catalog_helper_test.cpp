@@ -769,6 +769,27 @@ TEST_P(IVCatalogHelperTest, AFileDateOfZeroDatesNothing) {
   EXPECT_GE(*info->startDate, Date(std::chrono::hours(24 * 365 * 30)));
 }
 
+// An empty keyword, person or event of a photo names nothing: no keyword without a name is made of
+// it, beside the photo's named ones, and no user field's empty value becomes one.
+TEST_P(IVCatalogHelperTest, EmptyKeywordsPeopleAndEventsMakeNoKeyword) {
+  auto catalog = fx::standardCatalog(GetParam(), fx::fakeJpeg());
+  for (auto& record : catalog.records)
+    if (record.fileName == "IMG_0002.CR2")
+      record.iptc = {fx::iptcText(0x0219, ""),      fx::iptcText(0x0219, "London"), fx::iptcText(0x0276, ""),
+                     fx::iptcText(0x0216, ""),      fx::iptcText(0x0276, "Anna"),   fx::iptcText(0x0301, ""),
+                     fx::iptcText(0x0302, "Spring")};
+  const auto path = folder_.path() / "Empty.ivc";
+  fx::write(path, fx::build(catalog));
+  auto reader = loaded(path);
+  for (const auto& keyword : reader->keywordManager()->allKeywords()) EXPECT_NE(keyword.name, "") << keyword.uuid();
+  const auto words = reader->keywords(masterNamed(*reader, "IMG_0002.CR2").get());
+  ASSERT_TRUE(words);
+  std::vector<std::string> names;
+  for (const auto& word : *words) names.push_back(word.name.value_or(""));
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Anna", "London", "Spring"}));
+}
+
 // The catalog's keyword list places keywords below others and names the photos that carry each: a
 // photo gets its keywords there below their parents, once, whether or not its IPTC keywords name them
 // too, and a keyword the list alone gives it is not lost.
