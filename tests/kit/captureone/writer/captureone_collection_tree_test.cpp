@@ -13,9 +13,9 @@
 
 #include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/captureone/lightroom_into_captureone.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
 
@@ -134,11 +134,7 @@ TEST(CaptureOneCollectionTree, SetsThatNameEachOtherAsParentsStillHangBelowTheCa
     f.addCollectionImage(album, image);
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(reader, options);
+  const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / "out");
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath);
 

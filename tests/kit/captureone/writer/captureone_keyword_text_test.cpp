@@ -17,8 +17,8 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/destination_capabilities.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/model/keywords.h"
+#include "support/kit/captureone/lightroom_into_captureone.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
@@ -67,11 +67,7 @@ TEST(CaptureOneKeywordText, EachKeywordComesWithItsParentsNumberedOverTheVariant
     f.tagImage(video, cats);
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(reader, options);
+  const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / "out");
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath && outcome.result);
 
@@ -161,11 +157,7 @@ TEST(CaptureOneKeywordText, APhotoCarriesThePersonOfEachNamedFace) {
     f.tagImage(image["P4"], red);
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(reader, options);
+  const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / "out");
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.catalogPath && outcome.result);
 

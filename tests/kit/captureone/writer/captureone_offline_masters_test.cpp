@@ -15,9 +15,9 @@
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/file_tasks.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "support/image_fixtures.h"
 #include "support/kit/captureone/captureone_catalog_invariants.h"
+#include "support/kit/captureone/lightroom_into_captureone.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/temporary_folder.h"
@@ -65,11 +65,7 @@ TEST(CaptureOneOfflineMasters, WindowsMastersAreNamedWithTheirFilesAndTheOthersS
   for (const auto version : {CaptureOneLibraryVersion::v20, CaptureOneLibraryVersion::v23}) {
     const std::string generation(name(version));
     SCOPED_TRACE(generation);
-    auto reader =
-        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-    CaptureOneCatalogCreatorOptions options("Converted", version, (folder.path() / generation).string());
-    const auto outcome = convertIntoCaptureOne(reader, options);
+    const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / generation, version);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
     const auto& result = *outcome.result;
@@ -108,12 +104,9 @@ TEST(CaptureOneOfflineMasters, WindowsMastersAreNamedWithTheirFilesAndTheOthersS
 TEST(CaptureOneOfflineMasters, CopyingPlacesTheOfflineFilesAsReferencingDoesAndNamesEach) {
   tests::TemporaryFolder folder;
   const std::string catalog = movedCatalog(folder);
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = true;
-  const auto outcome = convertIntoCaptureOne(reader, options);
+  const auto outcome = tests::convertLightroomIntoCaptureOne(
+      catalog, folder.path() / "out", CaptureOneLibraryVersion::v23,
+      [&](CaptureOneCatalogCreatorOptions& options) { options._copyReferencedMasterFiles = true; });
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto& result = *outcome.result;
@@ -157,11 +150,7 @@ TEST(CaptureOneOfflineMasters, ReferencingNamesEachMasterWhoseFileIsNotHere) {
     f.addMaster("L2", here, "IMG_7");
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  const auto outcome = convertIntoCaptureOne(reader, options);
+  const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / "out");
   ASSERT_FALSE(outcome.error);
   ASSERT_TRUE(outcome.result && outcome.catalogPath);
   const auto& result = *outcome.result;

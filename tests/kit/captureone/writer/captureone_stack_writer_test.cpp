@@ -13,10 +13,10 @@
 #include "core/db/database.h"
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
-#include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/captureone/lightroom_into_captureone.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
@@ -56,13 +56,9 @@ TEST(CaptureOneStacks, AStackLiesInItsPicksFolderAndKeepsOnlyTheMembersThere) {
   }
   for (const std::size_t mastersPerPart : {std::size_t{512}, std::size_t{1}}) {
     SCOPED_TRACE(mastersPerPart);
-    auto reader =
-        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-    CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23,
-                                            (folder.path() / ("out-" + std::to_string(mastersPerPart))).string());
-    options._mastersPerPart = mastersPerPart;
-    const auto outcome = convertIntoCaptureOne(reader, options);
+    const auto outcome = tests::convertLightroomIntoCaptureOne(
+        catalog, folder.path() / ("out-" + std::to_string(mastersPerPart)), CaptureOneLibraryVersion::v23,
+        [&](CaptureOneCatalogCreatorOptions& options) { options._mastersPerPart = mastersPerPart; });
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.catalogPath);
     expectStacksInTheirPicksFolder(*outcome.catalogPath);
@@ -134,11 +130,7 @@ TEST(CaptureOneStacks, AStackOfOnePhotosVersionsIsNoStackAndIsNamed) {
   for (const auto version : {CaptureOneLibraryVersion::v21, CaptureOneLibraryVersion::v23}) {
     const std::string generation = version == CaptureOneLibraryVersion::v21 ? "v21" : "v23";
     SCOPED_TRACE(generation);
-    auto reader =
-        LightroomCatalogHelper::make(catalog, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
-                                                  CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-    CaptureOneCatalogCreatorOptions options("Converted", version, (folder.path() / generation).string());
-    const auto outcome = convertIntoCaptureOne(reader, options);
+    const auto outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / generation, version);
     ASSERT_FALSE(outcome.error);
     ASSERT_TRUE(outcome.result && outcome.catalogPath);
     const auto* loss =

@@ -283,22 +283,36 @@ namespace {
 constexpr double kJuly3 = 1625307630.0;
 constexpr double kJuly4 = 1625421900.0;
 constexpr double kImported = 1625475600.0;
-}  // namespace
 
-fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
-  CaptureOneFixture f(folder, "Smart", 1600);
-  const auto managed = f.addLocation("/Users/anna/Pictures/Smart.cocatalog", "Originals/2021/07", true, std::nullopt);
+// The one managed photo of a smart-album catalog: five stars, with the keyword text given.
+void addFiveStarPhoto(CaptureOneFixture& f, const std::string& catalogName, const std::string& variantUuid,
+                      const std::string& keywords) {
+  const auto managed =
+      f.addLocation("/Users/anna/Pictures/" + catalogName + ".cocatalog", "Originals/2021/07", true, std::nullopt);
   C1Image image;
   image.fileName = "IMG_0001.JPG";
   image.location = managed;
   image.captureDate = kJuly3;
   image.importDate = kImported;
   image.fileSize = 2048;
-  const auto imagePK = f.addImage(image);
-  C1Variant variant("5A1B2C3D-0001-4000-8000-000000000001");
+  C1Variant variant(variantUuid);
   variant.rating = 5;
-  variant.keywords = "\xE4\xBA\xAC\xE9\x83\xBD||0";
-  f.addVariant(imagePK, variant);
+  variant.keywords = keywords;
+  f.addVariant(f.addImage(image), variant);
+}
+
+// Closes the fixture and writes the photo's file into the package.
+fs::path closeWithFiveStarPhotoFile(CaptureOneFixture& f) {
+  f.close();
+  writeBytes(f.documentPath() / "Originals" / "2021" / "07" / "IMG_0001.JPG",
+             datedJpeg("2021:07:03 10:20:30", std::nullopt));
+  return f.documentPath();
+}
+}  // namespace
+
+fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
+  CaptureOneFixture f(folder, "Smart", 1600);
+  addFiveStarPhoto(f, "Smart", "5A1B2C3D-0001-4000-8000-000000000001", "\xE4\xBA\xAC\xE9\x83\xBD||0");
   f.addKeyword("\xE4\xBA\xAC\xE9\x83\xBD", std::nullopt);
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
   const std::string rating =
@@ -311,26 +325,12 @@ fs::path writeSmartAlbumsCaptureOneCatalog(const fs::path& folder) {
   f.addSmartAlbum("Five stars", trips, head + "<MatchOperator Kind=\"AND\">" + rating + "</MatchOperator>");
   f.addSmartAlbum("\xE4\xBA\xAC\xE9\x83\xBD", 1, head + "<MatchOperator Kind=\"AND\">" + keyword + "</MatchOperator>");
   f.addSmartAlbum("Any of two", 1, head + "<MatchOperator Kind=\"OR\">" + rating + keyword + "</MatchOperator>");
-  f.close();
-  writeBytes(f.documentPath() / "Originals" / "2021" / "07" / "IMG_0001.JPG",
-             datedJpeg("2021:07:03 10:20:30", std::nullopt));
-  return f.documentPath();
+  return closeWithFiveStarPhotoFile(f);
 }
 
 fs::path writeRenamedKeywordsCaptureOneCatalog(const fs::path& folder) {
   CaptureOneFixture f(folder, "Renamed", 1600);
-  const auto managed = f.addLocation("/Users/anna/Pictures/Renamed.cocatalog", "Originals/2021/07", true, std::nullopt);
-  C1Image image;
-  image.fileName = "IMG_0001.JPG";
-  image.location = managed;
-  image.captureDate = kJuly3;
-  image.importDate = kImported;
-  image.fileSize = 2048;
-  const auto imagePK = f.addImage(image);
-  C1Variant variant("5A1B2C3D-0001-4000-8000-000000000002");
-  variant.rating = 5;
-  variant.keywords = "Baixa, Chiado||0,<Draft>||1";
-  f.addVariant(imagePK, variant);
+  addFiveStarPhoto(f, "Renamed", "5A1B2C3D-0001-4000-8000-000000000002", "Baixa, Chiado||0,<Draft>||1");
   f.addKeyword("Baixa, Chiado", std::nullopt);
   f.addKeyword("<Draft>", std::nullopt);
   const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><MatchOperator Kind=\"AND\">";
@@ -344,10 +344,7 @@ fs::path writeRenamedKeywordsCaptureOneCatalog(const fs::path& folder) {
                   head +
                       "<Condition Enabled=\"YES\"><Key>IB_S_CONTENT_RATING</Key><Operator>0</Operator>"
                       "<Criterion>5</Criterion></Condition></MatchOperator>");
-  f.close();
-  writeBytes(f.documentPath() / "Originals" / "2021" / "07" / "IMG_0001.JPG",
-             datedJpeg("2021:07:03 10:20:30", std::nullopt));
-  return f.documentPath();
+  return closeWithFiveStarPhotoFile(f);
 }
 
 fs::path writeGoldenCaptureOneCatalog(const fs::path& folder, std::int64_t dbVersion, bool writeFiles) {
