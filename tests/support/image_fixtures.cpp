@@ -151,6 +151,19 @@ std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string
   return out;
 }
 
+std::string darktableExportPacket(const std::vector<std::string>& labels, int rating) {
+  std::string seq;
+  for (const auto& label : labels) seq += "     <rdf:li>" + label + "</rdf:li>\n";
+  return "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
+         " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
+         "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
+         "    xmlns:darktable=\"http://darktable.sf.net/\" xmp:Rating=\"" +
+         std::to_string(rating) +
+         "\" darktable:xmp_version=\"5\">\n"
+         "   <darktable:colorlabels>\n    <rdf:Seq>\n" +
+         seq + "    </rdf:Seq>\n   </darktable:colorlabels>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+}
+
 std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vector<IptcDataset>& datasets,
                               IptcDigest digest) {
   if (jpeg.size() < 2 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) throw std::invalid_argument("not a JPEG");

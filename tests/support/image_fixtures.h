@@ -53,6 +53,9 @@ std::vector<uint8_t> withIptc(const std::vector<uint8_t>& jpeg, const std::vecto
                               IptcDigest digest = IptcDigest::none);
 /// A JPEG with an APP1 XMP segment holding `packet` right after SOI, where Lightroom and exiftool put it.
 std::vector<uint8_t> withXmp(const std::vector<uint8_t>& jpeg, const std::string& packet);
+/// The XMP packet darktable writes into a photo it exports: its colour labels as its own numbers
+/// ("0" red to "4" purple) in document order, and a rating.
+std::string darktableExportPacket(const std::vector<std::string>& labels, int rating);
 /// A small JPEG whose IPTC caption, object name, city and keywords are written in Latin-1 with no
 /// coded character set: exiftool's default ("Café Zürich", "Ærø", keyword "Garçon").
 std::vector<uint8_t> latin1IptcJpeg();

@@ -247,6 +247,11 @@ std::vector<HasReadingLosses::Loss> GooglePhotoCatalogHelper::readingLosses() co
                     key);
     unknownLabelLoss(master->unknownLabelText(), CatalogObjectProxy::Case::master, master->fileName().value_or(key),
                      key);
+    if (const auto& labels = master->labelsBeyondOne(); !labels.empty()) {
+      const auto name = master->fileName().value_or(key);
+      losses.push_back({Loss::Kind::valueLost, CatalogObjectProxy::Case::master, name,
+                        labelsBeyondOneText(labels.front(), {labels.begin() + 1, labels.end()}, "file " + name), key});
+    }
   }
   for (const auto& [key, video] : videoMasters_) {
     beyondScaleLoss(video->ratingBeyondScale(), CatalogObjectProxy::Case::videoVersion, video->fileName().value_or(key),

@@ -193,6 +193,10 @@ void GooglePhotoMasterDefinition::readIOProperties(bool) {
         !labels.empty() && !sideCarLabelIsKnown(labels.front()))
       unknownLabelText_ = std::move(labels.front());
   }
+  // darktable may give several; the photo holds the first.
+  labelsBeyondOne_.clear();
+  if (const auto& labels = container.embeddedXMPLabels(); labels.size() > 1)
+    labelsBeyondOne_.assign(labels.begin(), labels.end());
   fsMetadata_ = mergedMetadata(container, media_.gMetadata, std::move(metadata), fileOffset_);
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/finder/finder_definitions.h"
 #include "kit/model/catalog_definitions.h"
@@ -78,6 +79,9 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   }
   /// A label of the file's own XMP that is no colour label the conversion knows ("Client pick").
   const std::optional<std::string>& unknownLabelText() const { return unknownLabelText_; }
+  /// The colour labels of the file's own XMP when it gives several (darktable's), the held one first,
+  /// for the report; empty otherwise.
+  const std::vector<std::string>& labelsBeyondOne() const { return labelsBeyondOne_; }
   /// The time recorded for the photo where `captureDate` shows another one, the zone of this
   /// machine skipping its wall clock.
   std::optional<std::string> skippedCaptureTime() const;
@@ -88,6 +92,7 @@ class GooglePhotoMasterDefinition final : public HasMasterFileProperties, public
   bool rejectedByRating_ = false;
   std::optional<int> ratingBeyondScale_;
   std::optional<std::string> unknownLabelText_;
+  std::vector<std::string> labelsBeyondOne_;
   // Seconds east of UTC the file's EXIF records for its original date, or that its recorded time
   // lies from the photo-taken instant, once read.
   std::optional<int> fileOffset_;

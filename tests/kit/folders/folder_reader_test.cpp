@@ -308,19 +308,10 @@ TEST(FolderReader, DarktableColourLabelsOfAnExportedPhotoKeepTheirColours) {
   tests::TemporaryFolder folder;
   tests::TemporaryFolder store;
   const auto root = folder.path() / "home" / "jonas" / "Bilder" / "darktable_exported";
-  for (const auto& c : cases) {
-    std::string seq;
-    for (const auto* label : c.labels) seq += "     <rdf:li>" + std::string(label) + "</rdf:li>\n";
-    const std::string packet =
-        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\" x:xmptk=\"XMP Core 4.4.0-Exiv2\">\n"
-        " <rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">\n"
-        "  <rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"\n"
-        "    xmlns:darktable=\"http://darktable.sf.net/\" xmp:Rating=\"3\" darktable:xmp_version=\"5\">\n"
-        "   <darktable:colorlabels>\n    <rdf:Seq>\n" +
-        seq + "    </rdf:Seq>\n   </darktable:colorlabels>\n  </rdf:Description>\n </rdf:RDF>\n</x:xmpmeta>\n";
+  for (const auto& c : cases)
     testing::writeBytes(root / c.file,
-                        testing::withXmp(testing::datedJpeg("2023:05:01 18:12:40", std::nullopt), packet));
-  }
+                        testing::withXmp(testing::datedJpeg("2023:05:01 18:12:40", std::nullopt),
+                                         testing::darktableExportPacket({c.labels.begin(), c.labels.end()}, 3)));
   expectLabelsRead(root, store.path(), cases, 3);
 }
 

@@ -15,6 +15,8 @@
 #include "kit/reader/catalog_kind_registry.h"
 #include "kit/reader/catalog_signature.h"
 #include "platform/crypto/digest.h"
+#include "support/image_fixtures.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/takeout_fixture.h"
 #include "support/temporary_folder.h"
@@ -580,6 +582,50 @@ TEST(TakeoutReaderEdges, TheFilesOwnLabelsRatingsAndKeywordsAreRead) {
         named.push_back(loss.message);
     ASSERT_EQ(named.size(), 1u) << file.name << ::testing::PrintToString(named);
     EXPECT_EQ(named[0].rfind(file.named, 0), 0u) << named[0];
+  }
+}
+
+// darktable writes its colour labels into the photos it exports, several where the photographer gave
+// several: the photo keeps the first, as a folder tree's does, and the run names the others.
+TEST(TakeoutReaderEdges, TheOtherDarktableLabelsOfAPhotoAreNamed) {
+  tests::TemporaryFolder folder;
+  testing::writeTakeoutText(folder.path() / "archive_browser.html", "x");
+  const auto year = folder.path() / "Photos from 2023";
+  const struct {
+    const char* name;
+    std::vector<std::string> labels;
+    PhotoColorTag label;
+    const char* named;  // null when nothing is lost
+  } files[] = {
+      {"export_0001.jpg", {"2"}, PhotoColorTag::green, nullptr},
+      {"export_0002.jpg", {"1", "4", "0"}, PhotoColorTag::yellow, "Purple, Red"},
+  };
+  int seed = 1;
+  for (const auto& file : files) {
+    testing::writeBytes(year / file.name, testing::withXmp(testing::datedJpeg("2023:05:01 18:12:40", std::nullopt),
+                                                           testing::darktableExportPacket(file.labels, 3)));
+    testing::writeTakeoutText(year / (std::string(file.name) + ".json"),
+                              testing::takeoutPhotoJson(file.name, std::to_string(1682960000 + seed++)));
+  }
+  const auto reader = GooglePhotoCatalogHelper::make(folder.path().string(), CatalogHelperConfiguration());
+  ASSERT_TRUE(reader);
+  ASSERT_TRUE(reader->load(CatalogLoadingHint::standard));
+  std::map<std::string, PhotoColorTag> labels;
+  for (const auto& version : reader->versions(nullptr)) labels[*version->versionName()] = version->colorTag();
+  const auto losses = reader->readingLosses();
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    EXPECT_EQ(labels[file.name], file.label);
+    std::vector<std::string> named;
+    for (const auto& loss : losses)
+      if (loss.objectId == file.name && loss.message.find("colour label") != std::string::npos)
+        named.push_back(loss.message);
+    if (!file.named) {
+      EXPECT_TRUE(named.empty()) << ::testing::PrintToString(named);
+      continue;
+    }
+    ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(named);
+    EXPECT_NE(named[0].find(std::string("Yellow, without ") + file.named), std::string::npos) << named[0];
   }
 }
 
