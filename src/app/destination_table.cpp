@@ -367,6 +367,16 @@ ConversionOptions applySettings(const Destination& destination, const std::vecto
     throw std::invalid_argument("--xmp has no effect with --reference for a " + source->name() +
                                 " catalog: its files stay where they are, and no sidecar is written beside them");
   }
+  // Likewise its videos: none is copied, so where copies would go is no choice; the default is taken.
+  if (!options.copyReferencedMasterFiles && source && source->isFolderTree()) {
+    const auto defaults = destination.makeOptions();
+    for (const auto& s : settings) {
+      if (s.option->id != "separate-videos" || s.option->read(options) == s.option->read(defaults)) continue;
+      throw std::invalid_argument(typedSetting(*s.option, s.option->read(options)) +
+                                  " has no effect with --reference for a " + source->name() +
+                                  " catalog: its files stay where they are, and no video is copied");
+    }
+  }
   if (kit::isProjectBased(options.targetFolderStructure) &&
       (!source || !source->enablesExtendedFolderExportOptions())) {
     throw std::invalid_argument("--layout " + DestinationTable::option("layout")->read(options) +

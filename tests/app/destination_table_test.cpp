@@ -182,6 +182,18 @@ TEST(DestinationTable, SettingsWithoutEffectAreRefusedWithTheReason) {
        "--xmp has no effect"},
       {"lightroom", {setting("--reference"), setting("--xmp")}, kit::CatalogType::newApplePhotos(), ""},
       {"lightroom", {setting("--xmp")}, kit::CatalogType::fileSystem(), ""},
+      // Nor is a video of a folder tree copied: where copies would go is no choice, unless left as it is.
+      {"lightroom",
+       {setting("--reference"), setting("--no-separate-videos")},
+       kit::CatalogType::fileSystem(),
+       "--no-separate-videos has no effect with --reference for a File System catalog"},
+      {"folders",
+       {setting("--reference"), setting("--no-separate-videos")},
+       kit::CatalogType::fileSystem(),
+       "--no-separate-videos has no effect with --reference for a File System catalog"},
+      {"lightroom", {setting("--reference"), setting("--separate-videos")}, kit::CatalogType::fileSystem(), ""},
+      {"lightroom", {setting("--no-separate-videos")}, kit::CatalogType::fileSystem(), ""},
+      {"lightroom", {setting("--reference"), setting("--no-separate-videos")}, kit::CatalogType::lightroom(), ""},
       // The styles folder and the presets folder serve the presets alone.
       {"captureone",
        {setting("--styles-folder", "/tmp/st")},
