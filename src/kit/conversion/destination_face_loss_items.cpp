@@ -25,15 +25,16 @@ namespace tremoline::kit::loss_items {
 namespace fs = std::filesystem;
 using Feature = DestinationFeature;
 
-// The people a reader knows only as person keywords of its photos (a takeout, a folder tree).
-std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coordinator) {
-  std::vector<CatalogObjectProxy> items;
+namespace {
+
+// The person keywords the run's photos carry.
+std::vector<CatalogKeyword> carriedPersonKeywords(const ConversionCoordinator& coordinator) {
+  std::vector<CatalogKeyword> carried;
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
-  if (!keywords) return items;
-  std::set<std::string> names;
+  if (!keywords) return carried;
   const auto take = [&](const std::vector<CatalogKeyword>& found) {
     for (const auto& keyword : found)
-      if (keyword.type == CatalogKeywordType::person && keyword.name) names.insert(*keyword.name);
+      if (keyword.type == CatalogKeywordType::person && keyword.name) carried.push_back(keyword);
   };
   // Read at once where the reader can: the run's versions need not be held.
   const auto& photos = coordinator.photoRegistry();
@@ -46,26 +47,40 @@ std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coor
       if (!version) continue;
       if (const auto found = keywords->keywords(version.get())) take(*found);
     }
+  return carried;
+}
+
+}  // namespace
+
+// The people a reader knows only as person keywords of its photos (a takeout, a folder tree).
+std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coordinator) {
+  std::set<std::string> names;
+  for (const auto& keyword : carriedPersonKeywords(coordinator)) names.insert(*keyword.name);
+  std::vector<CatalogObjectProxy> items;
   for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
   return items;
 }
 
 // Beside `items`, the person keywords no photo carries, by name: a destination that keeps them as
-// plain keywords, or keeps none, loses what they are.
-void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator) {
+// plain keywords, or keeps none, loses what they are. A person is its keyword, not its name: a
+// namesake the photos carry stands for no other.
+void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator,
+                                const std::set<std::string>& shownKeywordUuids) {
   auto* keywords = capability<HasKeywords>(&coordinator.reader());
   const auto manager = keywords ? keywords->keywordManager() : nullptr;
   if (!manager) return;
   std::set<std::string> listed;
   for (const auto& item : items) listed.insert(item.name);
-  std::set<std::string> names;
+  std::map<std::string, std::string> uncarried;  // uuid, name
   for (const auto& keyword : manager->allKeywords())
     if (keyword.type == CatalogKeywordType::person && keyword.name && !keyword.name->empty() &&
-        !listed.count(*keyword.name))
-      names.insert(*keyword.name);
+        !listed.count(*keyword.name) && !shownKeywordUuids.count(keyword.uuid()))
+      uncarried.emplace(keyword.uuid(), *keyword.name);
   // Only then every photo's keywords: most catalogs have no person keyword left to look for.
-  if (names.empty()) return;
-  for (const auto& item : personKeywords(coordinator)) names.erase(item.name);
+  if (uncarried.empty()) return;
+  for (const auto& keyword : carriedPersonKeywords(coordinator)) uncarried.erase(keyword.uuid());
+  std::set<std::string> names;
+  for (const auto& [uuid, name] : uncarried) names.insert(name);
   for (const auto& name : names) items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, name));
 }
 
@@ -191,28 +206,18 @@ std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator&
 // The people of the reader that no photo names, by a face or a person keyword.
 std::vector<CatalogObjectProxy> peopleWithoutPhotos(const ConversionCoordinator& coordinator) {
   std::vector<CatalogObjectProxy> items;
-  std::set<std::string> shown;
+  std::set<std::string> shown, faceUuids;
   for (const auto& item : personKeywords(coordinator)) shown.insert(item.name);
   if (auto* faces = capability<HasFaces>(&coordinator.reader()))
     for (const auto& face : faces->detectedFaces())
-      if (face) shown.insert(face->faceUuid());
+      if (face) faceUuids.insert(face->faceUuid());
   if (auto* people = capability<HasPeople>(&coordinator.reader()))
     for (const auto& person : people->people())
-      if (person && !shown.count(person->name()) && !shown.count(person->uuid()))
+      if (person && !shown.count(person->name()) && !faceUuids.count(person->uuid()))
         items.push_back(CatalogObjectProxy::named(CatalogObjectProxy::Case::face, person->name()));
   // A reader without people of their own keeps them as person keywords: one a face region names is
   // shown all the same.
-  const auto listed = items.size();
-  addUncarriedPersonKeywords(items, coordinator);
-  auto* keywords = capability<HasKeywords>(&coordinator.reader());
-  const auto manager = keywords ? keywords->keywordManager() : nullptr;
-  if (!manager || items.size() == listed) return items;
-  std::set<std::string> regionNames;
-  for (const auto& uuid : shown)
-    if (const auto keyword = manager->keyword(uuid); keyword && keyword->name) regionNames.insert(*keyword->name);
-  items.erase(std::remove_if(items.begin() + static_cast<std::ptrdiff_t>(listed), items.end(),
-                             [&](const CatalogObjectProxy& item) { return regionNames.count(item.name) > 0; }),
-              items.end());
+  addUncarriedPersonKeywords(items, coordinator, faceUuids);
   return items;
 }
 

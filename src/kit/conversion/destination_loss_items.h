@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +50,10 @@ std::vector<CatalogObjectProxy> keywordsNamedWithAnyOf(const ConversionCoordinat
 std::vector<CatalogObjectProxy> organizableItems(DestinationFeature feature, CatalogHelper& reader);
 /// The people a reader knows only as person keywords of its photos, by name.
 std::vector<CatalogObjectProxy> personKeywords(const ConversionCoordinator& coordinator);
-/// Adds the person keywords no photo carries, by name, to `items`.
-void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator);
+/// Adds the person keywords no photo carries, by name, to `items`; those whose uuids a face region
+/// names are shown all the same.
+void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const ConversionCoordinator& coordinator,
+                                const std::set<std::string>& shownKeywordUuids = {});
 /// The people a folder tree loses, and the photos with regions nobody is named for.
 std::vector<CatalogObjectProxy> folderTreeFaceItems(const ConversionCoordinator& coordinator);
 /// The photos with face regions nobody is named for, by their files.

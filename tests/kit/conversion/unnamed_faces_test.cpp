@@ -158,5 +158,23 @@ TEST(UnnamedFaces, PeopleNoRegionShowsAreNamedWhereThePersonIsLost) {
   }
 }
 
+// A person is one keyword, not one name: another person of the same name, or a plain keyword of
+// it, that photos show does not stand for one no photo shows.
+TEST(UnnamedFaces, APersonNoPhotoShowsIsNamedBesideNamesakesThatPhotosShow) {
+  const std::vector<Destination> destinations{
+      {"folders with sidecars", intoTree(true), {{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "Carla"}}},
+      {"Photos", intoPhotos, {{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "Carla"}}},
+  };
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    const auto source = testing::buildNamesakePeopleLightroomCatalog(folder.path() / "source");
+    const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
+        << result->csvData().value_or("");
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

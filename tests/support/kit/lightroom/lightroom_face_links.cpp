@@ -43,6 +43,35 @@ std::string buildFacelessPeopleLightroomCatalog(const fs::path& folder) {
   return catalog;
 }
 
+std::string buildNamesakePeopleLightroomCatalog(const fs::path& folder) {
+  fs::create_directories(folder / "Bilder");
+  const auto catalog = (folder / "Namesakes.lrcat").string();
+  tests::LightroomFixture f(catalog);
+  const auto root = f.addRootFolder("C:/Users/zoe/Pictures/Bilder/", "Bilder", std::string("Bilder/"));
+  const auto sub = f.addFolder(root, "");
+  const auto photo = [&](const std::string& uuid, const std::string& name) {
+    tremoline::testing::writeBytes(folder / "Bilder" / (name + ".jpg"),
+                                   tremoline::testing::datedJpeg("2019:04:02 09:15:00", 1));
+    return f.addMaster(uuid, sub, name);
+  };
+  const auto person = [&](const std::string& uuid, const std::string& name, std::optional<std::int64_t> parent) {
+    return f.addKeyword(uuid, name, parent, std::string("person"));
+  };
+  const auto family = f.addKeyword("KW-FAMILIE", std::string("Familie"), std::nullopt);
+  const auto friends = f.addKeyword("KW-FREUNDE", std::string("Freunde"), std::nullopt);
+  const auto colleagues = f.addKeyword("KW-KOLLEGEN", std::string("Kollegen"), std::nullopt);
+  const auto beach = photo("F-STRAND", "Strand");
+  f.tagImage(beach, person("KW-ANNA-1", "Anna", family));
+  f.tagImage(beach, f.addKeyword("KW-CARLA-PLAIN", std::string("Carla"), std::nullopt));
+  f.linkFace(f.addFace(photo("F-HAFEN", "Hafen"), 0.1, 0.2, 0.3, 0.2, 0.1, 0.6, 0.3, 0.6, "AB"),
+             person("KW-BEN-1", "Ben", friends), 1);
+  person("KW-ANNA-2", "Anna", colleagues);
+  person("KW-BEN-2", "Ben", colleagues);
+  person("KW-CARLA", "Carla", std::nullopt);
+  f.close();
+  return catalog;
+}
+
 std::string buildFacesWithoutKeywordsLightroomCatalog(const fs::path& folder) {
   const auto catalog = (folder / "Kenji.lrcat").string();
   tests::LightroomFixture f(catalog);

@@ -23,6 +23,13 @@ std::string buildFaceLinksLightroomCatalog(const std::filesystem::path& folder);
 /// (a NFD name), and the person keyword "由紀" no photo carries. Returns the catalog's path.
 std::string buildFacelessPeopleLightroomCatalog(const std::filesystem::path& folder);
 
+/// Builds below `folder` the catalog "Namesakes.lrcat" over "Bilder/" (a Windows root, found beside
+/// the catalog) whose people share their names with others: "Strand.jpg" tagged with the person
+/// keyword "Familie|Anna" and the plain keyword "Carla", "Hafen.jpg" with a confirmed region of the
+/// person keyword "Freunde|Ben" only; no photo carries the person keywords "Kollegen|Anna",
+/// "Kollegen|Ben" and "Carla". Returns the catalog's path.
+std::string buildNamesakePeopleLightroomCatalog(const std::filesystem::path& folder);
+
 /// Builds below `folder` the catalog "Kenji.lrcat" over "Pictures/" (a Windows root, found beside
 /// the catalog) whose regions name people the photos do not all carry as keywords: "IMG_1.jpg"
 /// tagged with "山田 太郎" and a region of him, "IMG_2.jpg" with only a region of him, "IMG_3.jpg"
