@@ -65,8 +65,12 @@ std::int64_t pathsOnVolume(const std::vector<std::string>& paths, const std::str
   std::vector<std::string> places{volumeURL};
   places.insert(places.end(), recordedRoots.begin(), recordedRoots.end());
   if (volumeURL.rfind("/Volumes/", 0) == 0) {
-    const auto map = volumes.volumeMap();
-    if (const auto target = map.find(volumeURL.substr(9)); target != map.end()) places.push_back(target->second);
+    const auto name = volumeURL.substr(9);
+    // A drive or share of a catalog made on Windows is mapped by its name in any case.
+    const bool windows = platform::VolumeService::isWindowsRecordedPath(name);
+    for (const auto& [mapped, target] : volumes.volumeMap())
+      if (mapped == name || (windows && platform::VolumeService::sameWindowsName(mapped, name)))
+        places.push_back(target);
   }
   for (const auto& [from, to] : volumes.pathMap()) {
     if (startsWithFolder(from, volumeURL)) places.push_back(to);

@@ -26,6 +26,7 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/legacyphotos/legacy_photos_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/lightroom/lightroom_windows_catalog.h"
 #include "support/scoped_time_zone.h"
@@ -737,6 +738,63 @@ TEST(ConversionSession, ALightroomRootOnAWindowsDriveOrShareNotHereIsAskedAbout)
   EXPECT_NE(run.report.message.find("\\\\nas\\photos (1 masters)"), std::string::npos) << run.report.message;
   EXPECT_NE(run.report.message.find("Photos (1 masters)"), std::string::npos) << run.report.message;
   EXPECT_EQ(run.report.message.find("C: ("), std::string::npos) << run.report.message;
+}
+
+// The drive or share of a Lightroom catalog made on Windows is named in the question as the volume to
+// map: "--volume-map D:=<folder>" sends the drive's roots there, and Windows compares share names
+// without case, so "//NAS/Photos" and "//nas/photos" are one share, asked about and mapped once.
+TEST(ConversionSession, AWindowsDriveOrShareOfALightroomCatalogIsOneVolumeAndMapsByItsName) {
+  const struct {
+    std::vector<const char*> roots;
+    const char* volume;
+    const char* named;
+  } cases[] = {
+      {{"D:/Photos/"}, "D:", "D: (2 masters)"},
+      {{"d:/Bilder/", "D:\\Photos\\"}, "D:", "D: (4 masters)"},
+      {{"//NAS/Photos/", "//nas/photos/"}, "\\\\NAS\\Photos", "\\\\NAS\\Photos (4 masters)"},
+  };
+  const auto jpeg = testing::datedJpeg("2019:06:22 14:05:31", std::nullopt);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.roots.back());
+    tests::TemporaryFolder folder;
+    const auto catalog = folder.path() / "Catalog" / "Catalog.lrcat";
+    const auto disk = folder.path() / "disk";
+    {
+      fs::create_directories(catalog.parent_path());
+      tests::LightroomFixture f(catalog.string());
+      int n = 0;
+      for (const auto* root : c.roots) {
+        const auto year = f.addFolder(f.addRootFolder(root, "Photos"), "2019/");
+        std::string relative = std::string(root).substr(std::string(root).rfind(':') == 1 ? 3 : 0);
+        if (relative.rfind("//", 0) == 0) relative = relative.substr(relative.find('/', 2) + 1);
+        relative = relative.substr(relative.find_first_not_of("/\\"));
+        for (auto& ch : relative)
+          if (ch == '\\') ch = '/';
+        for (int i = 0; i < 2; ++i, ++n) {
+          const auto base = "IMG_" + std::to_string(1000 + n);
+          f.addMaster("M-" + std::to_string(n), year, base);
+          const auto place = std::string(root).rfind("//", 0) == 0 ? disk : disk / relative;
+          testing::writeBytes(place / "2019" / (base + ".jpg"), jpeg);
+        }
+      }
+      f.close();
+    }
+    const auto out = folder.path() / "out";
+    const auto r = request(catalog, "folders", out);
+    const auto unmapped = convert(r);
+    EXPECT_EQ(unmapped.asked, std::vector<std::string>{"volumes-offline"});
+    EXPECT_NE(unmapped.report.message.find(c.named), std::string::npos) << unmapped.report.message;
+    EXPECT_FALSE(fs::exists(out));
+
+    kit::catalogVolumeService().setVolumeMap({{c.volume, disk.string()}});
+    const auto mapped = convert(r);
+    kit::catalogVolumeService().setVolumeMap({});
+    EXPECT_TRUE(mapped.asked.empty()) << ::testing::PrintToString(mapped.asked) << mapped.report.message;
+    ASSERT_EQ(mapped.report.outcome, SessionOutcome::completed) << mapped.report.message;
+    ASSERT_TRUE(mapped.report.result);
+    EXPECT_EQ(mapped.report.result->masterCount().actual, static_cast<std::int64_t>(2 * c.roots.size()))
+        << mapped.report.result->csvData().value_or("");
+  }
 }
 
 // An older Photos library's referenced files on a disk not mounted here are asked about too; mapped,

@@ -475,7 +475,7 @@ std::int64_t LightroomCatalogHelper::masterCount(const FileVolume& on) {
         const auto count = optionalColumn<std::int64_t>(row, "count");
         if (!absolutePath || !count) return;
         if (windows) {
-          if (windowsVolumeName(*absolutePath) == own->name) sum += *count;
+          if (onWindowsVolume(*absolutePath, own->name)) sum += *count;
         } else if (startup ? absolutePath->rfind("/Volumes/", 0) != 0 && !windowsVolumeName(*absolutePath)
                            : hasPathPrefix(*absolutePath, path)) {
           sum += *count;
@@ -492,7 +492,7 @@ std::vector<std::string> LightroomCatalogHelper::recordedRoots(const FileVolume&
   const auto* own = dynamic_cast<const LightroomFileVolume*>(&volume);
   if (!own) return roots;
   for (const auto& root : metadataHelper_.allRootFolders()) {
-    if (windowsVolumeName(root.absolutePath) != own->name) continue;
+    if (!onWindowsVolume(root.absolutePath, own->name)) continue;
     if (auto path = platform::VolumeService::normalizedRecordedPath(root.absolutePath))
       if (std::find(roots.begin(), roots.end(), *path) == roots.end()) roots.push_back(std::move(*path));
   }

@@ -170,6 +170,13 @@ inline std::optional<std::string> windowsVolumeName(const std::string& path) {
   return name;
 }
 
+// Whether a root recorded on Windows lies on the drive or share named `volume`; Windows compares
+// their names without case ("//NAS/Photos" is "//nas/photos").
+inline bool onWindowsVolume(const std::string& path, const std::string& volume) {
+  const auto name = windowsVolumeName(path);
+  return name && platform::VolumeService::sameWindowsName(*name, volume);
+}
+
 template <class Key, class Value>
 std::vector<std::shared_ptr<Value>> values(const std::map<Key, std::shared_ptr<Value>>& map) {
   std::vector<std::shared_ptr<Value>> result;

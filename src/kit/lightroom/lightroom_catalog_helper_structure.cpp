@@ -90,16 +90,18 @@ void LightroomCatalogHelper::addWindowsVolume(const AgLibraryRootFolder& root) {
   if (!name) return;
   // A drive or share is never mounted here: it is reached when each of its roots is found (relative
   // to the catalog, or through a map).
-  const auto volume = CatalogVolume::fromURL("/Volumes/" + *name, true);
-  if (!volume) return;
   std::error_code ec;
   const auto located = locateFile(root, "");
   const bool found = !located.isOffline && std::filesystem::is_directory(located.path, ec);
+  // The share's name as its first root spells it stands for the others.
+  for (const auto& [uuid, known] : fileVolumes_)
+    if (known && onWindowsVolume(root.absolutePath, known->name)) {
+      if (!found) known->_isOnline = false;
+      return;
+    }
+  const auto volume = CatalogVolume::fromURL("/Volumes/" + *name, true);
+  if (!volume) return;
   const auto uuid = volume->volumeUUID();
-  if (const auto known = fileVolumes_.find(uuid); known != fileVolumes_.end()) {
-    if (!found) known->second->_isOnline = false;
-    return;
-  }
   fileVolumes_[uuid] = std::make_shared<LightroomFileVolume>(uuid, *name, found);
 }
 

@@ -615,6 +615,8 @@ std::optional<std::string> VolumeService::normalizedRecordedPath(std::string_vie
   return out;
 }
 
+bool VolumeService::sameWindowsName(std::string_view a, std::string_view b) { return sameNameWithoutCase(a, b); }
+
 bool VolumeService::isWindowsRecordedPath(std::string_view path) {
   const bool drive = path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':' &&
                      (path.size() == 2 || path[2] == '/' || path[2] == '\\');
@@ -682,6 +684,16 @@ std::optional<ResolvedPath> VolumeService::resolve(const RecordedPath& recorded,
         if (length && (!best || *length > std::get<2>(*best))) best.emplace(from, to, *length);
       }
       for (const auto& [name, local] : volumeMap_) {
+        // A drive ("D:") or share ("\\nas\photos") of a catalog made on Windows is mapped by its name.
+        if (isWindowsRecordedPath(name)) {
+          const auto from = normalizedRecordedPath(name);
+          const auto length = from ? prefixLength(*from, matchedPath, caseless) : std::nullopt;
+          if (length && (!best || *length > std::get<2>(*best))) {
+            best.emplace(*from, local, *length);
+            rule = PathResolutionRule::volumeMap;
+          }
+          continue;
+        }
         const std::string from = compose ? composed("/Volumes/" + name) : "/Volumes/" + name;
         if (isPrefixPath(from, matchedPath) && (!best || from.size() > std::get<2>(*best))) {
           best.emplace(from, local, from.size());

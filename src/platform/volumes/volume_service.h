@@ -154,6 +154,8 @@ class VolumeService {
   /// Whether a recorded path is one a Windows machine wrote: it starts with a drive letter and a colon,
   /// or with two slashes or backslashes and a server name. On such paths a backslash separates folders.
   static bool isWindowsRecordedPath(std::string_view path);
+  /// Whether two drive or share names are one, as Windows compares them: without letter case.
+  static bool sameWindowsName(std::string_view a, std::string_view b);
 
   /// `relative` below `base` (managed files inside a package), each name as the disk spells it where
   /// it does so in another Unicode form; absent when it would leave `base`.
