@@ -124,6 +124,9 @@ class CoordinatorTask {
   /// Called when the database rows of a task that ran were taken back (a follow-up failed, or the
   /// write holding them did not commit): removes what the task wrote beside the database.
   virtual void discardWrittenFiles() {}
+  /// Called once the write holding the rows of a task that ran is saved: what beside the database
+  /// must follow those rows (files it removes) goes then, never while they can still be taken back.
+  virtual void rowsSaved() {}
   /// The pre-task whose results this task reads: the runner has it finished before this task runs.
   /// When every pre-task of a run is named by a core task, the pre-tasks run beside the core tasks
   /// instead of all before them, so each named pre-task must be all that its task, and the tasks

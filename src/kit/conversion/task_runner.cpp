@@ -660,6 +660,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
       }
       return;
     }
+    for (auto* task : written) task->rowsSaved();
     for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
     stopIfFull();
   };
@@ -802,6 +803,7 @@ void ConversionCoordinator::runAllTasks(DatabaseCatalogCreator& creator, Coordin
           }
           continue;
         }
+        for (auto* task : written) task->rowsSaved();
         for (const auto& [task, r] : committed) countResult(creatorResult, *r, task);
       }
     }
@@ -982,7 +984,10 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
   };
   const auto runLogged = [&](CoordinatorTask& task, const char* label) {
     try {
-      if (auto r = runOne(task, nullptr, context, *this)) countResult(creatorResult, *r, &task);
+      auto r = runOne(task, nullptr, context, *this);
+      // No write holds what it did: it is saved as it ran.
+      task.rowsSaved();
+      if (r) countResult(creatorResult, *r, &task);
     } catch (const std::exception& e) {
       logError(std::string(label) + task.description(), __LINE__);
       logError(descriptionOf(e), __LINE__);

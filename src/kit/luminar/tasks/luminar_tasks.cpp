@@ -5,6 +5,7 @@
 #include <any>
 #include <filesystem>
 #include <set>
+#include <utility>
 
 #include "core/db/database.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -193,6 +194,8 @@ std::unique_ptr<TaskResult> LuminarRefFolderSystemCreationTask::run(core::db::Da
 std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Database& db,
                                                                  CoordinatorTaskContext& context,
                                                                  ConversionCoordinator& coordinator) {
+  stateFiles_.clear();
+  imageGuid_.reset();
   const bool arrived = coordinator.wasWrittenByRun(copyPath_);
   if (arrived && (!photoCopyPath_ || coordinator.wasWrittenByRun(*photoCopyPath_)))
     return boxed(BasicTaskResult::successResult());
@@ -243,13 +246,20 @@ std::unique_ptr<TaskResult> LuminarUnarrivedCopyRemovalTask::run(core::db::Datab
   for (const auto& state : states) {
     const fs::path name(state + ".state");
     if (state.empty() || name.has_parent_path() || name.filename() != name) continue;
-    std::error_code ignored;
-    fs::remove(history / name, ignored);
+    stateFiles_.push_back(history / name);
   }
-  if (forgetMigration_) forgetMigration_(*guid);
+  imageGuid_ = *guid;
   // A preview whose own copy arrived was counted then.
   if (arrived) return boxed(BasicTaskResult::withCounts(true, 0, 0, -1));
   return boxed(BasicTaskResult::successResult());
+}
+
+void LuminarUnarrivedCopyRemovalTask::rowsSaved() {
+  for (const auto& file : std::exchange(stateFiles_, {})) {
+    std::error_code ignored;
+    fs::remove(file, ignored);
+  }
+  if (const auto guid = std::exchange(imageGuid_, std::nullopt); guid && forgetMigration_) forgetMigration_(*guid);
 }
 
 // ---- migration database ----

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -129,6 +130,8 @@ class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
   }
   std::unique_ptr<TaskResult> run(core::db::Database& db, CoordinatorTaskContext& context,
                                   ConversionCoordinator& coordinator) override;
+  /// Removes the state files and the migration record of the image whose rows `run` took back.
+  void rowsSaved() override;
 
  private:
   std::string masterUuid_;
@@ -138,6 +141,9 @@ class LuminarUnarrivedCopyRemovalTask final : public LuminarDatabaseTask {
   RunCollection isRunCollection_;
   bool isPreview_;
   std::optional<std::string> photoCopyPath_;
+  // What goes once the rows' removal is saved: while it can be taken back, the image keeps them.
+  std::vector<std::filesystem::path> stateFiles_;
+  std::optional<std::string> imageGuid_;
 };
 
 /// Links every reference folder of the run to its parent.

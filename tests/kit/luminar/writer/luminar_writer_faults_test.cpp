@@ -131,6 +131,53 @@ TEST(LuminarAlbumTask, AnAlbumTheReaderNoLongerKnowsIsNotCountedAsWritten) {
             1);
 }
 
+// A copy that did not arrive takes back its image's rows, and with them its state files and its
+// migration record; those go only once the rows' removal is saved. A write taken back (its batch not
+// saved) keeps the image whole, its history with its files.
+TEST(LuminarUnarrivedCopy, ItsStateFilesGoOnlyOnceTheRowsRemovalIsSaved) {
+  Catalog catalog;
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildLightroomSourceCatalog(folder.path() / "source");
+  LuminarCatalogCreatorOptions options("Unused", (folder.path() / "out").string());
+  ConversionCoordinator coordinator(lightroomReader(source), LuminarCatalogCreator::make(&options));
+  auto generator = std::make_shared<GenericEntityGenerator>();
+  const auto image = generator->makeEntity("M-1|V-1", std::string("images"));
+  ASSERT_TRUE(image);
+  LuminarTaskContext context(CatalogType::lightroom(), LuminarAppVersion::luminar4, generator,
+                             catalog.folder.path().string(), false);
+  catalog.db.execute("INSERT INTO images (_id_int_64, guid_wide_ch, path_wide_ch) VALUES (?, 'G-IMAGE', '')",
+                     {image->id_local});
+  catalog.db.execute("INSERT INTO img_history_states (_id_int_64, guid_wide_ch) VALUES (7, 'S-1')");
+  catalog.db.execute(
+      "INSERT INTO image_history_state_proxy (_id_int_64, _image_id_int_64, _state_id_int_64) VALUES (1, ?, 7)",
+      {image->id_local});
+  const auto state = catalog.folder.path() / HISTORY_FOLDER_NAME / "S-1.state";
+  tremoline::testing::writeText(state, "state");
+  const auto rows = [&] {
+    return catalog.db
+        .fetchValue<std::int64_t>(
+            "SELECT (SELECT count(*) FROM images) + (SELECT count(*) FROM "
+            "img_history_states) + (SELECT count(*) FROM image_history_state_proxy)")
+        .value_or(-1);
+  };
+  std::vector<std::string> forgotten;
+  for (const bool saved : {false, true}) {
+    SCOPED_TRACE(saved ? "saved" : "taken back");
+    LuminarUnarrivedCopyRemovalTask task("M-1", "V-1", (folder.path() / "out" / "IMG_1.jpg").string(),
+                                         [&](const std::string& guid) { forgotten.push_back(guid); }, {});
+    catalog.db.execute("BEGIN");
+    const auto result = task.run(catalog.db, context, coordinator);
+    ASSERT_TRUE(result && result->success());
+    EXPECT_TRUE(fs::exists(state));
+    EXPECT_TRUE(forgotten.empty());
+    catalog.db.execute(saved ? "COMMIT" : "ROLLBACK");
+    if (saved) task.rowsSaved();
+    EXPECT_EQ(rows(), saved ? 0 : 3);
+    EXPECT_EQ(fs::exists(state), !saved);
+    EXPECT_EQ(forgotten, saved ? std::vector<std::string>{"G-IMAGE"} : std::vector<std::string>{});
+  }
+}
+
 // Each album's task walks up through its folders: a walk over a link another task already wrote
 // must not write it again, or Luminar lists the album twice in its folder. A Luminar source's album
 // identifiers are small numbers, like those of the writer's own collections.
