@@ -153,7 +153,10 @@ RunVerdict decidedVerdict(const SessionReport& report) {
     case SessionOutcome::failed:
       verdict.outcome = RunOutcome::failed;
       verdict.exitStatus = exit_status::failure;
-      verdict.heading = "The conversion failed";
+      // A run that wrote nothing (its source could not be read) never began, as the desktop says.
+      verdict.heading = report.result || report.writtenPath || report.removedWhatItWrote
+                            ? "The conversion failed"
+                            : "The conversion cannot start";
       return verdict;
     case SessionOutcome::refused:
       verdict.outcome = RunOutcome::refused;

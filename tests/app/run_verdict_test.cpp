@@ -171,6 +171,14 @@ INSTANTIATE_TEST_SUITE_P(
                     RunOutcome::cancelled, 130, "Cancelled before anything was converted", std::nullopt},
         VerdictCase{"failed", [](SessionReport& r) { r.outcome = SessionOutcome::failed; }, RunOutcome::failed, 1,
                     "The conversion failed", std::nullopt},
+        // A source that cannot be read: nothing ran, as the desktop's screen says.
+        VerdictCase{"failed_before_anything",
+                    [](SessionReport& r) {
+                      r.outcome = SessionOutcome::failed;
+                      r.result.reset();
+                      r.writtenPath.reset();
+                    },
+                    RunOutcome::failed, 1, "The conversion cannot start", std::nullopt},
         VerdictCase{"refused", [](SessionReport& r) { r.outcome = SessionOutcome::refused; }, RunOutcome::refused, 2,
                     "The conversion did not start", std::nullopt},
         VerdictCase{"stopped_by_an_answer",
