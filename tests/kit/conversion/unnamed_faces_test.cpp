@@ -82,6 +82,20 @@ struct Destination {
   Items lost;
 };
 
+// Converts the Lightroom catalog `build` makes into each destination: the people's losses name
+// what the destination loses.
+void expectPeopleNamed(const std::vector<Destination>& destinations, std::string (*build)(const fs::path&)) {
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    const auto source = build(folder.path() / "source");
+    const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
+        << result->csvData().value_or("");
+  }
+}
+
 TEST(UnnamedFaces, TheFacesLossNamesThePhotosOfUnnamedRegionsAndThePeople) {
   const Items regionsAndPeople{{"Face", "Ju\u0308rgen"}, {"Version", "Strand.jpg"}};
   const std::vector<Destination> destinations{
@@ -147,15 +161,7 @@ TEST(UnnamedFaces, PeopleNoRegionShowsAreNamedWhereThePersonIsLost) {
       // Zoë's sidecar names her as shown; nothing names the other.
       {"folders with sidecars", intoTree(true), {{"Face", yuki}}},
   };
-  for (const auto& destination : destinations) {
-    SCOPED_TRACE(destination.name);
-    tests::TemporaryFolder folder;
-    const auto source = testing::buildFacelessPeopleLightroomCatalog(folder.path() / "source");
-    const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
-        << result->csvData().value_or("");
-  }
+  expectPeopleNamed(destinations, testing::buildFacelessPeopleLightroomCatalog);
 }
 
 // A person is one keyword, not one name: another person of the same name, or a plain keyword of
@@ -165,15 +171,7 @@ TEST(UnnamedFaces, APersonNoPhotoShowsIsNamedBesideNamesakesThatPhotosShow) {
       {"folders with sidecars", intoTree(true), {{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "Carla"}}},
       {"Photos", intoPhotos, {{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "Carla"}}},
   };
-  for (const auto& destination : destinations) {
-    SCOPED_TRACE(destination.name);
-    tests::TemporaryFolder folder;
-    const auto source = testing::buildNamesakePeopleLightroomCatalog(folder.path() / "source");
-    const auto result = destination.convert(LightroomCatalogHelper::make(source, {}), folder.path() / "out");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
-        << result->csvData().value_or("");
-  }
+  expectPeopleNamed(destinations, testing::buildNamesakePeopleLightroomCatalog);
 }
 
 }  // namespace
