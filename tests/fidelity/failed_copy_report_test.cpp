@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <regex>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/db/database.h"
@@ -321,6 +323,36 @@ TEST(FailedCopyReport, AValueTheReaderCouldNotCarryIsNamedOnlyOfPhotosThatArrive
       ASSERT_TRUE(failing);
       EXPECT_EQ(valueLost(*failing), std::vector<std::string>{"IMG_0002.jpg"}) << failing->csvData().value_or("");
     }
+}
+
+// A Live Photo's motion counts with its still: one whose copy fails takes back no video from the
+// counts (a run read "0 expected, -1 converted"), and the still still arrives, counted once.
+TEST(FailedCopyReport, ALivePhotosMotionThatFailsToArriveTakesBackNoVideo) {
+  tests::TemporaryFolder folder;
+  const auto source = testing::buildLightroomVideoCatalog(folder.path() / "source");
+  const auto counts = [](const CatalogCreatorResult& result) {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& count :
+         {result.masterCount(), result.versionCount(), result.videoCount(), result.videoVersionCount()})
+      out.emplace_back(count.expected, count.actual);
+    return out;
+  };
+  for (const std::string destination : {"Lightroom", "Capture One", "Folder tree", "Luminar Neo", "Photos"}) {
+    SCOPED_TRACE(destination);
+    const auto whole = testing::copyingConversion(destination, source, folder.path() / (destination + " whole"));
+    ASSERT_TRUE(whole);
+    std::optional<CatalogCreatorResult> failing;
+    {
+      // Photos names the motion's copy after its still, in lower case.
+      const FailingCopies failures({"IMG_0001.MOV", "IMG_0001.mov"});
+      failing = testing::copyingConversion(destination, source, folder.path() / (destination + " failing"));
+    }
+    ASSERT_TRUE(failing);
+    const auto log = failing->csvData().value_or("");
+    EXPECT_EQ(counts(*failing), counts(*whole)) << log;
+    EXPECT_NE(log.find("IMG_0001.MOV"), std::string::npos) << log;
+    EXPECT_EQ(testing::lossLinesNaming(*failing, "IMG_0001.MOV"), std::vector<std::string>{}) << log;
+  }
 }
 
 }  // namespace

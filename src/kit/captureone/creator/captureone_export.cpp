@@ -763,7 +763,8 @@ struct ExportRun {
       if (still != stillPlacements.end()) task->setMotionOfStill();
       countsOn(*placement, *task);
       core(std::move(task));
-      unarrivedCopy(*placement, video->uuid(), true);
+      // A motion counts with its still: one that does not arrive takes back no video.
+      unarrivedCopy(*placement, video->uuid(), true, still == stillPlacements.end());
     }
     return true;
   }

@@ -583,7 +583,9 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
   }
   db.execute("RELEASE SAVEPOINT unarrived");
   if (previewOfVersionUuid_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, 0, 0, -1));
-  if (isVideo_) return std::make_unique<BasicTaskResult>(BasicTaskResult::withVideoCounts(true, -1, -variants));
+  if (isVideo_)
+    return std::make_unique<BasicTaskResult>(countsAsMaster_ ? BasicTaskResult::withVideoCounts(true, -1, -variants)
+                                                             : BasicTaskResult::withVideoCounts(true, 0, 0));
   const auto counted = std::max<std::int64_t>(0, variants - (showsUncountedPairVariant_ ? 1 : 0));
   return std::make_unique<BasicTaskResult>(BasicTaskResult::withCounts(true, countsAsMaster_ ? -1 : 0, -counted, 0));
 }

@@ -972,7 +972,7 @@ struct ExportRun {
             const std::string copyPath = *folderPath + "/" + fileName;
             if (fileName != planned) coordinator.noteRenamedCopy(planned, copyPath);
             core(std::make_shared<FileManagerCopyItemTask>(*path, copyPath));
-            unarrivedCopies().add({fileEntity->id_local, copyPath, true, true, PackedUuidText(video->uuid())});
+            unarrivedCopies().add({fileEntity->id_local, copyPath, true, true, PackedUuidText(video->uuid()), !still});
             copyOfVideo = copyPath;
           }
         }

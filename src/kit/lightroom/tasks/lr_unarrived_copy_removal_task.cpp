@@ -119,10 +119,11 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::
   const std::string files = kFiles, images = kImages;
   db.execute("DROP TABLE IF EXISTS " + files);
   db.execute("DROP TABLE IF EXISTS " + images);
-  db.execute("CREATE TABLE " + files + " (id INTEGER PRIMARY KEY, isVideo INTEGER, countsMaster INTEGER)");
+  db.execute("CREATE TABLE " + files +
+             " (id INTEGER PRIMARY KEY, isVideo INTEGER, countsMaster INTEGER, counted INTEGER)");
   for (const auto* copy : missing) {
-    db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?, ?, ?)",
-               {copy->fileIdLocal, copy->isVideo ? 1 : 0, copy->countsMaster ? 1 : 0});
+    db.execute("INSERT OR IGNORE INTO " + files + " VALUES (?, ?, ?, ?)",
+               {copy->fileIdLocal, copy->isVideo ? 1 : 0, copy->countsMaster ? 1 : 0, copy->counted ? 1 : 0});
   }
   // One scan of the images, each probing the missing files by key: the image table's index on
   // its file is set aside while the export writes.
@@ -132,7 +133,7 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::
 
   std::int64_t masters = 0, versions = 0, videoMasters = 0, videoVersions = 0;
   for (const auto& row : db.fetchAll("SELECT f.isVideo, f.countsMaster, count(i.id) FROM " + files + " f JOIN " +
-                                     images + " i ON i.file = f.id GROUP BY f.id")) {
+                                     images + " i ON i.file = f.id WHERE f.counted <> 0 GROUP BY f.id")) {
     const bool video = row.require<std::int64_t>(0) != 0;
     const std::int64_t count = row.require<std::int64_t>(2);
     // A copied file has one row of its own, standing for one master and each of its versions.

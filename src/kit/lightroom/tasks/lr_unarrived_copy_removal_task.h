@@ -30,6 +30,8 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
     /// The source's master or video, left out of the report's losses when its copy does not arrive;
     /// packed, as a run holds one for each copy.
     PackedUuidText masterUuid;
+    /// False for a Live Photo's motion, which counts with its still: its rows take back no count.
+    bool counted = true;
   };
 
   LRUnarrivedCopyRemovalTask() = default;
