@@ -96,6 +96,41 @@ std::set<std::int64_t> LRUnarrivedCopyRemovalTask::moveImagesToCompanions(
   return moved;
 }
 
+// Lightroom shows a stack by its image at position 1, which the stack's data row names: the members
+// left after those taken back are numbered again from 1, so the next one tops a stack whose top went.
+void LRUnarrivedCopyRemovalTask::closeUpStacks(core::db::Database& db, const std::vector<core::db::Row>& folderStacks,
+                                               const std::vector<core::db::Row>& collectionStacks) {
+  for (const auto& row : folderStacks) {
+    const auto stack = row.require<std::int64_t>(0);
+    std::int64_t position = 0;
+    for (const auto& member :
+         db.fetchAll("SELECT id_local FROM main.AgLibraryFolderStackImage WHERE stack = ? ORDER BY position, id_local",
+                     {stack}))
+      db.execute("UPDATE main.AgLibraryFolderStackImage SET position = ? WHERE id_local = ?",
+                 {++position, member.require<std::int64_t>(0)});
+    db.execute(
+        "UPDATE main.AgLibraryFolderStackData SET stackCount = ?1, stackParent = (SELECT image FROM "
+        "main.AgLibraryFolderStackImage WHERE stack = ?2 AND position = 1) WHERE stack = ?2",
+        {position, stack});
+  }
+  for (const auto& row : collectionStacks) {
+    const auto stack = row.require<std::int64_t>(0);
+    const auto collection = row.require<std::int64_t>(1);
+    std::int64_t position = 0;
+    for (const auto& member :
+         db.fetchAll("SELECT id_local FROM main.AgLibraryCollectionStackImage WHERE stack = ? AND collection = ? "
+                     "ORDER BY position, id_local",
+                     {stack, collection}))
+      db.execute("UPDATE main.AgLibraryCollectionStackImage SET position = ? WHERE id_local = ?",
+                 {++position, member.require<std::int64_t>(0)});
+    db.execute(
+        "UPDATE main.AgLibraryCollectionStackData SET stackCount = ?1, stackParent = (SELECT image FROM "
+        "main.AgLibraryCollectionStackImage WHERE stack = ?2 AND collection = ?3 AND position = 1) WHERE stack = ?2 "
+        "AND collection = ?3",
+        {position, stack, collection});
+  }
+}
+
 void LRUnarrivedCopyRemovalTask::removeRowsWithoutImages(core::db::Database& db) const {
   if (fileRows_.empty()) return;
   const std::string files = kFiles;
@@ -154,6 +189,10 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::
       if (db.hasColumn(table, column)) dependants.emplace_back(table, column);
     }
   }
+  const auto folderStacks =
+      db.fetchAll("SELECT DISTINCT stack FROM main.AgLibraryFolderStackImage WHERE image IN " + imageIds);
+  const auto collectionStacks = db.fetchAll(
+      "SELECT DISTINCT stack, collection FROM main.AgLibraryCollectionStackImage WHERE image IN " + imageIds);
   db.execute(
       "DELETE FROM main.Adobe_imageDevelopBeforeSettings WHERE developSettings IN (SELECT id_local FROM "
       "main.Adobe_imageDevelopSettings WHERE image IN " +
@@ -164,6 +203,7 @@ std::unique_ptr<TaskResult> LRUnarrivedCopyRemovalTask::removeMissing(core::db::
   db.execute("DELETE FROM main.Adobe_images WHERE id_local IN " + imageIds);
   db.execute("DELETE FROM main.AgLibraryFile WHERE id_local IN (SELECT id FROM " + files + ")");
   db.execute("DROP TABLE " + images);
+  closeUpStacks(db, folderStacks, collectionStacks);
   db.execute("DROP TABLE " + files);
   return std::make_unique<UnarrivedCopiesResult>(masters, versions, videoMasters, videoVersions);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/db/row.h"
 #include "kit/conversion/coordinator_task.h"
 #include "kit/model/packed_uuid_text.h"
 
@@ -64,6 +65,10 @@ class LRUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {
   std::set<std::int64_t> moveImagesToCompanions(core::db::Database& db,
                                                 const std::set<std::int64_t>& missingFiles) const;
   void removeRowsWithoutImages(core::db::Database& db) const;
+  /// Numbers the members left in the stacks given (folder stacks; collection stacks with their
+  /// collections) from 1 again and refreshes their data rows.
+  static void closeUpStacks(core::db::Database& db, const std::vector<core::db::Row>& folderStacks,
+                            const std::vector<core::db::Row>& collectionStacks);
 
   std::vector<Copy> copies_;
   std::vector<std::int64_t> fileRows_;

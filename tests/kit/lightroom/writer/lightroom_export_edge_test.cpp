@@ -1144,5 +1144,58 @@ TEST(LightroomUnarrivedCopies, CleanUpWorkGrowsLinearlyWithTheIndexesSetAside) {
       << small << " then " << large << " thousand steps";
 }
 
+// A stack whose top did not arrive is topped by the next member, in a folder or in a collection:
+// Lightroom shows a stack by its image at position 1, which the stack's data row names; the data
+// row named the image taken back, and no member stood at position 1.
+TEST(LightroomUnarrivedCopies, AStackWhoseTopDidNotArriveIsToppedByTheNext) {
+  auto bench = testing::LRTaskBench::over({});
+  LRUnarrivedCopyRemovalTask task;
+  bench->creator->openDatabases().main->write([&](core::db::Database& db) {
+    for (std::int64_t i = 1; i <= 3; ++i) {
+      const std::string n = std::to_string(i);
+      db.execute(
+          "INSERT INTO AgLibraryFile (id_local, id_global, baseName, extension, folder, idx_filename, "
+          "lc_idx_filename, originalFilename) VALUES (?, ?, ?, 'jpg', 0, ?, ?, ?)",
+          {1000 + i, "F-" + n, "IMG_" + n, "IMG_" + n + ".jpg", "img_" + n + ".jpg", "IMG_" + n + ".jpg"});
+      db.execute("INSERT INTO Adobe_images (id_local, id_global, rootFile) VALUES (?, ?, ?)",
+                 {2000 + i, "I-" + n, 1000 + i});
+    }
+    db.execute("INSERT INTO AgLibraryFolderStack (id_local, id_global, collapsed, text) VALUES (3000, 'S', 1, '')");
+    db.execute(
+        "INSERT INTO AgLibraryCollectionStack (id_local, id_global, collapsed, collection, text) VALUES "
+        "(4000, 'CS', 1, 77, '')");
+    db.execute("INSERT INTO AgLibraryCollectionStackData (stack, collection, stackCount) VALUES (4000, 77, 0)");
+    // The top first, then the others, as the writer numbers them.
+    for (const std::int64_t i : {1, 2, 3}) {
+      db.execute("INSERT INTO AgLibraryFolderStackImage (collapsed, image, position, stack) VALUES (1, ?, ?, 3000)",
+                 {2000 + i, i});
+      db.execute(
+          "INSERT INTO AgLibraryCollectionStackImage (collapsed, collection, image, position, stack) VALUES "
+          "(1, 77, ?, ?, 4000)",
+          {2000 + i, i});
+    }
+  });
+  for (std::int64_t i = 1; i <= 3; ++i) {
+    const std::string path = (bench->folder.path() / ("IMG_" + std::to_string(i) + ".jpg")).string();
+    task.add({1000 + i, path, false, true, PackedUuidText("M-" + std::to_string(i))});
+    if (i != 1) bench->coordinator->noteWrittenFile(path);
+  }
+  const auto result = bench->run(task);
+  ASSERT_TRUE(result && result->success());
+  for (const auto& [images, data] : {std::pair{"AgLibraryFolderStackImage", "AgLibraryFolderStackData"},
+                                     std::pair{"AgLibraryCollectionStackImage", "AgLibraryCollectionStackData"}}) {
+    SCOPED_TRACE(images);
+    std::vector<std::pair<std::int64_t, std::int64_t>> members;
+    for (const auto& row : bench->creator->openDatabases().main->read([&](core::db::Database& db) {
+           return db.fetchAll(std::string("SELECT image, CAST(position AS INTEGER) FROM ") + images +
+                              " ORDER BY position");
+         }))
+      members.emplace_back(row.require<std::int64_t>(0), row.require<std::int64_t>(1));
+    EXPECT_EQ(members, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2002, 1}, {2003, 2}}));
+    EXPECT_EQ(bench->value<std::int64_t>(std::string("SELECT stackParent FROM ") + data), 2002);
+    EXPECT_EQ(bench->value<std::int64_t>(std::string("SELECT stackCount FROM ") + data), 2);
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit

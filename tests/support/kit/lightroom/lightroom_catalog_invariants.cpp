@@ -64,9 +64,11 @@ constexpr Reference kReferences[] = {
     {"AgLibraryImportImage", "import", "AgLibraryImport"},
     {"AgLibraryFolderStackImage", "image", "Adobe_images"},
     {"AgLibraryFolderStackImage", "stack", "AgLibraryFolderStack"},
+    {"AgLibraryFolderStackData", "stackParent", "Adobe_images"},
     {"AgLibraryCollectionStack", "collection", "AgLibraryCollection"},
     {"AgLibraryCollectionStackImage", "image", "Adobe_images"},
     {"AgLibraryCollectionStackImage", "stack", "AgLibraryCollectionStack"},
+    {"AgLibraryCollectionStackData", "stackParent", "Adobe_images"},
     {"AgLibraryCollectionContent", "collection", "AgLibraryCollection"},
 };
 

@@ -12,8 +12,9 @@ namespace tremoline::kit::testing {
 /// table numbers its rows apart) and not above the entity counter (or `counterOverride`, for a
 /// catalog whose counter the variables task has not written yet); no template identifier left;
 /// references that resolve (keyword parents, folder root folders, file folders, image root
-/// files, keyword images and tags, collection parents and contents); the same indexes and
-/// triggers as the empty catalog of its database version; and the write-ahead log as journal.
+/// files, keyword images and tags, collection parents and contents, stacks' members and tops); the
+/// same indexes and triggers as the empty catalog of its database version; and the write-ahead log
+/// as journal.
 std::vector<std::string> lightroomCatalogProblems(const std::string& catalogPath,
                                                   std::optional<std::int64_t> counterOverride = std::nullopt);
 
