@@ -567,6 +567,12 @@ std::unique_ptr<TaskResult> CaptureOneUnarrivedCopyRemovalTask::run(core::db::Da
                {pk});
     for (const auto& table : schema.ofVariant)
       db.execute("DELETE FROM \"" + table + "\" WHERE ZVARIANT IN " + kVariantsOfImage, {pk});
+    // A stack it picks keeps the images left in it, picked by the next one, while two or more are left.
+    db.execute(
+        "UPDATE ZSTACK SET ZPICKEDIMAGE = (SELECT l.ZIMAGE FROM ZSTACKIMAGELINK l WHERE l.ZSTACK = ZSTACK.Z_PK AND "
+        "l.ZIMAGE <> ?1 ORDER BY l.ZINDEX LIMIT 1) WHERE ZPICKEDIMAGE = ?1 AND (SELECT count(*) FROM ZSTACKIMAGELINK l "
+        "WHERE l.ZSTACK = ZSTACK.Z_PK AND l.ZIMAGE <> ?1) >= 2",
+        {pk});
     db.execute("DELETE FROM ZSTACKIMAGELINK WHERE ZSTACK IN (SELECT Z_PK FROM ZSTACK WHERE ZPICKEDIMAGE = ?)", {pk});
     db.execute("DELETE FROM ZSTACK WHERE ZPICKEDIMAGE = ?", {pk});
     for (const auto& table : schema.ofImage) db.execute("DELETE FROM \"" + table + "\" WHERE ZIMAGE = ?", {pk});

@@ -174,9 +174,9 @@ class CaptureOneStackCreationTask final : public CaptureOneDatabaseTask, public 
 };
 
 /// Runs after the file phase for one copied master or video: when its copy did not arrive, the rows
-/// of its image (variants, layers, metadata, memberships, stacks it is the pick of) are removed and
-/// the counts given back, so that the catalog names no missing file. The failed copy is reported by
-/// its own task. For an image made from a version's preview (`previewOfVersionUuid`), the version's
+/// of its image (variants, layers, metadata, memberships, stacks it is the pick of that hold one other
+/// image at most; a larger one is picked by its next image) are removed and the counts given back, so
+/// that the catalog names no missing file. The failed copy is reported by its own task. For an image made from a version's preview (`previewOfVersionUuid`), the version's
 /// variant is marked as missing its preview instead of having one. `countsAsMaster` false: a pair's
 /// second file or a Live Photo's motion, whose counts go with another file.
 class CaptureOneUnarrivedCopyRemovalTask final : public SQLiteDatabaseCoordinatorTask {

@@ -14,9 +14,11 @@
 #include "kit/captureone/creator/captureone_catalog_creator.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/reader/catalog_helper_factory.h"
+#include "support/failing_copies.h"
 #include "support/image_fixtures.h"
 #include "support/kit/aperture/aperture_fixture.h"
 #include "support/kit/captureone/lightroom_into_captureone.h"
+#include "support/kit/folder_fixture.h"
 #include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/temporary_folder.h"
@@ -63,6 +65,53 @@ TEST(CaptureOneStacks, AStackLiesInItsPicksFolderAndKeepsOnlyTheMembersThere) {
     ASSERT_TRUE(outcome.catalogPath);
     expectStacksInTheirPicksFolder(*outcome.catalogPath);
   }
+}
+
+// A stack whose pick did not arrive (its file went while copying) keeps the images that did, picked
+// by the next one; the stack went with its pick, unstacking the others without a word.
+TEST(CaptureOneStacks, AStackWhosePickDidNotArriveIsPickedByTheNext) {
+  tests::TemporaryFolder folder;
+  const auto photos = folder.path() / "Photos";
+  const std::string catalog = folder.file("Stacks.lrcat");
+  {
+    LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    const auto day = f.addFolder(root, "2024/");
+    const auto stack = f.addFolderStack("STACK", false, "");
+    for (const char* name : {"IMG_1", "IMG_2", "IMG_3", "IMG_4"}) {
+      tremoline::testing::writeBytes(photos / "2024" / (std::string(name) + ".jpg"),
+                                     tremoline::testing::datedJpeg("2024:05:01 10:00:00", std::nullopt));
+      const auto image = f.addMaster(std::string("U-") + name, day, name);
+      // IMG_4 lies beside the stack, in none.
+      if (std::string(name) != "IMG_4") f.addFolderStackImage(stack, image, std::string(1, name[4]) + ".0");
+    }
+    f.close();
+  }
+  auto reader = LightroomCatalogHelper::make(
+      catalog, CatalogHelperConfiguration{
+                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
+  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
+  options._copyReferencedMasterFiles = true;
+  std::optional<CaptureOneConversionOutcome> outcome;
+  {
+    const tests::FailingCopies failures({"IMG_1.jpg"});
+    outcome = convertIntoCaptureOne(reader, options);
+  }
+  ASSERT_FALSE(outcome->error);
+  ASSERT_TRUE(outcome->catalogPath);
+  core::db::Database db(*outcome->catalogPath);
+  const auto imageOf = [&](const std::string& uuid) {
+    return db.fetchValue<std::int64_t>("SELECT Z_PK FROM ZIMAGE WHERE ZIMAGEUUID = ?", {uuid}).value_or(-1);
+  };
+  ASSERT_EQ(imageOf("U-IMG_1"), -1);
+  ASSERT_EQ(db.fetchValue<std::int64_t>("SELECT count(*) FROM ZSTACK"), 1);
+  const auto stack = db.fetchOne("SELECT Z_PK, ZPICKEDIMAGE FROM ZSTACK");
+  EXPECT_EQ(stack->get<std::int64_t>("ZPICKEDIMAGE"), imageOf("U-IMG_2"));
+  std::vector<std::int64_t> members;
+  for (const auto& row : db.fetchAll("SELECT ZIMAGE FROM ZSTACKIMAGELINK WHERE ZSTACK = ? ORDER BY ZINDEX",
+                                     {*stack->get<std::int64_t>("Z_PK")}))
+    members.push_back(row.require<std::int64_t>(0));
+  EXPECT_EQ(members, (std::vector<std::int64_t>{imageOf("U-IMG_2"), imageOf("U-IMG_3")}));
 }
 
 void expectStacksInTheirPicksFolder(const std::string& catalogPath) {
