@@ -326,7 +326,8 @@ TEST(FailedCopyReport, AValueTheReaderCouldNotCarryIsNamedOnlyOfPhotosThatArrive
 }
 
 // A Live Photo's motion counts with its still: one whose copy fails takes back no video from the
-// counts (a run read "0 expected, -1 converted"), and the still still arrives, counted once.
+// counts (a run read "0 expected, -1 converted"), and the still still arrives, counted once. Photos
+// keeps the still's asset, as a photo: it stayed marked as a Live Photo with no motion to play.
 TEST(FailedCopyReport, ALivePhotosMotionThatFailsToArriveTakesBackNoVideo) {
   tests::TemporaryFolder folder;
   const auto source = testing::buildLightroomVideoCatalog(folder.path() / "source");
@@ -352,6 +353,15 @@ TEST(FailedCopyReport, ALivePhotosMotionThatFailsToArriveTakesBackNoVideo) {
     EXPECT_EQ(counts(*failing), counts(*whole)) << log;
     EXPECT_NE(log.find("IMG_0001.MOV"), std::string::npos) << log;
     EXPECT_EQ(testing::lossLinesNaming(*failing, "IMG_0001.MOV"), std::vector<std::string>{}) << log;
+    if (destination == "Photos") {
+      const auto livePhotos = [&](const char* run) {
+        const auto library = folder.path() / (destination + run) / "Converted" / "Converted.photoslibrary";
+        core::db::Database db((library / "database" / "Photos.sqlite").string());
+        return db.fetchValue<std::int64_t>("SELECT count(*) FROM ZASSET WHERE ZKINDSUBTYPE = 2 OR ZPLAYBACKSTYLE = 3");
+      };
+      EXPECT_EQ(livePhotos(" whole"), 1);
+      EXPECT_EQ(livePhotos(" failing"), 0);
+    }
   }
 }
 

@@ -12,7 +12,9 @@
 #include <set>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
+#include "core/db/database.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -511,6 +513,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
       // What the Live Photo's asset keeps of the still: its motion's own is set against it.
       std::set<std::string> keywordUuids;
       std::optional<std::string> title, caption;
+      std::int64_t assetId = 0;
     };
     std::map<std::string, Still> stills;
     std::set<std::string> stillsOfVideos;
@@ -715,7 +718,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
           }
           destinations->plan(asset->id_local, destination, *path);
           if (version->isMasterVersion() && stillsOfVideos.count(master->uuid())) {
-            Still still{version->uuid(), destination, *path, plannedName, {}, {}, {}};
+            Still still{version->uuid(), destination, *path, plannedName, {}, {}, {}, asset->id_local};
             if (auto* keywords = capability<HasKeywords>(readerPointer))
               if (const auto list = keywords->keywords(version.get()))
                 for (const auto& keyword : *list) still.keywordUuids.insert(keyword.uuid());
@@ -759,6 +762,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     // still's file under its name ("<uuid>_3.mov" inside the library), and the still's asset is a
     // Live Photo. A motion that cannot lie there is a video of its own, and the run says so.
     std::set<std::string> pairedMotions;
+    std::vector<std::pair<std::int64_t, std::string>> motionCopies;
     if (auto* videos = capability<HasVideos>(readerPointer)) {
       for (const auto& video : videos->videos(&coordinator)) {
         const auto* ofStill = video ? dynamic_cast<const VideoOfStill*>(video.get()) : nullptr;
@@ -796,6 +800,7 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
         if (*target != *path) {
           coordinator.requireInsideDestination(*target);
           add(std::make_shared<FileManagerCopyItemTask>(*path, *target), CoordinatorTaskType::coreTask);
+          motionCopies.emplace_back(still->second.assetId, *target);
         }
         generator.makeEntity(still->second.versionUuid, std::string("livePhoto"), *target);
         pairedMotions.insert(video->uuid());
@@ -924,6 +929,16 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
     }
     send(completionState(16));
 
+    // A still whose motion did not arrive is a photo, not a Live Photo with nothing to play.
+    if (!motionCopies.empty())
+      add(std::make_shared<NewApplePhotosDatabaseTask>(
+              NewApplePhotosDatabaseTask::DatabaseAction::create,
+              [&coordinator, copies = std::move(motionCopies)](core::db::Database& db) {
+                for (const auto& [asset, copy] : copies)
+                  if (!coordinator.wasWrittenByRun(copy))
+                    db.execute("UPDATE ZASSET SET ZKINDSUBTYPE = 0, ZPLAYBACKSTYLE = 1 WHERE Z_PK = ?", {asset});
+              }),
+          CoordinatorTaskType::postFileTask);
     add(std::make_shared<NewApplePhotosDatabaseTask>(NewApplePhotosDatabaseTask::DatabaseAction::create,
                                                      [this](core::db::Database& db) { finishLibrary(db); }),
         CoordinatorTaskType::postFileTask);
