@@ -1186,10 +1186,10 @@ TEST(LightroomUnarrivedCopies, AStackWhoseTopDidNotArriveIsToppedByTheNext) {
                                      std::pair{"AgLibraryCollectionStackImage", "AgLibraryCollectionStackData"}}) {
     SCOPED_TRACE(images);
     std::vector<std::pair<std::int64_t, std::int64_t>> members;
-    for (const auto& row : bench->creator->openDatabases().main->read([&](core::db::Database& db) {
-           return db.fetchAll(std::string("SELECT image, CAST(position AS INTEGER) FROM ") + images +
-                              " ORDER BY position");
-         }))
+    const std::string query =
+        std::string("SELECT image, CAST(position AS INTEGER) FROM ") + images + " ORDER BY position";
+    for (const auto& row :
+         bench->creator->openDatabases().main->read([&](core::db::Database& db) { return db.fetchAll(query); }))
       members.emplace_back(row.require<std::int64_t>(0), row.require<std::int64_t>(1));
     EXPECT_EQ(members, (std::vector<std::pair<std::int64_t, std::int64_t>>{{2002, 1}, {2003, 2}}));
     EXPECT_EQ(bench->value<std::int64_t>(std::string("SELECT stackParent FROM ") + data), 2002);
