@@ -102,7 +102,8 @@ std::string upper(std::string text) {
 
 std::int64_t wholeSeconds(const std::optional<Date>& date, std::int64_t fallback) {
   if (!date) return fallback;
-  return std::chrono::duration_cast<std::chrono::seconds>(date->time_since_epoch()).count();
+  // Down, not towards 1970: a time before it keeps the second it shows.
+  return std::chrono::floor<std::chrono::seconds>(date->time_since_epoch()).count();
 }
 
 // The capture time as the reader reads it: the local wall clock of the kit's capture date counted

@@ -29,6 +29,7 @@
 #include "kit/luminar/tasks/luminar_history_task.h"
 #include "kit/luminar/tasks/luminar_tasks.h"
 #include "kit/luminar/tasks/luminar_version_preparation_task.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/support/kesp_catalog_kit_module.h"
 #include "platform/logging/logger.h"
 #include "support/file_size_limit.h"
@@ -903,6 +904,50 @@ TEST(LuminarRefFolders, AFolderNamedAsItsTopLevelRootGetsItsOwnReferenceFolder) 
                                              "r.id_path_int_64 ORDER BY 1"))
     referenced.push_back(row.get<std::string>(0).value_or(""));
   EXPECT_EQ(referenced, (std::vector<std::string>{"photos", "photos/photos"}));
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// Luminar keeps whole seconds: a time's fraction goes, its second stays the one the camera showed,
+// also before 1970, where the seconds since then count down.
+TEST(LuminarCaptureTimes, KeepTheirSecondBefore1970AndAfter2038) {
+  tests::ScopedTimeZone zone("America/New_York");
+  tests::TemporaryFolder folder;
+  const fs::path files = folder.path() / "originals";
+  fs::create_directories(files);
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1969-07-20T20:17:40.5", "1969-07-20T20:17:40"},
+      {"1969-12-31T18:59:59.75", "1969-12-31T18:59:59"},
+      {"1955-03-01T08:00:00", "1955-03-01T08:00:00"},
+      {"2040-02-29T23:59:59.9", "2040-02-29T23:59:59"},
+  };
+  testing::FakeCatalog catalog;
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const auto name = "IMG_" + std::to_string(i) + ".jpg";
+    tremoline::testing::writeBytes(files / name, tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+    testing::FakeMasterRow master;
+    master.uuid = "M" + std::to_string(i);
+    master.fileName = name;
+    master.masterPath = (files / name).string();
+    master.captureDate = recordedDateFromText(cases[i].first).value().date;
+    catalog.masters.push_back(master);
+    catalog.versions.push_back({"V" + std::to_string(i), master.uuid, std::nullopt});
+  }
+  LuminarCatalogCreatorOptions options("Times", (folder.path() / "out").string());
+  options.appVersion = LuminarAppVersion::luminarAI;
+  const auto outcome = convertIntoLuminar(std::make_shared<testing::FakeReader>(catalog), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  std::map<std::string, std::string> readBack;
+  for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters(nullptr))
+    if (master->captureDate())
+      readBack[master->fileName().value_or("")] = wallClockText(*master->captureDate(), std::nullopt, false);
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(readBack["IMG_" + std::to_string(i) + ".jpg"], cases[i].second) << cases[i].first;
 }
 
 }  // namespace
