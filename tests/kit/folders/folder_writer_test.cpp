@@ -15,12 +15,14 @@
 #include "kit/conversion/partial_catalog.h"
 #include "kit/folders/finder_catalog_helper.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/sidecars/sidecar_definitions.h"
 #include "platform/resources/string_table.h"
 #include "support/file_text.h"
 #include "support/image_fixtures.h"
 #include "support/kit/folder_fixture.h"
 #include "support/kit/metadata/metadata_fixtures.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -65,6 +67,20 @@ TEST(FolderWriter, LayoutsPlaceItemsByDateAndProject) {
   EXPECT_EQ(options.masterFolderPath(), "/tmp/x/Out/Masters");
   options.separateImageAndVideoMasterHierarchies = false;
   EXPECT_EQ(options.videoFolderPath(), options.masterFolderPath());
+}
+
+// A photo taken in the last moment of a day before 1970 is filed under that day, not the next.
+TEST(FolderWriter, AFractionOfASecondBefore1970KeepsItsDaysFolder) {
+  tests::ScopedTimeZone zone("Europe/London");
+  using V = std::vector<std::string>;
+  for (const auto& [text, folders] : std::vector<std::pair<std::string, V>>{
+           {"1969-12-31T23:59:59.5", {"1969", "12", "31"}},
+           {"1955-06-30T23:59:59.999", {"1955", "06", "30"}},
+           {"2040-12-31T23:59:59.5", {"2040", "12", "31"}},
+       }) {
+    const auto date = recordedDateFromText(text).value().date;
+    EXPECT_EQ(folderComponents(FolderLayoutType::YearMonthDay, std::nullopt, date), folders) << text;
+  }
 }
 
 // A name the catalog keeps without an image extension of its own ("Mr. Smith", "v1.2") is given
