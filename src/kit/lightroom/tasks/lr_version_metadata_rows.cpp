@@ -218,7 +218,8 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
     const auto lens = interned(coordinator, generator, Table::ExifLens, values.lens, imageId);
     DatabaseValue day, month, year;
     if (const auto date = values.captureDate) {
-      const std::time_t seconds = std::chrono::system_clock::to_time_t(*date);
+      // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
+      const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
       std::tm local{};
       if (localtime_r(&seconds, &local)) {
         day = local.tm_mday;

@@ -211,3 +211,48 @@ TEST_F(RecordedValues, ANewLightroomCatalogKeepsTheRecordedRows) {
 
 }  // namespace
 }  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The day Lightroom files a photo under is the day of its wall clock, also in the last moment of a
+// day before 1970, where the seconds since 1970 count down.
+TEST(RecordedDays, ATimeBefore1970KeepsItsDayToItsLastFraction) {
+  // East of UTC, so the wall clock's instant lies before 1970 too.
+  tests::ScopedTimeZone zone("Asia/Tokyo");
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  tremoline::testing::writeBytes(photos / "IMG_1.jpg", tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+  const auto catalogPath = folder.file("Old.lrcat");
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    tests::LightroomImageRow row;
+    row.captureTime = std::string("1969-12-31T23:59:59.5");
+    const auto image = f.addMaster("M1", f.addFolder(root, ""), "IMG_1", row);
+    f.db().execute(
+        "INSERT INTO AgHarvestedExifMetadata (image, hasGPS, dateDay, dateMonth, dateYear) "
+        "VALUES (?, 0, 31, 12, 1969)",
+        {image});
+    f.close();
+  }
+  LightroomCatalogCreatorOptions options("Converted", LRLibraryVersion::v12, (folder.path() / "out").string());
+  const auto outcome = convertIntoLightroom(
+      LightroomCatalogHelper::make(catalogPath, CatalogHelperConfiguration{CatalogHelperConfigurationOption(
+                                                    CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)}),
+      options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.catalogPath);
+  core::db::Database db(*outcome.catalogPath);
+  const auto row = db.fetchOne(
+      "SELECT i.captureTime, e.dateDay, e.dateMonth, e.dateYear FROM AgHarvestedExifMetadata e "
+      "JOIN Adobe_images i ON i.id_local = e.image WHERE i.id_global = 'M1'");
+  ASSERT_TRUE(row);
+  EXPECT_EQ(row->require<std::string>("captureTime"), "1969-12-31T23:59:59.5");
+  EXPECT_EQ(row->require<std::int64_t>("dateDay"), 31);
+  EXPECT_EQ(row->require<std::int64_t>("dateMonth"), 12);
+  EXPECT_EQ(row->require<std::int64_t>("dateYear"), 1969);
+}
+
+}  // namespace
+}  // namespace tremoline::kit
