@@ -177,7 +177,8 @@ int localOffsetAt(Date instant) {
 
 // "YYYY:MM:DD HH:MM:SS" of a floating date: its wall clock in this machine's zone.
 std::string exifTimestamp(Date floating) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(floating);
+  // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(floating));
   std::tm local{};
   localtime_r(&seconds, &local);
   // Room for any int in each of the six fields ("-2147483648"), so no value is ever cut.

@@ -20,6 +20,7 @@
 #include "kit/conversion/conversion_run.h"
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
 #include "kit/photos/creator/photos_library_template.h"
@@ -1290,6 +1291,42 @@ TEST(PhotosWriterConversion, TheSourcesProjectsLieInOneAllProjectsFolder) {
                       .empty())
           << project;
   }
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// The camera's clock Photos keeps beside the shown time is the second the wall clock shows, also in
+// the last moment of a day before 1970, and the library reads back on that day.
+TEST(PhotosWriterConversion, ATimeBefore1970KeepsTheSecondItShows) {
+  // East of UTC, so the wall clock's instant lies before 1970 too.
+  tests::ScopedTimeZone zone("Asia/Tokyo");
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  tremoline::testing::writeBytes(photos / "IMG_1.jpg", tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+  const auto catalogPath = folder.file("Old.lrcat");
+  {
+    tests::LightroomFixture f(catalogPath);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    tests::LightroomImageRow row;
+    row.captureTime = std::string("1969-12-31T23:59:59.5");
+    f.addMaster("M1", f.addFolder(root, ""), "IMG_1", row);
+    f.close();
+  }
+  const auto run = testing::convertIntoPhotos(lightroomReader(catalogPath), intoPhotos(folder.path() / "out"));
+  ASSERT_TRUE(run.written);
+  EXPECT_EQ(run.database().fetchValue<std::string>(
+                "SELECT ZEXIFTIMESTAMPSTRING FROM ZADDITIONALASSETATTRIBUTES WHERE ZORIGINALFILENAME = 'IMG_1.jpg'"),
+            "1969:12:31 23:59:59");
+  const auto written = NewApplePhotosCatalogHelper::make(run.bundle.string(), {});
+  ASSERT_TRUE(written->load(CatalogLoadingHint::standard));
+  const auto masters = written->masters(nullptr);
+  ASSERT_EQ(masters.size(), 1u);
+  ASSERT_TRUE(masters[0]->captureDate());
+  EXPECT_EQ(wallClockText(*masters[0]->captureDate(), std::nullopt, true), "1969-12-31T23:59:59.5");
 }
 
 }  // namespace
