@@ -54,6 +54,7 @@
 #include "support/kit/metadata/metadata_fixtures.h"
 #include "support/kit/photos/photos_library_fixture.h"
 #include "support/kit/takeout_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -1242,6 +1243,8 @@ TEST_F(LossReport, DxOSettingsBeyondTheCropAreReportedForTheirVersions) {
 TEST_F(LossReport, CaptureOneReportsFavouritesTimesLabelsAndEvents) {
   const auto c1 = CatalogType::captureOne();
   {
+    // A machine in the version's zone (the US east coast) reads the master's time as the version's.
+    tests::ScopedTimeZone zone("UTC");
     const auto library = tests::writeTripLegacyPhotosLibrary((folder.path() / "older").string());
     CaptureOneCatalogCreatorOptions options("Older", CaptureOneLibraryVersion::v23, (folder.path() / "c1a").string());
     const auto outcome = convertIntoCaptureOne(CatalogHelperFactory::getCatalogHelper(library, {}), options);
