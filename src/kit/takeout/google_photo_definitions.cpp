@@ -69,6 +69,20 @@ std::optional<Date> takenWallClock(const GooglePhotoModels::PhotoMetadata& takeo
   return floatingDate(*taken, fileOffset.value_or(0));
 }
 
+// The taken instant is whole seconds: where the file's clock shows that very second, its fraction
+// stays (it orders a burst's shots of one second).
+Date withFilesFraction(Date taken, const std::optional<Date>& fileClock) {
+  if (fileClock &&
+      std::chrono::floor<std::chrono::seconds>(*fileClock) == std::chrono::floor<std::chrono::seconds>(taken))
+    return *fileClock;
+  return taken;
+}
+
+// The file's clock once its metadata is read.
+std::optional<Date> fileClockOf(const std::shared_ptr<FinderFileMetadata>& metadata) {
+  return metadata && metadata->exif ? metadata->exif->originalDate() : std::nullopt;
+}
+
 // The takeout's time at the file's own offset (else UTC's), where this machine's zone skips that
 // wall clock.
 std::optional<std::string> skippedTakenTime(const GooglePhotoModels::PhotoMetadata& takeout,
@@ -111,8 +125,9 @@ void overlay(FinderFileMetadata& metadata, const GooglePhotoModels::PhotoMetadat
   // A file without EXIF still gets the takeout's dates and position.
   if (!metadata.exif) metadata.exif = EXIF(std::nullopt, std::nullopt, std::nullopt);
   if (taken) {
-    metadata.exif->setCaptureDate(*taken);
-    metadata.exif->_originalDate = *taken;
+    const auto shown = withFilesFraction(*taken, metadata.exif->originalDate());
+    metadata.exif->setCaptureDate(shown);
+    metadata.exif->_originalDate = shown;
     metadata.exif->utcOffset = fileOffset.value_or(0);
   }
   if (hasPosition) metadata.exif->gps = EXIF::ExifGPS(place->latitude, place->longitude, altitude, std::nullopt);
@@ -207,7 +222,8 @@ std::string GooglePhotoMasterDefinition::digest() const { return md5("FSMasterDi
 
 std::optional<Date> GooglePhotoMasterDefinition::captureDate() const {
   if (media_.gMetadata)
-    if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_)) return taken;
+    if (auto taken = takenWallClock(*media_.gMetadata, fileOffset_))
+      return withFilesFraction(*taken, fileClockOf(fsMetadata_));
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
   return std::nullopt;
 }
@@ -366,7 +382,8 @@ std::string GooglePhotoVideoMasterDefinition::digest() const { return md5("FSVid
 
 std::optional<Date> GooglePhotoVideoMasterDefinition::captureDate() const {
   if (takeout())
-    if (auto taken = takenWallClock(*takeout(), fileOffset_)) return taken;
+    if (auto taken = takenWallClock(*takeout(), fileOffset_))
+      return withFilesFraction(*taken, fileClockOf(fsMetadata_));
   if (fsMetadata_ && fsMetadata_->exif) return fsMetadata_->exif->captureDate();
   return std::nullopt;
 }

@@ -180,8 +180,9 @@ TEST(TakeoutOffsets, TheReadPropertiesGiveTheOffsetOfTheFile) {
 }
 
 // Phones record the fraction of a second beside the clock; the takeout's instant is whole seconds.
-// The fraction must not hide the offset: the photo shows 01:26:40 at +02:00, not 23:26:40 UTC.
-TEST(TakeoutOffsets, AClockWithAFractionOfASecondStillGivesItsOffset) {
+// The fraction must not hide the offset: the photo shows 01:26:40 at +02:00, not 23:26:40 UTC; and
+// the photo keeps its fraction, which orders a burst's shots of one second.
+TEST(TakeoutOffsets, AClockWithAFractionOfASecondGivesItsOffsetAndKeepsItsFraction) {
   tests::TemporaryFolder folder;
   testing::writeTakeoutText(folder.path() / "archive_browser.html", "<html></html>");
   const fs::path photos = folder.path() / "Google Photos" / "Photos from 2020";
@@ -202,7 +203,9 @@ TEST(TakeoutOffsets, AClockWithAFractionOfASecondStillGivesItsOffset) {
     ++seen;
     const auto name = fs::path(*master->masterPath()).filename().string();
     EXPECT_EQ(master->captureDateOffset(), 7200) << name;
-    EXPECT_EQ(master->captureDate(), floatingDate(taken, 7200)) << name;
+    const auto fraction = name.substr(3, name.size() - 7);
+    const auto milliseconds = std::stoi((fraction + "00").substr(0, 3));
+    EXPECT_EQ(master->captureDate(), floatingDate(taken, 7200) + std::chrono::milliseconds(milliseconds)) << name;
   }
   EXPECT_EQ(seen, fractions.size());
 }
