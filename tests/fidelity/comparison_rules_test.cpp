@@ -435,7 +435,7 @@ TEST(ComparisonRules, AVersionHasAPreviewOnlyWhereItsReaderHandsOneOn) {
 TEST(ComparisonRules, ASizeDiffersOnlyWhereTheFileCameThroughWhole) {
   tests::TemporaryFolder folder;
   const auto jpeg = tremoline::testing::cameraJpeg(
-      {"Canon", "Canon EOS R5", {}, 4.0, 250, 35.0, 400, 0, "2019:06:22 14:05:31", "+02:00", 1});
+      {"Canon", "Canon EOS R5", {}, 4.0, 250, 35.0, 400, 0, "2019:06:22 14:05:31", "+02:00", 1, {}});
   const auto write = [](const fs::path& path, const std::vector<std::uint8_t>& bytes) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary)

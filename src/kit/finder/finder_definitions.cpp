@@ -377,9 +377,16 @@ FinderVersionDefinition::FinderVersionDefinition(const FinderMasterDefinition& m
       // file's own wall clock, to the second, is still at that offset; another time is not.
       const auto second = [](Date date) { return std::chrono::floor<std::chrono::seconds>(date); };
       const auto shown = recorded ? recorded->date : *sidecar.captureDate;
-      if (fileIsDated && own->exif->utcOffset && second(shown) == second(*own->exif->captureDate()))
-        captureDateOffset_ = own->exif->utcOffset;
+      const bool sameSecond = fileIsDated && second(shown) == second(*own->exif->captureDate());
+      if (sameSecond && own->exif->utcOffset) captureDateOffset_ = own->exif->utcOffset;
       metadata->exif->utcOffset = captureDateOffset_;
+      // Nor its fraction of a second, which orders a burst's shots of one second.
+      if (sameSecond && shown == second(shown) && *own->exif->captureDate() != shown) {
+        if (metadata->exif->_originalDate == sidecar.captureDate)
+          metadata->exif->_originalDate = own->exif->captureDate();
+        metadata->exif->setCaptureDate(own->exif->captureDate());
+        captureDate_ = own->exif->captureDate();
+      }
     }
   }
   fsMetadata_ = metadata;

@@ -454,6 +454,36 @@ TEST(SideCarLayouts, ASidecarsOriginalDateKeepsTheOffsetOfTheFilesSameWallClock)
   }
 }
 
+// A phone's burst records its shots' fractions of a second in the file; a sidecar that copied the
+// time without them shows the same second, and the shots keep their fractions and order. A sidecar's
+// own fraction, or another time, is the sidecar's.
+TEST(SideCarLayouts, ASidecarsOriginalDateKeepsTheFractionOfTheFilesSameSecond) {
+  struct Case {
+    const char* attribute;
+    std::string wallClock;
+  };
+  const std::vector<Case> cases = {
+      {"exif:DateTimeOriginal=\"2019-08-10T18:00:00\"", "2019-08-10 18:00:00.340"},
+      {"exif:DateTimeOriginal=\"2019-08-10T18:00:00.5\"", "2019-08-10 18:00:00.500"},
+      {"exif:DateTimeOriginal=\"2019-08-10T18:00:01\"", "2019-08-10 18:00:01.000"},
+  };
+  testing::CameraExif camera;
+  camera.dateTimeOriginal = "2019:08:10 18:00:00";
+  camera.subSecTimeOriginal = "34";
+  tests::ScopedTimeZone scope("Europe/Berlin");
+  for (const auto& item : cases) {
+    SCOPED_TRACE(item.attribute);
+    tests::TemporaryFolder folder;
+    testing::writeBytes(folder.path() / "IMG_0042.jpg", testing::cameraJpeg(camera));
+    testing::writeText(folder.path() / "IMG_0042.xmp", lightroomXMP(item.attribute));
+    auto reader = readTree(folder.path());
+    const auto versions = versionsOfFile(*reader, "IMG_0042.jpg");
+    ASSERT_EQ(versions.size(), 1u);
+    ASSERT_TRUE(versions[0]->captureDate());
+    EXPECT_EQ(shownWallClock(*versions[0]->captureDate()), item.wallClock);
+  }
+}
+
 // Bridge and Photo Mechanic record a scan's date as its IPTC date created alone: with no original
 // date in the sidecar or the file, that is the photo's date, as XMP's rules for the date taken say.
 TEST(SideCarLayouts, TheDateCreatedIsTheDateWhenNothingElseRecordsOne) {

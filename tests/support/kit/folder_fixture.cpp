@@ -106,6 +106,7 @@ std::vector<std::uint8_t> withCameraExif(const std::vector<std::uint8_t>& jpeg, 
   if (camera.offsetTimeOriginal) exif.push_back(tiffAscii(0x9011, *camera.offsetTimeOriginal));
   if (camera.flash) exif.push_back(tiffShorts(0x9209, {*camera.flash}));
   if (camera.focalLength) exif.push_back(tenths(0x920A, *camera.focalLength));
+  if (camera.subSecTimeOriginal) exif.push_back(tiffAscii(0x9291, *camera.subSecTimeOriginal));
   if (camera.lens) exif.push_back(tiffAscii(0xA434, *camera.lens));
   if (!exif.empty()) ifd0.push_back(tiffLongs(0x8769, {0}));
   // IFD0 right after the header, the EXIF IFD after it.

@@ -30,6 +30,8 @@ struct CameraExif {
   /// "+HH:MM", the offset of the original date.
   std::optional<std::string> offsetTimeOriginal;
   std::optional<std::uint16_t> orientation;
+  /// The digits of the original date's fraction of a second ("34" is 0.34 s).
+  std::optional<std::string> subSecTimeOriginal;
 };
 /// A small JPEG (made by our encoder) whose EXIF block holds the camera's values.
 std::vector<std::uint8_t> cameraJpeg(const CameraExif& camera, int width = 16, int height = 12);
