@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -19,6 +19,7 @@
 #include "kit/conversion/destination_capabilities.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/luminar_catalog_helper.h"
+#include "kit/metadata/metadata_types.h"
 #include "kit/reader/catalog_helper_factory.h"
 #include "kit/reader/catalog_listing.h"
 #include "support/image_fixtures.h"
@@ -26,6 +27,7 @@
 #include "support/kit/captureone/captureone_fixture.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/folder_fixture.h"
+#include "support/kit/lightroom/lightroom_fixture.h"
 #include "support/kit/lightroom/lightroom_full_catalog.h"
 #include "support/kit/listing/capability_losses.h"
 #include "support/kit/luminar/luminar_fixture.h"
@@ -271,6 +273,56 @@ TEST(LuminarCameraValues, ValuesOnlyTheCatalogRecordsAreNamedWithWhatEachLoses) 
   EXPECT_EQ(lenses[key("IMG_0002.JPG")], "null");
   EXPECT_EQ(lenses[key("IMG_0003.JPG")], "\"RF24-105mm F4 L IS USM\"");
   EXPECT_EQ(metering[key("IMG_0003.JPG")], "null");
+}
+
+}  // namespace
+}  // namespace tremoline::kit
+
+namespace tremoline::kit {
+namespace {
+
+// A Luminar image is its version: a master dated apart from its version (a time edited in
+// Lightroom, the camera's own kept as the original) shows the version's time, and the run names it.
+TEST(LuminarCaptureTimes, AMastersOwnTimeApartFromItsVersionsIsNamed) {
+  tests::ScopedTimeZone zone("Europe/Lisbon");
+  tests::TemporaryFolder folder;
+  const fs::path photos = folder.path() / "Photos";
+  const auto catalog = folder.file("Edited.lrcat");
+  {
+    tests::LightroomFixture f(catalog);
+    const auto root = f.addRootFolder(photos.string() + "/", "Photos", std::string("Photos/"));
+    const auto at = f.addFolder(root, "");
+    for (const char* name : {"IMG_8", "IMG_9"}) {
+      tremoline::testing::writeBytes(photos / (std::string(name) + ".jpg"),
+                                     tremoline::testing::datedJpeg(std::nullopt, std::nullopt));
+      tests::LightroomImageRow row;
+      row.captureTime = std::string("2019-06-22T14:05:31");
+      const auto image = f.addMaster(std::string("M-") + name, at, name, row);
+      // The camera's clock was an hour slow: IMG_8's time was set right in Lightroom.
+      if (std::string(name) == "IMG_8")
+        f.db().execute("UPDATE Adobe_images SET originalCaptureTime = ? WHERE id_local = ?",
+                       {std::string("2019-06-22T13:05:31"), image});
+    }
+    f.close();
+  }
+  for (const auto version : {LuminarAppVersion::luminarAI, LuminarAppVersion::luminarNeo}) {
+    const auto out = folder.path() / ("out" + std::to_string(static_cast<int>(version)));
+    LuminarCatalogCreatorOptions options("Converted", out.string());
+    options.appVersion = version;
+    const auto outcome = convertIntoLuminar(CatalogHelperFactory::getCatalogHelper(catalog, {}), options);
+    ASSERT_FALSE(outcome.error);
+    ASSERT_TRUE(outcome.result && outcome.catalogPath);
+    const auto* loss = DestinationCapabilities::of(CatalogType::luminarNeo())->loss(DestinationFeature::captureTimes);
+    ASSERT_TRUE(loss) << "the table names no loss of a master's own time";
+    EXPECT_EQ(testing::namesReportedLost(*outcome.result, *loss),
+              std::vector<std::string>{"IMG_8.jpg: its version's time"});
+    std::map<std::string, std::string> shown;
+    for (const auto& master : tests::luminarReader(*outcome.catalogPath)->masters(nullptr))
+      if (master->captureDate())
+        shown[master->fileName().value_or("")] = wallClockText(*master->captureDate(), std::nullopt, false);
+    EXPECT_EQ(shown, (std::map<std::string, std::string>{{"IMG_8.jpg", "2019-06-22T14:05:31"},
+                                                         {"IMG_9.jpg", "2019-06-22T14:05:31"}}));
+  }
 }
 
 }  // namespace

@@ -117,6 +117,8 @@ std::vector<CatalogObjectProxy> captureOneVideoOffsetItems(const ConversionCoord
 std::vector<CatalogObjectProxy> videoCopyItems(const ConversionCoordinator& coordinator);
 /// The versions and masters whose times Capture One's one time per image does not keep.
 MasterLossTest captureOneTimeTest(const ConversionCoordinator& coordinator);
+/// The masters dated apart from every version of theirs, whose images show the versions' times.
+MasterLossTest luminarMasterTimeTest(const ConversionCoordinator& coordinator);
 /// The versions, and the videos' versions, carrying a keyword below others without all of its parents.
 VersionLossTest captureOneParentKeywordsTest(const ConversionCoordinator& coordinator);
 std::vector<CatalogObjectProxy> captureOneParentKeywordVideoItems(const ConversionCoordinator& coordinator);
