@@ -82,7 +82,8 @@ fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType lay
   const auto date = video.captureDate();
   int year = 0, month = 0, day = 0;
   if (date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(*date);
+    // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
+    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
     std::tm tm{};
     localtime_r(&t, &tm);
     year = tm.tm_year + 1900;

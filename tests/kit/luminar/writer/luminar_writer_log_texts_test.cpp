@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "core/db/database.h"
 #include "kit/conversion/catalog_creator.h"
@@ -20,10 +21,12 @@
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/tasks/luminar_database_task.h"
 #include "kit/luminar/tasks/luminar_history_task.h"
+#include "kit/metadata/metadata_types.h"
 #include "support/kit/engine/engine_fake_reader.h"
 #include "support/kit/kit_log_lines.h"
 #include "support/kit/lightroom/lightroom_version_fixtures.h"
 #include "support/kit/luminar/luminar_fixture.h"
+#include "support/scoped_time_zone.h"
 #include "support/temporary_folder.h"
 
 namespace tremoline::kit {
@@ -240,6 +243,32 @@ TEST(LuminarWriterLogTexts, EachFailingStepLogsItsOwnWords) {
       EXPECT_NE(refusal.find(c.error), std::string::npos) << refusal;
     }
   }
+}
+
+// A clip is copied into the folders of the day it was taken, also in the last moment of a day
+// before 1970.
+TEST(LuminarWriterVideos, AClipOfTheLastMomentOfADayBefore1970IsFiledUnderThatDay) {
+  // East of UTC, so the wall clock's instant lies before 1970 too.
+  tests::ScopedTimeZone zone("Asia/Tokyo");
+  tests::TemporaryFolder folder;
+  auto video = std::make_shared<testing::FixtureVideoMaster>();
+  video->id = "VM-OLD";
+  video->path = (folder.path() / "Videos" / "Clip.MOV").string();
+  fs::create_directories(folder.path() / "Videos");
+  std::ofstream(*video->path) << "movie bytes";
+  video->capture = recordedDateFromText("1969-12-31T23:59:59.5").value().date;
+  LuminarCatalogCreatorOptions options("Dated", (folder.path() / "out").string());
+  options._ignoreVideos = false;
+  options._copyReferencedMasterFiles = true;
+  options._folderLayout = FolderLayoutType::YearMonthDay;
+  const auto outcome = convertIntoLuminar(std::make_shared<VideoReader>(video), options);
+  ASSERT_FALSE(outcome.error);
+  ASSERT_TRUE(outcome.result);
+  std::vector<std::string> copies;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "out"))
+    if (entry.path().filename() == "Clip.MOV") copies.push_back(entry.path().generic_string());
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_TRUE(copies[0].ends_with("/1969/12/31/Clip.MOV")) << copies[0];
 }
 
 // A video whose file is gone is not copied, and the run's report names it by its file name; a
