@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,6 +11,12 @@ namespace tremoline::core {
 
 /// A point in time.
 using Date = std::chrono::system_clock::time_point;
+
+/// The second a date shows, as a time_t. Counted down: to_time_t rounds towards 1970, which moves a
+/// time before it into the next second (or day).
+inline std::time_t shownSecond(Date date) {
+  return std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
+}
 
 /// A time zone: an IANA identifier ("Europe/Berlin", "GMT") or, where the system zone has no
 /// identifier we know, a fixed offset from GMT.

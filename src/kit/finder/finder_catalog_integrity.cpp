@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "core/util/date_formatter.h"
 #include "kit/metadata/date_digits.h"
 #include "kit/metadata/file_types.h"
 #include "kit/metadata/metadata_types.h"
@@ -318,7 +319,7 @@ const FinderFile* FinderCatalogIntegrity::folderAtPath(const std::string& path) 
 // ---- dates ----
 
 std::string iso8601Text(FinderFile::Date date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(date));
+  const std::time_t seconds = core::shownSecond(date);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[96];

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "core/util/date_formatter.h"
 #include "kit/conversion/export_location.h"
 #include "kit/folders/folders_catalog_creator.h"
 #include "platform/resources/string_table.h"
@@ -146,9 +147,7 @@ std::vector<std::string> folderComponents(FolderLayoutType layout, const std::op
     components.push_back(kUndatedFolderName);
     return components;
   }
-  // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
-  const std::time_t seconds =
-      std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*captureDate));
+  const std::time_t seconds = core::shownSecond(*captureDate);
   std::tm local{};
   localtime_r(&seconds, &local);
   const int year = local.tm_year + 1900, month = local.tm_mon + 1, day = local.tm_mday;

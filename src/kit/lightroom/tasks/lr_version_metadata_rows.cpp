@@ -7,6 +7,7 @@
 
 #include "core/db/database.h"
 #include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
 #include "kit/conversion/conversion_coordinator.h"
 #include "kit/lightroom/develop_settings.h"
 #include "kit/lightroom/lightroom_default_develop_settings.h"
@@ -218,8 +219,7 @@ void writeLightroomHarvestedRows(core::db::Database& db, AdobeLREntityGenerator&
     const auto lens = interned(coordinator, generator, Table::ExifLens, values.lens, imageId);
     DatabaseValue day, month, year;
     if (const auto date = values.captureDate) {
-      // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
-      const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
+      const std::time_t seconds = core::shownSecond(*date);
       std::tm local{};
       if (localtime_r(&seconds, &local)) {
         day = local.tm_mday;

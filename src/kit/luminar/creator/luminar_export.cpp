@@ -9,6 +9,7 @@
 #include <map>
 #include <set>
 
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/catalog_creator_result.h"
@@ -82,8 +83,7 @@ fs::path videoSubfolder(const VideoMasterDefinition& video, FolderLayoutType lay
   const auto date = video.captureDate();
   int year = 0, month = 0, day = 0;
   if (date) {
-    // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
-    const std::time_t t = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(*date));
+    const std::time_t t = core::shownSecond(*date);
     std::tm tm{};
     localtime_r(&t, &tm);
     year = tm.tm_year + 1900;

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "core/db/database.h"
+#include "core/util/date_formatter.h"
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -177,8 +178,7 @@ int localOffsetAt(Date instant) {
 
 // "YYYY:MM:DD HH:MM:SS" of a floating date: its wall clock in this machine's zone.
 std::string exifTimestamp(Date floating) {
-  // Floored: to_time_t rounds towards 1970, moving a time before it into the next second (or day).
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(floating));
+  const std::time_t seconds = core::shownSecond(floating);
   std::tm local{};
   localtime_r(&seconds, &local);
   // Room for any int in each of the six fields ("-2147483648"), so no value is ever cut.
