@@ -7,6 +7,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -558,6 +559,47 @@ TEST(DevelopLossReport, ApertureDefinitionArrivesInCaptureOneAndItsMidtoneContra
   const auto names = namedUnder(*outcome.result, captureOne23(), "light.midcontrast");
   EXPECT_TRUE(namesPhoto(names, "defined.JPG", "midtone contrast 20")) << ::testing::PrintToString(names);
   EXPECT_FALSE(namesPhoto(names, "exposed.JPG")) << ::testing::PrintToString(names);
+}
+
+// Aperture's kelvin of a JPEG is a shift from Photos' neutral 5000 K: Photos holds it as that kelvin,
+// which reads back as the same shift (6500 K as +15). A kelvin below 2500 is written 5000 K higher
+// and the photo is named with it; the other arrives unnamed.
+TEST(DevelopLossReport, ApertureKelvinOfAJpegArrivesInPhotosOrIsNamed) {
+  tests::TemporaryFolder folder;
+  const auto balanced = [](double kelvin) {
+    return std::vector<tests::ApertureAdjustmentSpec>{apertureOperation(
+        "RKWhiteBalanceOperation", {{"inputColorType", 2}, {"inputTemperature", kelvin}, {"inputTint", 5.0}})};
+  };
+  const auto library =
+      apertureLibraryOf(folder.path() / "aperture", {{"daylight", balanced(6500)}, {"candle", balanced(2300)}});
+  const auto result =
+      applePhotos().convert(CatalogHelperFactory::getCatalogHelper(library, {}), folder.path() / "photos");
+  ASSERT_TRUE(result);
+  std::optional<fs::path> bundle;
+  for (const auto& entry : fs::recursive_directory_iterator(folder.path() / "photos"))
+    if (entry.path().extension() == ".photoslibrary") bundle = entry.path();
+  ASSERT_TRUE(bundle);
+  const auto written = NewApplePhotosCatalogHelper::make(bundle->string(), {});
+  ASSERT_TRUE(written);
+  written->load(CatalogLoadingHint::standard);
+  const auto listing = catalogListing(written, {"versions"});
+  const auto* versions = listing.section("versions");
+  ASSERT_TRUE(versions);
+  std::map<std::string, std::pair<std::string, std::string>> whites;
+  for (const auto& row : versions->rows) {
+    const auto text = [&](const char* name) {
+      const auto* field = row.field(name);
+      return field ? listingValueText(field->value) : std::string("(no field)");
+    };
+    for (const char* photo : {"daylight", "candle"})
+      if (row.matchKey.find(std::string("/") + photo + ".JPG|") != std::string::npos)
+        whites[photo] = {text("whiteBalance.temperature"), text("whiteBalance.tint")};
+  }
+  EXPECT_EQ(whites["daylight"], std::make_pair(std::string("15"), std::string("10")));
+  EXPECT_EQ(whites["candle"], std::make_pair(std::string("23"), std::string("10")));
+  const auto names = namedUnder(*result, applePhotos(), "whiteBalance.*");
+  EXPECT_TRUE(namesPhoto(names, "candle.JPG", "white balance 2300 K")) << ::testing::PrintToString(names);
+  EXPECT_FALSE(namesPhoto(names, "daylight.JPG")) << ::testing::PrintToString(names);
 }
 
 // Every destination writes a setting drawn through a mask over the whole photo: each names

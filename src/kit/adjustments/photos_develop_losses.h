@@ -10,6 +10,10 @@
 
 namespace tremoline::kit {
 
+/// Below this kelvin the Photos writer takes a temperature for a shift from Photos' neutral 5000 K
+/// and writes it 5000 K higher.
+inline constexpr double photosLowestKelvin = 2500;
+
 /// The edits no Photos tool holds, in the report's words ("clarity 30", "colour grading"): empty
 /// when every edit comes across.
 std::vector<std::string> photosDevelopLosses(const ImageAdjustmentStack& stack);

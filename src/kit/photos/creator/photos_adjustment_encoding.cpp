@@ -9,6 +9,7 @@
 #include "kit/adjustments/geometry_adjustments.h"
 #include "kit/adjustments/image_adjustment_stack.h"
 #include "kit/adjustments/photo_development_adjustment.h"
+#include "kit/adjustments/photos_develop_losses.h"
 #include "kit/model/dg_control_point.h"
 #include "kit/photos/tasks/new_apple_photos_tasks.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -311,7 +312,7 @@ PHAdjustmentContainer photosAdjustmentContainer(const VersionDefinition& version
         if (wb.wbModel() == WBModel::RGBTemperatureAndTint)
           settings->temperature = wb.temperatureOffset().value_or(0) * 100 + 5000;
         else
-          settings->temperature = !t ? 5000.0 : (*t < 2500 ? *t + 5000 : *t);
+          settings->temperature = !t ? 5000.0 : (*t < photosLowestKelvin ? *t + 5000 : *t);
         settings->tint = wb.tint().value_or(0) * 0.5;
         if (models && t) {
           const auto& model = models->whiteBalanceMLModel();

@@ -323,5 +323,40 @@ TEST(PhotosDevelopRoundTrip, ToolsPhotosLacksAreReportedForThePhotoThatUsesThem)
   }
 }
 
+// The Photos writer takes a temperature below 2500 K for a shift from Photos' neutral 5000 K: a
+// candlelit raw file's 2300 K arrives as 7300 K, so the report names the photo with its kelvin.
+TEST(PhotosDevelopRoundTrip, AKelvinPhotosTakesForAShiftIsReportedForThePhoto) {
+  tests::ScopedTimeZone zone("UTC");
+  const std::string loss = "Develop settings Photos has no tool for";
+  const struct {
+    Edit edit;
+    double arrives;
+    std::optional<std::string> named;
+  } cases[] = {
+      {{"candlelight", 1600, 901, "WhiteBalance = \"Custom\",\nTemperature = 2300,\nTint = 10", {}, {}, true},
+       7300,
+       "Harbour.CR2: white balance 2300 K"},
+      {{"the lowest kept", 1600, 901, "WhiteBalance = \"Custom\",\nTemperature = 2500,\nTint = 10", {}, {}, true},
+       2500,
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit.name);
+    tests::TemporaryFolder folder;
+    const auto converted = throughPhotos(folder.path(), c.edit);
+    ASSERT_TRUE(converted.after && converted.after->developAdjustment());
+    const auto wb = converted.after->developAdjustment()->color.wb;
+    ASSERT_EQ(wb.wbModel(), WBModel::TemperatureAndTint);
+    ASSERT_TRUE(wb.temperature());
+    EXPECT_NEAR(*wb.temperature(), c.arrives, 1e-6);
+    if (c.named) {
+      EXPECT_NE(converted.log.find(loss), std::string::npos) << converted.log;
+      EXPECT_NE(converted.log.find(*c.named), std::string::npos) << converted.log;
+    } else {
+      EXPECT_EQ(converted.log.find(loss), std::string::npos) << converted.log;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
