@@ -24,11 +24,14 @@ std::vector<std::string> photosDevelopLosses(const ImageAdjustmentStack& stack) 
   if (d.presetName && !d.presetName->empty()) lost.push_back("preset " + *d.presetName);
   // Photos' white balance is a temperature: the writer gives such a white its neutral 5000 K.
   if (const auto white = develop_loss_words::whiteBalanceWithoutTemperature(d.color.wb)) lost.push_back(*white);
-  // A kelvin below Photos' lowest is written 5000 K higher.
-  if (const auto& wb = d.color.wb; wb.isEnabled && wb.isCustomized() && wb.whiteBalance != WhiteBalance::autoBalance &&
-                                   wb.wbModel() == WBModel::TemperatureAndTint &&
-                                   *wb.temperature() < photosLowestKelvin)
-    lost.push_back("white balance " + develop_loss_words::numberWords(*wb.temperature()) + " K");
+  if (const auto& wb = d.color.wb; wb.isEnabled && wb.isCustomized() && wb.whiteBalance != WhiteBalance::autoBalance) {
+    // A kelvin below Photos' lowest is written 5000 K higher.
+    if (wb.wbModel() == WBModel::TemperatureAndTint && *wb.temperature() < photosLowestKelvin)
+      lost.push_back("white balance " + develop_loss_words::numberWords(*wb.temperature()) + " K");
+    // Photos has no named presets: Daylight arrives as its temperature and tint.
+    if (wb.whiteBalance != WhiteBalance::custom)
+      lost.push_back("white balance preset " + std::string(rawValue(wb.whiteBalance)));
+  }
   if (d.effects.hasValues()) {
     named(lost, "clarity", d.effects.clarity);
     named(lost, "dehaze", d.effects.dehaze);

@@ -1226,12 +1226,12 @@ DestinationCapabilities applePhotos() {
                "Develop settings Photos has no tool for (clarity, dehaze, texture, HSL, colour grading, levels, "
                "vignettes, luma curves, noise reduction without a radius, colour noise reduction, local corrections, "
                "black-and-white channel mixes, white balances picked from a grey or skin tone or kept as a white "
-               "point, white balances below 2500 K, names of applied presets)",
+               "point, white balances below 2500 K, names of white-balance and applied presets)",
                "Photos edits with its own few tools: the photo arrives without these, filed in the writer's "
                "\"Approximate Conversion\" or \"Conversion With Losses\" album; such a white balance has no "
                "temperature without trained models, which do not ship, and becomes Photos' 5000 K; the writer takes "
                "a temperature below 2500 K for a shift from Photos' neutral 5000 K and writes it 5000 K higher; a "
-               "preset arrives as its settings, without its name",
+               "preset (a white balance's Daylight among them) arrives as its settings, without its name",
                {{"versions", "effects.*"},
                 {"versions", "structure.*"},
                 {"versions", "whiteBalance.*"},

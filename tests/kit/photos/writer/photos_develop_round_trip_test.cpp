@@ -323,9 +323,11 @@ TEST(PhotosDevelopRoundTrip, ToolsPhotosLacksAreReportedForThePhotoThatUsesThem)
   }
 }
 
-// The Photos writer takes a temperature below 2500 K for a shift from Photos' neutral 5000 K: a
-// candlelit raw file's 2300 K arrives as 7300 K, so the report names the photo with its kelvin.
-TEST(PhotosDevelopRoundTrip, AKelvinPhotosTakesForAShiftIsReportedForThePhoto) {
+// Photos holds a white balance as a custom temperature and tint. It takes one below 2500 K for a
+// shift from its neutral 5000 K (a candlelit raw file's 2300 K arrives as 7300 K) and has no named
+// presets (Lightroom's Daylight arrives as its kelvin): the report names such a photo with what it
+// had.
+TEST(PhotosDevelopRoundTrip, AWhiteBalancePhotosHoldsOtherwiseIsReportedForThePhoto) {
   tests::ScopedTimeZone zone("UTC");
   const std::string loss = "Develop settings Photos has no tool for";
   const struct {
@@ -339,6 +341,9 @@ TEST(PhotosDevelopRoundTrip, AKelvinPhotosTakesForAShiftIsReportedForThePhoto) {
       {{"the lowest kept", 1600, 901, "WhiteBalance = \"Custom\",\nTemperature = 2500,\nTint = 10", {}, {}, true},
        2500,
        std::nullopt},
+      {{"a preset", 1600, 901, "WhiteBalance = \"Daylight\",\nTemperature = 5500,\nTint = 10", {}, {}, true},
+       5500,
+       "Harbour.CR2: white balance preset Daylight"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.edit.name);
@@ -346,6 +351,7 @@ TEST(PhotosDevelopRoundTrip, AKelvinPhotosTakesForAShiftIsReportedForThePhoto) {
     const auto converted = throughPhotos(folder.path(), c.edit);
     ASSERT_TRUE(converted.after && converted.after->developAdjustment());
     const auto wb = converted.after->developAdjustment()->color.wb;
+    EXPECT_EQ(wb.whiteBalance, WhiteBalance::custom);
     ASSERT_EQ(wb.wbModel(), WBModel::TemperatureAndTint);
     ASSERT_TRUE(wb.temperature());
     EXPECT_NEAR(*wb.temperature(), c.arrives, 1e-6);
