@@ -87,15 +87,11 @@ TEST(CaptureOneStacks, AStackWhosePickDidNotArriveIsPickedByTheNext) {
     }
     f.close();
   }
-  auto reader = LightroomCatalogHelper::make(
-      catalog, CatalogHelperConfiguration{
-                   CatalogHelperConfigurationOption(CatalogHelperConfigurationOption::Case::skipReadMetadataFromDisk)});
-  CaptureOneCatalogCreatorOptions options("Converted", CaptureOneLibraryVersion::v23, (folder.path() / "out").string());
-  options._copyReferencedMasterFiles = true;
   std::optional<CaptureOneConversionOutcome> outcome;
   {
     const tests::FailingCopies failures({"IMG_1.jpg"});
-    outcome = convertIntoCaptureOne(reader, options);
+    outcome = tests::convertLightroomIntoCaptureOne(catalog, folder.path() / "out", CaptureOneLibraryVersion::v23,
+                                                    [](auto& options) { options._copyReferencedMasterFiles = true; });
   }
   ASSERT_FALSE(outcome->error);
   ASSERT_TRUE(outcome->catalogPath);
