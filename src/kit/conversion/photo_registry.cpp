@@ -10,9 +10,13 @@ namespace {
 
 bool less(const PackedUuidText& a, const PackedUuidText& b) { return compare(a, b) < 0; }
 
-std::optional<std::uint32_t> rankIn(const std::vector<PackedUuidText>& sorted, const PackedUuidText& key) {
-  const auto at = std::lower_bound(sorted.begin(), sorted.end(), key, less);
-  if (at == sorted.end() || compare(*at, key) != 0) return std::nullopt;
+std::optional<std::uint32_t> rankIn(const std::vector<PackedUuidText>& sorted, const PackedUuidText& key,
+                                    const PackedUuidGuide* guide = nullptr) {
+  const auto [first, last] =
+      guide ? guide->range(key, sorted.size()) : std::pair<std::size_t, std::size_t>{0, sorted.size()};
+  const auto end = sorted.begin() + static_cast<std::ptrdiff_t>(last);
+  const auto at = std::lower_bound(sorted.begin() + static_cast<std::ptrdiff_t>(first), end, key, less);
+  if (at == end || compare(*at, key) != 0) return std::nullopt;
   return static_cast<std::uint32_t>(at - sorted.begin());
 }
 
@@ -135,19 +139,21 @@ void PhotoRegistry::seal() {
   versionsByMaster_.resize(versions_.size());
   std::vector<std::uint32_t> next(firstOfMaster_.begin(), firstOfMaster_.end() - 1);
   for (std::uint32_t v = 0; v < versions_.size(); ++v) versionsByMaster_[next[versionMasters_[v]]++] = v;
+  versionGuide_.build(versions_);
+  masterGuide_.build(masters_);
 }
 
 std::optional<std::uint32_t> PhotoRegistry::versionRank(std::string_view uuid) const {
-  return rankIn(versions_, PackedUuidText(uuid));
+  return rankIn(versions_, PackedUuidText(uuid), &versionGuide_);
 }
 std::optional<std::uint32_t> PhotoRegistry::versionRank(const PackedUuidText& uuid) const {
-  return rankIn(versions_, uuid);
+  return rankIn(versions_, uuid, &versionGuide_);
 }
 std::optional<std::uint32_t> PhotoRegistry::masterRank(std::string_view uuid) const {
-  return rankIn(masters_, PackedUuidText(uuid));
+  return rankIn(masters_, PackedUuidText(uuid), &masterGuide_);
 }
 std::optional<std::uint32_t> PhotoRegistry::masterRank(const PackedUuidText& uuid) const {
-  return rankIn(masters_, uuid);
+  return rankIn(masters_, uuid, &masterGuide_);
 }
 
 std::string_view PhotoRegistry::copyName(std::uint32_t versionRank) const {
@@ -158,7 +164,7 @@ std::string_view PhotoRegistry::copyName(std::uint32_t versionRank) const {
 
 bool PhotoRegistry::isNamedAsPair(std::string_view masterUuid) const {
   const PackedUuidText key(masterUuid);
-  if (const auto rank = rankIn(masters_, key)) return masterFacts_[*rank] & kNamedAsPair;
+  if (const auto rank = rankIn(masters_, key, &masterGuide_)) return masterFacts_[*rank] & kNamedAsPair;
   return std::binary_search(namedPairs_.begin(), namedPairs_.end(), key, less);
 }
 

@@ -93,6 +93,9 @@ class PhotoRegistry {
   std::vector<std::uint8_t> versionFacts_;
   std::vector<PackedUuidText> masters_;
   std::vector<std::uint8_t> masterFacts_;
+  // Built at `seal`, when both arrays take their last order.
+  PackedUuidGuide versionGuide_;
+  PackedUuidGuide masterGuide_;
   // A master's versions are versionsByMaster_[firstOfMaster_[m], firstOfMaster_[m + 1]).
   std::vector<std::uint32_t> firstOfMaster_;
   std::vector<std::uint32_t> versionsByMaster_;

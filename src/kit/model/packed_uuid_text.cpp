@@ -1,5 +1,6 @@
 #include "kit/model/packed_uuid_text.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "kit/model/hex_bytes.h"
@@ -123,6 +124,26 @@ int compare(const PackedUuidText& a, const PackedUuidText& b) {
   char spelt[2][compound_uuid_text::kLongest];
   const auto c = a.view(spelt[0]).compare(b.view(spelt[1]));
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void PackedUuidGuide::build(const std::vector<PackedUuidText>& sorted) {
+  first_.clear();
+  form_ = PackedUuidText::Form::none;
+  if (sorted.empty() || sorted.size() > UINT32_MAX) return;
+  const auto form = sorted.front().form_;
+  if (form != PackedUuidText::Form::lower && form != PackedUuidText::Form::upper) return;
+  for (const auto& uuid : sorted)
+    if (uuid.form_ != form) return;
+  first_.assign((1U << kBits) + 1, 0);
+  for (const auto& uuid : sorted) ++first_[bucket(uuid) + 1];
+  for (std::size_t b = 1; b < first_.size(); ++b) first_[b] += first_[b - 1];
+  form_ = form;
+}
+
+std::pair<std::size_t, std::size_t> PackedUuidGuide::range(const PackedUuidText& key, std::size_t size) const {
+  if (key.form_ != form_ || form_ == PackedUuidText::Form::none) return {0, size};
+  const auto b = bucket(key);
+  return {first_[b], first_[b + 1]};
 }
 
 }  // namespace tremoline::kit

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "kit/model/compound_uuid_text.h"
 #include "kit/model/uuid_key.h"
@@ -41,6 +44,7 @@ class PackedUuidText {
   friend bool operator==(const PackedUuidText& a, const PackedUuidText& b);
   /// Orders as the texts do (none as the empty text), without making either text.
   friend int compare(const PackedUuidText& a, const PackedUuidText& b);
+  friend class PackedUuidGuide;
 
  private:
   enum class Form : std::uint8_t { none, text, lower, upper, compound };
@@ -54,5 +58,23 @@ class PackedUuidText {
   Form form_ = Form::none;
 };
 static_assert(sizeof(PackedUuidText) == 17 && alignof(PackedUuidText) == 1, "packed beside a master's flags");
+
+/// Where a uuid may lie in a sorted array of a catalog's uuids, by its first 12 bits: a search then
+/// starts among some dozens of neighbours instead of halving hundreds of thousands of entries, most
+/// of whose steps miss the processor's caches. Only for an array whose texts are all held in their
+/// 16 bytes in one case (as they then order as their bytes do); any other array is searched whole.
+class PackedUuidGuide {
+ public:
+  /// Builds the guide of `sorted`, ordered by `compare`; a later change of the array needs a new one.
+  void build(const std::vector<PackedUuidText>& sorted);
+  /// The places [first, second) of the array built from where `key` would lie.
+  std::pair<std::size_t, std::size_t> range(const PackedUuidText& key, std::size_t size) const;
+
+ private:
+  static constexpr unsigned kBits = 12;
+  static unsigned bucket(const PackedUuidText& uuid) { return (uuid.data_[0] << 4U) | (uuid.data_[1] >> 4U); }
+  std::vector<std::uint32_t> first_;
+  PackedUuidText::Form form_ = PackedUuidText::Form::none;
+};
 
 }  // namespace tremoline::kit

@@ -29,6 +29,17 @@ class UuidKey {
   std::string text() const;
   /// Whether the text is held in the 16 bytes, not on the heap.
   bool isCompact() const { return form_ != Form::text; }
+  /// The first 12 bits of a key held in its 16 bytes, with its case above them (kUpperCase, or
+  /// kEitherCase for digits alone): keys of one case order by them as their texts do. None for a
+  /// compound or text key.
+  std::optional<std::uint16_t> leadingBits() const {
+    if (form_ != Form::lower && form_ != Form::upper) return std::nullopt;
+    const unsigned bits = (unsigned{bytes_[0]} << 4U) | (unsigned{bytes_[1]} >> 4U);
+    unsigned spelt = form_ == Form::upper ? kUpperCase : 0U;
+    if (spelt == 0 && !hasLetters()) spelt = kEitherCase;
+    return static_cast<std::uint16_t>(bits | spelt);
+  }
+  static constexpr unsigned kUpperCase = 0x1000, kEitherCase = 0x2000;
 
   friend int compare(const UuidKey& a, const UuidKey& b);
   friend int compare(const UuidKey& a, std::string_view b);
@@ -41,6 +52,11 @@ class UuidKey {
   enum class Form : std::uint8_t { text, lower, upper, compound };
   UuidKey() : bytes_{}, form_(Form::lower) {}
   void setBytes(const HexBytes& parsed);
+  bool hasLetters() const {
+    for (const auto byte : bytes_)
+      if ((byte >> 4U) > 9 || (byte & 0xFU) > 9) return true;
+    return false;
+  }
   // The text of a compact key, spelt into `buffer`.
   std::string_view spell(char (&buffer)[compound_uuid_text::kLongest]) const;
   union {

@@ -2,15 +2,65 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "kit/model/uuid_keyed_map.h"
 
 namespace tremoline::kit {
+
+/// Where a key may lie in a large sorted array of keys, by its first 12 bits: a search then starts
+/// among some dozens of neighbours instead of halving hundreds of thousands of entries, most of
+/// whose steps miss the processor's caches. Only for an array whose keys are all held as bytes of
+/// one case or of digits alone (they then order as their bytes do); any other array, or key, is
+/// searched whole.
+class UuidKeyGuide {
+ public:
+  /// Builds the guide of the keys `keyOf` gives of `sorted`; a later change of the array needs a new one.
+  template <class Entries, class KeyOf>
+  void build(const Entries& sorted, KeyOf keyOf) {
+    first_.clear();
+    first_.shrink_to_fit();
+    // A small array is searched in few steps, and a guide costs 16 KB.
+    if (sorted.size() < kAtLeast || sorted.size() > UINT32_MAX) return;
+    unsigned kind = UuidKey::kEitherCase;
+    std::vector<std::uint32_t> first((std::size_t{1} << kBits) + 1, 0);
+    for (const auto& entry : sorted) {
+      const auto bits = keyOf(entry).leadingBits();
+      if (!bits) return;
+      const unsigned spelt = *bits & ~kMask;
+      if (kind == UuidKey::kEitherCase) kind = spelt;
+      if (spelt != kind && spelt != UuidKey::kEitherCase) return;
+      ++first[(*bits & kMask) + 1];
+    }
+    for (std::size_t b = 1; b < first.size(); ++b) first[b] += first[b - 1];
+    first_ = std::move(first);
+    case_ = kind;
+  }
+  /// The places [first, second) of the array built from where `key` would lie.
+  std::pair<std::size_t, std::size_t> range(const UuidKey& key, std::size_t size) const {
+    if (first_.empty()) return {0, size};
+    const auto bits = key.leadingBits();
+    if (!bits) return {0, size};
+    const unsigned spelt = *bits & ~kMask;
+    if (spelt != case_ && spelt != UuidKey::kEitherCase && case_ != UuidKey::kEitherCase) return {0, size};
+    const auto b = *bits & kMask;
+    return {first_[b], first_[b + 1]};
+  }
+
+  static constexpr std::size_t kAtLeast = 4096;
+
+ private:
+  static constexpr unsigned kBits = 12;
+  static constexpr unsigned kMask = (1U << kBits) - 1;
+  std::vector<std::uint32_t> first_;
+  unsigned case_ = 0;
+};
 
 /// Values by uuid in the order of the uuid texts, as one sorted array: an entry costs its key and
 /// its value, without a tree node's three links and colour, and a whole catalog's photos are
@@ -95,6 +145,7 @@ class UuidTable {
     entries_.erase(out, entries_.end());
     entries_.shrink_to_fit();
     live_ = entries_.size();
+    guide();
   }
 
   iterator begin() { return {entries_.begin(), entries_.end()}; }
@@ -102,12 +153,12 @@ class UuidTable {
   const_iterator begin() const { return {entries_.begin(), entries_.end()}; }
   const_iterator end() const { return {entries_.end(), entries_.end()}; }
 
-  iterator find(std::string_view key) { return {located(entries_, key), entries_.end()}; }
-  const_iterator find(std::string_view key) const { return {located(entries_, key), entries_.end()}; }
+  iterator find(std::string_view key) { return {located(entries_, key, guide_), entries_.end()}; }
+  const_iterator find(std::string_view key) const { return {located(entries_, key, guide_), entries_.end()}; }
   size_type count(std::string_view key) const { return find(key) == end() ? 0 : 1; }
   /// The same for a key made already: a uuid looked up in several tables is read from its text once.
-  iterator find(const UuidKey& key) { return {search(entries_, key), entries_.end()}; }
-  const_iterator find(const UuidKey& key) const { return {search(entries_, key), entries_.end()}; }
+  iterator find(const UuidKey& key) { return {search(entries_, key, &guide_), entries_.end()}; }
+  const_iterator find(const UuidKey& key) const { return {search(entries_, key, &guide_), entries_.end()}; }
   size_type count(const UuidKey& key) const { return find(key) == end() ? 0 : 1; }
   const Value& at(std::string_view key) const {
     const auto found = find(key);
@@ -140,6 +191,7 @@ class UuidTable {
     for (auto& entry : entries_)
       if (isLive(entry.second)) kept.push_back(std::move(entry));
     entries_ = std::move(kept);
+    guide();
     return true;
   }
   /// The places erasing left, until `letHolesGo` lets them go.
@@ -158,19 +210,32 @@ class UuidTable {
   // The entry of the key, the end where there is none or it is erased. A uuid text is made a key
   // once, so that the entries it passes compare by their bytes.
   template <class Table, class Key>
-  static auto search(Table& entries, const Key& wanted) {
-    const auto at = std::lower_bound(entries.begin(), entries.end(), wanted,
+  static auto search(Table& entries, const Key& wanted, const UuidKeyGuide* guide = nullptr) {
+    auto first = entries.begin(), last = entries.end();
+    if constexpr (std::is_same_v<Key, UuidKey>) {
+      if (guide) {
+        const auto [from, to] = guide->range(wanted, entries.size());
+        first = entries.begin() + static_cast<std::ptrdiff_t>(from);
+        last = entries.begin() + static_cast<std::ptrdiff_t>(to);
+      }
+    }
+    const auto at = std::lower_bound(first, last, wanted,
                                      [](const value_type& entry, const Key& k) { return compare(entry.first, k) < 0; });
-    return at != entries.end() && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
+    return at != last && compare(at->first, wanted) == 0 && isLive(at->second) ? at : entries.end();
   }
   template <class Table>
-  static auto located(Table& entries, std::string_view key) {
-    if (const auto compact = UuidKey::compact(key)) return search(entries, *compact);
+  static auto located(Table& entries, std::string_view key, const UuidKeyGuide& guide) {
+    if (const auto compact = UuidKey::compact(key)) return search(entries, *compact, &guide);
     return search(entries, key);
+  }
+  void guide() {
+    guide_.build(entries_, [](const value_type& entry) -> const UuidKey& { return entry.first; });
   }
 
   Entries entries_;
   size_type live_ = 0;
+  // Made whenever the entries take their order or move.
+  UuidKeyGuide guide_;
 };
 
 }  // namespace tremoline::kit

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "support/kit/model/uuid_key_texts.h"
 
@@ -72,6 +74,61 @@ TEST(PackedUuidTextTest, CopiesMovesAndResetsKeepTheirTexts) {
   EXPECT_FALSE(none == "");
   EXPECT_TRUE(none == PackedUuidText());
   EXPECT_FALSE(none == PackedUuidText(""));
+}
+
+// A guided search finds what a whole search finds, at the ends of the bytes' range, among
+// neighbours of one bucket, and for a key spelt in the other case or an array of mixed forms.
+TEST(PackedUuidTextTest, GuideNarrowsTheSearchToWhereTheKeyLies) {
+  const auto sortedOf = [](const std::vector<std::string>& texts) {
+    std::vector<PackedUuidText> sorted;
+    for (const auto& text : texts) sorted.emplace_back(text);
+    std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return compare(a, b) < 0; });
+    return sorted;
+  };
+  const std::vector<std::string> upper = {
+      "00000000-0000-0000-0000-00000000000A", "0010A2B4-0000-4000-8000-000000000001",
+      "7A3F0000-1111-4111-8111-111111111111", "7A3F0000-1111-4111-8111-111111111112",
+      "7A30FFFF-1111-4111-8111-111111111111", "7A400000-0000-4000-8000-000000000000",
+      "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"};
+  std::vector<std::string> mixed = upper;
+  mixed.push_back("7a3f0000-1111-4111-8111-111111111113");
+  mixed.push_back("not a uuid");
+  // Digits alone are held as lower case.
+  mixed.push_back("00000000-0000-0000-0000-000000000000");
+  const std::vector<std::string> asked = {
+      "7A3F0000-1111-4111-8111-111111111112", "7a3f0000-1111-4111-8111-111111111113",
+      "7A3F0000-1111-4111-8111-111111111110", "00000000-0000-0000-0000-00000000000A",
+      "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", "7A30FFFF-1111-4111-8111-111111111111",
+      "7A400000-0000-4000-8000-000000000000", "not a uuid",
+      "00000000-0000-0000-0000-000000000000", "12345678-9abc-4def-8000-000000000000"};
+  for (const std::vector<std::string>* texts : {&upper, static_cast<const std::vector<std::string>*>(&mixed)}) {
+    const auto sorted = sortedOf(*texts);
+    PackedUuidGuide guide;
+    guide.build(sorted);
+    for (const auto& text : asked) {
+      SCOPED_TRACE(text);
+      const PackedUuidText key(text);
+      const auto [first, last] = guide.range(key, sorted.size());
+      ASSERT_LE(first, last);
+      ASSERT_LE(last, sorted.size());
+      const auto whole = std::find_if(sorted.begin(), sorted.end(), [&](const auto& u) { return u == key; });
+      const auto from = sorted.begin() + static_cast<std::ptrdiff_t>(first);
+      const auto to = sorted.begin() + static_cast<std::ptrdiff_t>(last);
+      const auto guided = std::find_if(from, to, [&](const auto& u) { return u == key; });
+      EXPECT_EQ(guided != to, whole != sorted.end());
+      EXPECT_TRUE(std::is_sorted(from, to, [](const auto& a, const auto& b) { return compare(a, b) < 0; }));
+      // What lies before the range orders before the key, what lies after it orders after it.
+      if (first > 0) {
+        EXPECT_LT(compare(sorted[first - 1], key), 0);
+      }
+      if (last < sorted.size()) {
+        EXPECT_GT(compare(sorted[last], key), 0);
+      }
+    }
+  }
+  PackedUuidGuide none;
+  none.build({});
+  EXPECT_EQ(none.range(PackedUuidText(upper[0]), 0), (std::pair<std::size_t, std::size_t>{0, 0}));
 }
 
 }  // namespace

@@ -177,5 +177,55 @@ TEST(UuidTableTest, HolesGoOnceTheyOutnumberTheLiveEntries) {
   EXPECT_EQ(table.size(), expected.size() - 1);
 }
 
+// A table large enough to be guided finds what a search of every entry finds: keys at the ends of
+// the bytes' range and among neighbours sharing their first bits, a key of the other case (another
+// text), keys absent, and the same once one entry of another form leaves the table unguided.
+TEST(UuidTableTest, ALargeTableFindsWhatAWholeSearchFinds) {
+  const auto uuid = [](std::size_t n, bool upper) {
+    char text[37];
+    std::snprintf(text, sizeof text, upper ? "%08zX-1111-4111-8111-%012zX" : "%08zx-1111-4111-8111-%012zx",
+                  n * 2654435761u % 4294967291u, n);
+    return std::string(text);
+  };
+  const std::size_t count = 2 * UuidKeyGuide::kAtLeast;
+  std::vector<std::string> asked = {"00000000-0000-0000-0000-00000000000A",
+                                    "FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF",
+                                    "not a uuid",
+                                    "00000000-0000-0000-0000-000000000000",
+                                    "a0000000-1111-4111-8111-000000000001",
+                                    "A0000000-1111-4111-8111-000000000001"};
+  for (std::size_t n = 0; n < count + 50; ++n) asked.push_back(uuid(n, true));
+  for (std::size_t n = 0; n < 50; ++n) asked.push_back(uuid(n, false));
+  // Neighbours: the first bits of a key present, the rest not.
+  for (std::size_t n = 0; n < 50; ++n)
+    asked.push_back(uuid(n, true).substr(0, 3) + "00000-0000-0000-0000-000000000000");
+  for (const bool mixed : {false, true}) {
+    SCOPED_TRACE(mixed ? "mixed" : "one case");
+    Table table;
+    std::map<std::string, int> expected;
+    for (std::size_t n = 0; n < count; ++n) {
+      table.add(uuid(n, true), std::make_shared<int>(static_cast<int>(n)));
+      expected[uuid(n, true)] = static_cast<int>(n);
+    }
+    table.add("FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF", std::make_shared<int>(-1));
+    expected["FFFFFFFF-FFFF-FFFF-FFFF-FFFFFFFFFFFF"] = -1;
+    if (mixed) {
+      // Its letter orders it after every upper-case text, its bytes among them.
+      table.add("a0000000-1111-4111-8111-000000000001", std::make_shared<int>(-2));
+      expected["a0000000-1111-4111-8111-000000000001"] = -2;
+    }
+    table.seal();
+    for (const auto& text : asked) {
+      const auto want = expected.find(text);
+      const auto found = table.find(text);
+      ASSERT_EQ(found != table.end(), want != expected.end()) << text;
+      if (found != table.end()) {
+        EXPECT_EQ(*found->second, want->second) << text;
+      }
+      EXPECT_EQ(table.find(UuidKey(text)) != table.end(), want != expected.end()) << text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tremoline::kit
