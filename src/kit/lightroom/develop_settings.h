@@ -70,8 +70,10 @@ class LightroomError : public KitError {
                               LuminanceAdjustmentGreen) X(LuminanceAdjustmentMagenta) X(LuminanceAdjustmentOrange)     \
                               X(LuminanceAdjustmentPurple) X(LuminanceAdjustmentRed) X(LuminanceAdjustmentYellow)      \
                                   X(LuminanceNoiseReductionContrast) X(LuminanceNoiseReductionDetail)                  \
-                                      X(LuminanceSmoothing) X(PerspectiveAspect) X(PerspectiveHorizontal) X(           \
-                                          PerspectiveScale) X(PerspectiveUpright) X(PerspectiveVertical)               \
+                                      X(LuminanceSmoothing) X(ParametricDarks) X(ParametricHighlights)                 \
+                                          X(ParametricLights) X(ParametricShadows) X(PerspectiveAspect)                \
+                                          X(PerspectiveHorizontal) X(PerspectiveScale) X(PerspectiveUpright)           \
+                                          X(PerspectiveVertical)                                                       \
                                           X(PostCropVignetteAmount)                                                    \
                                           X(PostCropVignetteFeather) X(PostCropVignetteMidpoint) X(                    \
                                               PostCropVignetteRoundness) X(PostCropVignetteStyle)                      \

@@ -214,6 +214,17 @@ bool holdsLensOrPerspectiveCorrections(const AdobeDevelopSettings& s) {
           moved(s.PerspectiveX) || moved(s.PerspectiveY));
 }
 
+// The calibration panel and the parametric tone curve, under their switches.
+bool holdsCalibrationOrParametricCurve(const AdobeDevelopSettings& s) {
+  const auto moved = [](const auto& value) { return value && *value != 0; };
+  if (s.EnableCalibration.value_or(true) &&
+      (moved(s.ShadowTint) || moved(s.RedHue) || moved(s.RedSaturation) || moved(s.GreenHue) ||
+       moved(s.GreenSaturation) || moved(s.BlueHue) || moved(s.BlueSaturation)))
+    return true;
+  return s.EnableToneCurve.value_or(true) && (moved(s.ParametricShadows) || moved(s.ParametricDarks) ||
+                                              moved(s.ParametricLights) || moved(s.ParametricHighlights));
+}
+
 // The older processes' tone, with the file kind's default as its rest.
 bool holdsOlderProcessTone(const AdobeDevelopSettings& s, bool isRaw) {
   int major = 0;
@@ -543,6 +554,7 @@ std::shared_ptr<LightroomImageAdjustmentStack> LightroomVersionDefinition::decod
     // Nor do the lens and perspective corrections: the writers put them at rest.
     if (holdsLensOrPerspectiveCorrections(settings)) stack->hasNonSupportedAdjustments_ = true;
     if (holdsOlderProcessTone(settings, isRaw)) stack->hasNonSupportedAdjustments_ = true;
+    if (holdsCalibrationOrParametricCurve(settings)) stack->hasNonSupportedAdjustments_ = true;
     // The current generations keep every local correction as a mask group; the masks' kinds are
     // not told apart, so they count as the version's local adjustments.
     if (settings.MaskGroupBasedCorrections && !settings.MaskGroupBasedCorrections->empty()) {

@@ -190,6 +190,30 @@ TEST_F(CatalogListingTest, GrainIsNamedUntranslated) {
   }
 }
 
+// Nor do the calibration panel and the parametric tone curve: a version with either moved says so;
+// at rest, or under its panel's switch turned off, it is no edit.
+TEST_F(CatalogListingTest, CalibrationAndParametricCurveAreNamedUntranslated) {
+  const struct {
+    const char* body;
+    bool untranslated;
+  } cases[] = {
+      {"Exposure2012 = 0.25,\nShadowTint = 6", true},
+      {"Exposure2012 = 0.25,\nGreenSaturation = -20", true},
+      {"Exposure2012 = 0.25,\nParametricLights = 15,\nParametricMidtoneSplit = 50", true},
+      {"EnableCalibration = false,\nExposure2012 = 0.25,\nRedHue = 10", false},
+      {"EnableToneCurve = false,\nExposure2012 = 0.25,\nParametricDarks = -10", false},
+      {"BlueHue = 0,\nExposure2012 = 0.25,\nParametricShadows = 0,\nParametricShadowSplit = 25,\nShadowTint = 0",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    setDevelopTextOfV1(c.body);
+    const auto listing = catalogListing(openCatalog(path));
+    const auto& version = row(listing, "versions", "V-1");
+    EXPECT_EQ(version.field("unsupportedAdjustments") != nullptr, c.untranslated);
+  }
+}
+
 // A photo last developed in the 2003 or 2010 process keeps its tone in the older sliders (Exposure,
 // Recovery, Fill Light, Blacks, Brightness, Contrast, Clarity) and curve, which mean other things than the
 // 2012 ones the neutral model holds: an edited one says it holds tools its destination is not given.
