@@ -222,6 +222,13 @@ bool holdsCrsToolsWithoutNeutralValues(const pugi::xml_document& merged, const X
   const auto curve = xmp.value("crs:ToneCurveName");
   const bool curved = curve && *curve != "Linear" && *curve != "Medium Contrast";
   if (holdsOlderProcessTone(crsNumber(xmp, "crs:ProcessVersion"), crsValue, std::nullopt, curved)) return true;
+  if (switchedOn("crs:EnableCalibration") &&
+      (moved("crs:ShadowTint") || moved("crs:RedHue") || moved("crs:RedSaturation") || moved("crs:GreenHue") ||
+       moved("crs:GreenSaturation") || moved("crs:BlueHue") || moved("crs:BlueSaturation")))
+    return true;
+  if (switchedOn("crs:EnableToneCurve") && (moved("crs:ParametricShadows") || moved("crs:ParametricDarks") ||
+                                            moved("crs:ParametricLights") || moved("crs:ParametricHighlights")))
+    return true;
   if (switchedOn("crs:EnableLensCorrections") &&
       (moved("crs:LensProfileEnable") || moved("crs:LensManualDistortionAmount") || moved("crs:AutoLateralCA") ||
        moved("crs:DefringePurpleAmount") || moved("crs:DefringeGreenAmount")))

@@ -191,6 +191,39 @@ TEST(SidecarDevelopTools, LensAndPerspectiveCorrectionsAreNamedUntranslated) {
   }
 }
 
+// The calibration panel and the parametric tone curve have no neutral values either: a photo with
+// either moved says it holds tools no destination is given, instead of arriving with another look.
+TEST(SidecarDevelopTools, CalibrationAndParametricCurveAreNamedUntranslated) {
+  const struct {
+    const char* name;
+    std::string attributes;
+    bool untranslated;
+  } cases[] = {
+      {"shadow tint", "   crs:ShadowTint=\"+8\"\n", true},
+      {"red primary hue", "   crs:RedHue=\"-15\"\n", true},
+      {"blue primary saturation", "   crs:BlueSaturation=\"+30\"\n", true},
+      {"parametric shadows", "   crs:ParametricShadows=\"-20\"\n", true},
+      {"parametric highlights", "   crs:ParametricHighlights=\"+12\"\n", true},
+      {"calibration switched off",
+       "   crs:EnableCalibration=\"False\"\n   crs:RedHue=\"-15\"\n   crs:Exposure2012=\"+0.50\"\n", false},
+      {"tone curve switched off",
+       "   crs:EnableToneCurve=\"False\"\n   crs:ParametricDarks=\"10\"\n   crs:Exposure2012=\"+0.50\"\n", false},
+      {"at rest",
+       "   crs:Exposure2012=\"+0.50\"\n   crs:ShadowTint=\"0\"\n   crs:RedHue=\"0\"\n   crs:RedSaturation=\"0\"\n"
+       "   crs:GreenHue=\"0\"\n   crs:GreenSaturation=\"0\"\n   crs:BlueHue=\"0\"\n   crs:BlueSaturation=\"0\"\n"
+       "   crs:ParametricShadows=\"0\"\n   crs:ParametricDarks=\"0\"\n   crs:ParametricLights=\"0\"\n"
+       "   crs:ParametricHighlights=\"0\"\n   crs:ParametricShadowSplit=\"25\"\n   crs:ParametricMidtoneSplit=\"50\"\n"
+       "   crs:ParametricHighlightSplit=\"75\"\n",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto stack = stackOf(cameraRawSidecar(c.attributes));
+    ASSERT_TRUE(stack);
+    EXPECT_EQ(stack->hasNonSupportedAdjustments(), c.untranslated);
+  }
+}
+
 // darktable keeps its edits in its own history in the XMP file: the neutral model has none of its
 // values, so an edited photo says it holds tools no destination is given rather than arriving
 // unedited without a word. darktable also lists there what it sets up and applies by itself for any
