@@ -136,9 +136,19 @@ TEST(FailedCopyReport, AnItemWhoseCopyFailsLosesNothingInTheReport) {
       EXPECT_LT(std::count(written.begin(), written.end(), "state"), std::max<std::ptrdiff_t>(states, 1));
       EXPECT_LE(written.size(), wholeCatalog.size() - static_cast<std::size_t>(2 * tokyo));
     }
-    // Named as not arrived, by the path of its copy.
-    EXPECT_NE(log.find(kTokyo), std::string::npos) << log;
-    EXPECT_NE(log.find(kClip), std::string::npos) << log;
+    // Named as not arrived in the item column, as the loss lines name it, so that a report filtered by
+    // photo finds it.
+    for (const auto& name : {kTokyo, kClip}) {
+      const auto rows = failing->issueRows();
+      EXPECT_TRUE(std::any_of(rows.begin(), rows.end(),
+                              [&](const auto& row) {
+                                return row.subCategory.which !=
+                                           CatalogCreatorIssueSubCategory::Case::lossInDestination &&
+                                       row.catalogObject.rfind(name, 0) == 0;
+                              }))
+          << name << "\n"
+          << log;
+    }
     for (const auto* other : {"Ribeira.jpg", "IMG_0003.jpg", "scan.jpg"})
       EXPECT_EQ(testing::lossLinesNaming(*failing, other), testing::lossLinesNaming(*whole, other)) << other;
   }

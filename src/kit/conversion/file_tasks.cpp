@@ -589,6 +589,12 @@ std::string PathCopyItemTask::debugDescription() const {
          (allowCollisions_ ? " WITH collision" : " WITHOUT collision");
 }
 
+std::optional<std::string> failedTaskItem(const CoordinatorTask& task) {
+  const auto* copy = dynamic_cast<const PathCopyItemTask*>(&task);
+  if (!copy || copy->itemName().empty()) return std::nullopt;
+  return copy->itemName();
+}
+
 std::unique_ptr<TaskResult> PathCopyItemTask::run(CoordinatorTaskContext& context, ConversionCoordinator& coordinator) {
   try {
     return copy(context, coordinator);

@@ -167,6 +167,9 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   /// The master or video the copy stands for: when the copy fails, it is not converted and loses
   /// nothing in the report.
   void standsFor(std::string masterUuid) { masterUuid_ = std::move(masterUuid); }
+  /// The item's name in the report, as its loss lines name it, for the line of a copy that fails.
+  void reportsAs(std::string itemName) { itemName_ = std::move(itemName); }
+  const std::string& itemName() const { return itemName_; }
   /// Asked as the copy runs for the name to give it in place of the planned one (which the copy
   /// is still known by, as a renamed one is): a file named after another copy follows that
   /// copy's renaming. No name keeps the planned one.
@@ -189,6 +192,10 @@ class PathCopyItemTask final : public FileBasedCoordinatorTask {
   std::optional<CatalogObjectType> createdObjectType_;
   std::optional<std::string> newName_;
   std::string masterUuid_;
+  std::string itemName_;
 };
+
+/// The item column of the line of a task that threw: the item a copy stands for, where it knows it.
+std::optional<std::string> failedTaskItem(const CoordinatorTask& task);
 
 }  // namespace tremoline::kit

@@ -96,10 +96,11 @@ class Recorder {
     std::lock_guard lock(mutex_);
     change(result_);
   }
-  void addIssue(const std::string& name, const std::string& description) {
+  void addIssue(const std::string& name, const std::string& description,
+                std::optional<std::string> item = std::nullopt) {
     std::lock_guard lock(mutex_);
     result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                     CatalogObjectProxy::taskError(name, description, std::nullopt));
+                     CatalogObjectProxy::taskError(name, description, std::move(item)));
   }
   // A failure a task reported itself, without its increments (used where results are not counted).
   void addReportedFailure(const TaskResult& r) {
@@ -148,7 +149,7 @@ class Recorder {
     logError(texts.unexpectedNamesTask ? std::string(texts.unexpectedError) + task.description() + "': " + shown
                                        : std::string(texts.unexpectedError) + shown,
              line);
-    addIssue(task.description(), localizedDescriptionOf(e));
+    addIssue(task.description(), localizedDescriptionOf(e), failedTaskItem(task));
   }
 
   CatalogCreatorResult& result_;
@@ -991,7 +992,7 @@ void ConversionCoordinator::runAllTasks(FileBasedCatalogCreator& /*creator*/, Co
     } catch (const std::exception& e) {
       logError(std::string(label) + task.description(), __LINE__);
       logError(descriptionOf(e), __LINE__);
-      recorder.addIssue(task.description(), localizedDescriptionOf(e));
+      recorder.addIssue(task.description(), localizedDescriptionOf(e), failedTaskItem(task));
     } catch (...) {
       logError(std::string(label) + task.description(), __LINE__);
       recorder.addIssue(task.description(), "unknown error");

@@ -772,7 +772,7 @@ class FoldersMasterFilesTask final : public FileBasedCoordinatorTask {
       TREMOLINE_KIT_LOG(platform::LogLevel::error, "Error in run for file task " + task.description());
       TREMOLINE_KIT_LOG(platform::LogLevel::error, description);
       result_.addIssue(CatalogCreatorIssueCategory::taskError, CatalogCreatorIssueSubCategory::taskFailed(),
-                       CatalogObjectProxy::taskError(task.description(), description, std::nullopt));
+                       CatalogObjectProxy::taskError(task.description(), description, failedTaskItem(task)));
     };
     for (const auto& files : masters_) {
       add(*files.copy, files.copyOutcome);
@@ -1161,6 +1161,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
           isPairCompanion(*master, coordinator) ? std::nullopt : std::optional(CatalogObjectType::master);
       auto copy = std::make_shared<PathCopyItemTask>(*masterPath, folder, false, counted, copyName);
       if (counted) copy->standsFor(master->uuid());
+      copy->reportsAs(lossItemName(*master, master->uuid(), &coordinator));
       masterTasks.push_back(copy);
       std::shared_ptr<FoldersMasterXMPCreationTask> sidecar;
       if (options_.exportSidecarXMP()) {
@@ -1289,6 +1290,7 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
             return fs::path(copyPathOf(place.source, place.folder, place.name, c)).stem().string() + extension;
           });
         copy->standsFor(video->uuid());
+        copy->reportsAs(lossItemName(*video, video->uuid(), &coordinator));
         if (options_.mergeIdenticalFiles_) {
           SidecarDocument document;
           if (options_.exportSidecarXMP()) {

@@ -726,6 +726,7 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
                   counted = std::nullopt;
             auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
             copy->standsFor(video->uuid());
+            copy->reportsAs(lossItemName(*video, video->uuid(), &coordinator));
             coordinator.addTask(std::move(copy), CoordinatorTaskType::coreTask);
           }
         }
