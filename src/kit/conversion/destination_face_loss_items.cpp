@@ -71,10 +71,22 @@ void addUncarriedPersonKeywords(std::vector<CatalogObjectProxy>& items, const Co
   if (!manager) return;
   std::set<std::string> listed;
   for (const auto& item : items) listed.insert(item.name);
+  const auto all = manager->allKeywords();
+  // A root whose children are all people only groups them (iView's "People"): it is no person.
+  std::map<std::int64_t, bool> onlyPeopleBelow;
+  for (const auto& keyword : all)
+    if (keyword.parent) {
+      auto& only = onlyPeopleBelow.emplace(*keyword.parent, true).first->second;
+      only = only && keyword.type == CatalogKeywordType::person;
+    }
+  const auto groupsPeople = [&](const CatalogKeyword& keyword) {
+    const auto below = onlyPeopleBelow.find(keyword.id);
+    return !keyword.parent && below != onlyPeopleBelow.end() && below->second;
+  };
   std::map<std::string, std::string> uncarried;  // uuid, name
-  for (const auto& keyword : manager->allKeywords())
+  for (const auto& keyword : all)
     if (keyword.type == CatalogKeywordType::person && keyword.name && !keyword.name->empty() &&
-        !listed.count(*keyword.name) && !shownKeywordUuids.count(keyword.uuid()))
+        !listed.count(*keyword.name) && !shownKeywordUuids.count(keyword.uuid()) && !groupsPeople(keyword))
       uncarried.emplace(keyword.uuid(), *keyword.name);
   // Only then every photo's keywords: most catalogs have no person keyword left to look for.
   if (uncarried.empty()) return;

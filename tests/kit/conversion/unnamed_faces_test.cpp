@@ -17,11 +17,15 @@
 #include "kit/captureone/creator/captureone_catalog_creator_options.h"
 #include "kit/conversion/conversion_run.h"
 #include "kit/folders/folders_catalog_creator.h"
+#include "kit/iview/iview_catalog_helper.h"
 #include "kit/lightroom/lightroom_catalog_helper.h"
 #include "kit/luminar/creator/luminar_catalog_creator.h"
 #include "kit/luminar/creator/luminar_catalog_creator_options.h"
+#include "kit/model/catalog_volume.h"
 #include "kit/photos/creator/new_apple_photos_catalog_creator.h"
+#include "platform/volumes/volume_service.h"
 #include "support/kit/aperture/aperture_fixture.h"
+#include "support/kit/iview/iview_fixture.h"
 #include "support/kit/lightroom/lightroom_face_links.h"
 #include "support/temporary_folder.h"
 
@@ -172,6 +176,33 @@ TEST(UnnamedFaces, APersonNoPhotoShowsIsNamedBesideNamesakesThatPhotosShow) {
       {"Photos", intoPhotos, {{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "Carla"}}},
   };
   expectPeopleNamed(destinations, testing::buildNamesakePeopleLightroomCatalog);
+}
+
+// iView's "People" root only groups its people: the report names the people the photos show, never
+// the root as a person no photo shows.
+TEST(UnnamedFaces, IViewsRootOfPeopleIsNoPerson) {
+  namespace fx = tremoline::testing::iview;
+  const Items people{{"Face", "Anna"}, {"Face", "Ben"}, {"Face", "London"}};
+  const std::vector<Destination> destinations{
+      {"Capture One", intoCaptureOne, people},
+      {"Luminar", intoLuminar, people},
+      {"folders without sidecars", intoTree(false), people},
+  };
+  for (const auto& destination : destinations) {
+    SCOPED_TRACE(destination.name);
+    tests::TemporaryFolder folder;
+    const auto catalogPath = folder.path() / "source" / "Photos.ivc";
+    fx::write(catalogPath, fx::build(fx::standardCatalog(true, fx::fakeJpeg())));
+    fx::writeMediaFiles(folder.path() / "media");
+    catalogVolumeService().addVolumeMapping("Macintosh HD", (folder.path() / "media" / "Macintosh HD").string());
+    catalogVolumeService().addVolumeMapping("Photos", (folder.path() / "media" / "Photos").string());
+    auto reader = IVCatalogHelper::make(catalogPath.string(), CatalogHelperConfiguration(), CatalogType::iViewMedia());
+    reader->load(CatalogLoadingHint::standard);
+    const auto result = destination.convert(reader, folder.path() / "out");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(namedUnder(*result, {"Face regions and people", "People no photo shows"}), destination.lost)
+        << result->csvData().value_or("");
+  }
 }
 
 }  // namespace
