@@ -937,10 +937,20 @@ bool hasFavouriteApartFromPick(const VersionDefinition& version) {
   return favourite != picked;
 }
 
-bool hasSecondFractions(const VersionDefinition& version) {
-  const auto date = version.captureDate();
+bool hasSecondFraction(const std::optional<Date>& date) {
   if (!date) return false;
   return std::chrono::duration_cast<std::chrono::milliseconds>(date->time_since_epoch()).count() % 1000 != 0;
+}
+
+// An image shows its version's time, or its master's where the version has none.
+VersionLossTest luminarTimeOffsetTest(const ConversionCoordinator& coordinator) {
+  return [&coordinator](const VersionDefinition& version) -> std::optional<std::string> {
+    if (hasTimeZone(version) || hasSecondFraction(version.captureDate())) return std::string();
+    if (version.captureDate()) return std::nullopt;
+    const auto master = coordinator.master(version.masterUuid());
+    if (master && hasSecondFraction(master->captureDate())) return std::string();
+    return std::nullopt;
+  };
 }
 
 // The develop values Luminar 4 and AI write no layer for, and a white balance in kelvin of a photo
@@ -1071,7 +1081,10 @@ DestinationCapabilities luminar(const CatalogType& kind, const char* name, bool 
             {"versions", "timeZone"},
             {"versions", "captureDateFraction"},
             {"masters", "captureDateFraction"}},
-           [](const VersionDefinition& v) { return hasTimeZone(v) || hasSecondFractions(v); }},
+           {},
+           false,
+           {},
+           luminarTimeOffsetTest},
           {Feature::albumSets,
            "Album folders, and projects as such",
            "Luminar nests albums only in albums: an album in an album or a project keeps its place, the project "

@@ -948,6 +948,15 @@ TEST(LuminarCaptureTimes, KeepTheirSecondBefore1970AndAfter2038) {
       readBack[master->fileName().value_or("")] = wallClockText(*master->captureDate(), std::nullopt, false);
   for (std::size_t i = 0; i < cases.size(); ++i)
     EXPECT_EQ(readBack["IMG_" + std::to_string(i) + ".jpg"], cases[i].second) << cases[i].first;
+  // The versions have no time of their own: each image shows its master's, whose fraction goes.
+  ASSERT_TRUE(outcome.result);
+  std::set<std::string> named;
+  for (const auto& row : outcome.result->issueRows())
+    if (row.subCategory.which == CatalogCreatorIssueSubCategory::Case::lossInDestination &&
+        row.details.find("fractions of a second") != std::string::npos)
+      named.insert(row.catalogObject);
+  EXPECT_EQ(named, (std::set<std::string>{"IMG_0.jpg", "IMG_1.jpg", "IMG_3.jpg"}))
+      << outcome.result->csvData().value_or("");
 }
 
 }  // namespace
