@@ -2329,32 +2329,6 @@ std::vector<AllowedLoss> oneMarkArrivedAsEither(const CatalogType& source, const
   return own;
 }
 
-std::vector<AllowedLoss> mastersDatedAsTheirVersions(const CatalogListing& expected, const CatalogListing& actual) {
-  std::vector<AllowedLoss> own;
-  const auto* masters = expected.section("masters");
-  const auto* versions = actual.section("versions");
-  if (!masters || !versions) return own;
-  for (const auto& row : masters->rows) {
-    const auto* written = rowKeyed(actual, "masters", row.matchKey);
-    if (!written) continue;
-    const auto date = textOf(*written, "captureDate");
-    if (!date) continue;
-    const bool asItsVersion = std::any_of(versions->rows.begin(), versions->rows.end(), [&](const ListingRow& version) {
-      const auto keys = referencedKeys(actual, version, "master");
-      // The master lists the wall clock alone; the version lists its offset after it.
-      const auto clock = textOf(version, "captureDate");
-      return std::find(keys.begin(), keys.end(), row.matchKey) != keys.end() && clock && clock->rfind(*date, 0) == 0 &&
-             (clock->size() == date->size() || std::string("+-Z").find((*clock)[date->size()]) != std::string::npos);
-    });
-    if (asItsVersion)
-      own.push_back(
-          {"masters", "captureDate", "a Luminar image is its version, dated as the version is", "=" + row.matchKey});
-  }
-  return own;
-}
-
-
-
 // The names under which the report must list the loss a difference shows, by the scope of the
 // table's field; none for a loss of the library as a whole. `source` is the source's listing before
 // the comparison left rows out (a file reported missing still carries its keywords).
@@ -2675,7 +2649,6 @@ void comparePair(const Pair& pair, std::set<const KnownFault*>& shown) {
     own = testing::joined(
         own, keywordsUsedWhereCarriedThemselves(expected, actual, "a tree counts as used only what its sidecars name"));
   if (intoCaptureOne) own = testing::joined(own, variantsSizedByTheirCrops(expected, actual));
-  if (isLuminar(pair.destination.kind)) own = testing::joined(own, mastersDatedAsTheirVersions(expected, actual));
   own = testing::joined(own, oneMarkArrivedAsEither(pair.source->kind, expected, actual));
   own = testing::joined(own, testing::timelineOfItsOwnPhotos(pair.destination.kind, actual));
   own = testing::joined(own, previewsRenderedFromTheFiles(pair.destination, expected, actual));
@@ -2972,13 +2945,6 @@ TEST(FidelityMatrixOwnWays, EachIsAllowedOnlyWhereItHolds) {
                     {"versions", {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, more)}},
                     {"keywords", {row("K", "Places/Tokyo", {{"referenced", referenced, {}}})}}});
   };
-  const auto dated = [&](const std::string& masterDate, const std::string& versionDate) {
-    return listing(
-        {{"masters",
-          {master("M", cafe, "/out/" + cafe, std::int64_t{24}, std::int64_t{16}, std::int64_t{1}, masterDate)}},
-         {"versions",
-          {version("V", cafe + "|master", std::int64_t{24}, std::int64_t{16}, {{"captureDate", versionDate, {}}})}}});
-  };
   const Rule byFile = [](const CatalogListing& a, const CatalogListing& b) {
     return mastersNamedByTheirFiles(a, b, false);
   };
@@ -2994,8 +2960,6 @@ TEST(FidelityMatrixOwnWays, EachIsAllowedOnlyWhereItHolds) {
     CatalogListing source, written;
     bool allowed;
   };
-  // The older library's master row keeps the UTC clock of its version's time.
-  const auto sourceDates = dated("2019-06-22T14:30:00", "2019-06-22T23:30:00+09:00");
   for (const auto& [what, rule, source, written, allowed] : std::vector<Case>{
            {"a master named by the file it holds", byFile, listing({{"masters", {sourceMaster}}}),
             named(cafe, "/out/" + cafe), true},
@@ -3031,10 +2995,6 @@ TEST(FidelityMatrixOwnWays, EachIsAllowedOnlyWhereItHolds) {
            {"a keyword no photo carries itself, unused", usedWhereCarried, keywords(true, false),
             keywords(false, false), true},
            {"a keyword a photo carries, unused", usedWhereCarried, keywords(true, true), keywords(false, true), false},
-           {"a Luminar master dated as its version", mastersDatedAsTheirVersions, sourceDates,
-            dated("2019-06-22T23:30:00", "2019-06-22T23:30:00+09:00"), true},
-           {"a Luminar master dated apart from its version", mastersDatedAsTheirVersions, sourceDates,
-            dated("2019-06-23T23:30:00", "2019-06-22T23:30:00+09:00"), false},
        }) {
     const auto differences = testing::listingDifferences(source, written);
     ASSERT_FALSE(differences.empty()) << what;
