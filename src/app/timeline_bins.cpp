@@ -4,6 +4,7 @@
 #include <cmath>
 #include <ctime>
 
+#include "core/util/date_formatter.h"
 #include "kit/metadata/date_digits.h"
 
 namespace tremoline::app {
@@ -13,7 +14,7 @@ using Date = TimelineBins::Date;
 
 // One calendar day later or earlier in local time (not a fixed 86,400 seconds).
 Date addDays(Date date, int days) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  const std::time_t seconds = core::shownSecond(date);
   const auto fraction = date - std::chrono::system_clock::from_time_t(seconds);
   std::tm local{};
   ::localtime_r(&seconds, &local);
@@ -81,7 +82,7 @@ TimelineBins timelineBins(const std::vector<core::CountOnDate>& counts, int numb
 namespace {
 
 int localYear(Date date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  const std::time_t seconds = core::shownSecond(date);
   std::tm local{};
   ::localtime_r(&seconds, &local);
   return local.tm_year + 1900;

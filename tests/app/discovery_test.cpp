@@ -302,6 +302,31 @@ TEST(VolumeWatch, OneWatchTellsEachChangeOfTheMounts) {
 namespace tremoline::app {
 namespace {
 
+// A time before 1970 at a fraction of a second belongs to the second (and year) it shows: the axis
+// starts in that year and marks the next one.
+TEST(YearAxis, ATimeBefore1970StartsInTheYearItShows) {
+  using namespace std::chrono_literals;
+  struct Case {
+    const char* zone;
+    std::time_t second;  // the start's whole second, before its fraction
+    int firstSeparator;
+  };
+  for (const auto& [zone, second, firstSeparator] : std::vector<Case>{
+           {"UTC", -1, 1970},                  // 1969-12-31T23:59:59.5Z
+           {"UTC", -315619201, 1960},          // 1959-12-31T23:59:59.5Z
+           {"Europe/Berlin", -3601, 1970},     // 1969-12-31T23:59:59.5+01:00
+           {"America/New_York", 17999, 1970},  // 1969-12-31T23:59:59.5-05:00
+       }) {
+    SCOPED_TRACE(std::string(zone) + " " + std::to_string(second));
+    tests::ScopedTimeZone scoped(zone);
+    const auto start = std::chrono::system_clock::from_time_t(second) + 500ms;
+    const auto end = std::chrono::system_clock::from_time_t(second + 86400 * 800);
+    const auto axis = yearAxis(start, end, 1000, 36);
+    ASSERT_FALSE(axis.separators.empty());
+    EXPECT_EQ(axis.separators.front().year, firstSeparator);
+  }
+}
+
 TEST(YearAxis, SeparatorsAtEachNewYearThinnedToTheWidth) {
   tests::ScopedTimeZone zone("UTC");
   const auto start = std::chrono::system_clock::from_time_t(1561161600);  // 2019-06-22

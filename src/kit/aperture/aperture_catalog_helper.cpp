@@ -11,6 +11,7 @@
 #include "core/db/row.h"
 #include "core/imaging/cg_image.h"
 #include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
 #include "core/util/text_encoding.h"
 #include "kit/aperture/aperture_app.h"
 #include "kit/aperture/aperture_hashes.h"
@@ -1031,7 +1032,7 @@ std::vector<ImportDefinitionPtr> ApertureCatalogHelper::importSessions() {
 std::vector<ImportDefinitionPtr> ApertureCatalogHelper::importSessions(Date forDate, bool sameDay) {
   buildImports();
   const auto dayOf = [](Date date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    const std::time_t t = core::shownSecond(date);
     std::tm local{};
     localtime_r(&t, &local);
     return std::tuple(local.tm_year, local.tm_yday);

@@ -11,6 +11,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/date_formatter.h"
 #include "kit/captureone/captureone_catalog_helper.h"
 #include "kit/captureone/captureone_queries.h"
 #include "kit/captureone/captureone_record_decoding.h"
@@ -554,7 +555,7 @@ std::vector<ImportDefinitionPtr> CaptureOneCatalogHelper::importSessions(Date fo
   std::vector<ImportDefinitionPtr> result;
   // Calendar days in the current time zone: two sessions of one evening share a day.
   const auto dayOf = [](Date date) {
-    const auto seconds = std::chrono::system_clock::to_time_t(date);
+    const auto seconds = core::shownSecond(date);
     std::tm local{};
     localtime_r(&seconds, &local);
     return std::make_tuple(local.tm_year, local.tm_mon, local.tm_mday);

@@ -9,6 +9,7 @@
 
 #include "core/imaging/ml_support.h"
 #include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
 #include "core/util/file_path_trie.h"
 #include "core/util/imaging_format.h"
 #include "kit/iview/iview_metadata.h"
@@ -66,7 +67,7 @@ std::optional<Date> entityDate(const IVEntity& entity) {
 
 // The local midnight that begins the day of the date.
 Date dayOf(Date date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  const std::time_t seconds = core::shownSecond(date);
   std::tm local{};
   localtime_r(&seconds, &local);
   // Back by the wall-clock time of the day under the date's offset (mktime reads the zone file again

@@ -8,6 +8,7 @@
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
 #include "core/util/data_utilities.h"
+#include "core/util/date_formatter.h"
 #include "core/util/text_encoding.h"
 #include "kit/legacyphotos/apple_photos_queries.h"
 #include "kit/metadata/image_property_keys.h"
@@ -726,7 +727,7 @@ std::vector<ImportDefinitionPtr> ApplePhotosCatalogHelper::importSessions(Date f
     return out;
   }
   const auto dayOf = [](Date date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    const std::time_t t = core::shownSecond(date);
     std::tm local{};
     localtime_r(&t, &local);
     return std::tuple(local.tm_year, local.tm_yday);

@@ -16,6 +16,7 @@
 #include "core/db/interrupt_on_cancel.h"
 #include "core/db/row.h"
 #include "core/imaging/image_source.h"
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/lightroom/lightroom_catalog_helper_rows.h"
 #include "kit/lightroom/lightroom_dates.h"
@@ -108,7 +109,7 @@ std::vector<ImportDefinitionPtr> LightroomCatalogHelper::importSessions(Date for
     return result;
   }
   const auto day = [](Date date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    const std::time_t t = core::shownSecond(date);
     std::tm local{};
     localtime_r(&t, &local);
     return std::tuple(local.tm_year, local.tm_yday);

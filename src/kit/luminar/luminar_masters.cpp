@@ -10,6 +10,7 @@
 #include "core/db/database_pool.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/date_formatter.h"
 #include "core/util/file_path_trie.h"
 #include "kit/luminar/luminar_catalog_helper.h"
 #include "kit/luminar/luminar_queries.h"
@@ -518,7 +519,7 @@ std::vector<ImportDefinitionPtr> LuminarCatalogHelper::importSessions(Date forDa
     return result;
   }
   const auto day = [](Date date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    const std::time_t t = core::shownSecond(date);
     std::tm local{};
     localtime_r(&t, &local);
     return std::make_tuple(local.tm_year, local.tm_yday);
