@@ -12,6 +12,7 @@
 #include <optional>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -372,6 +373,31 @@ TEST(FailedCopyReport, ALivePhotosMotionThatFailsToArriveTakesBackNoVideo) {
       EXPECT_EQ(livePhotos(" whole"), 1);
       EXPECT_EQ(livePhotos(" failing"), 0);
     }
+  }
+}
+
+// A Live Photo whose still is gone from the source still has its motion: it arrives as a video of its
+// own, counted as one with its versions, and the report says so of it.
+TEST(FailedCopyReport, ALivePhotosMotionWhoseStillIsGoneIsCountedAsAVideoOfItsOwn) {
+  for (const std::string destination : {"Lightroom", "Capture One", "Folder tree", "Luminar Neo", "Photos"}) {
+    SCOPED_TRACE(destination);
+    tests::TemporaryFolder folder;
+    const auto source = testing::buildLightroomVideoCatalog(folder.path() / "source");
+    fs::remove(folder.path() / "source" / "Movies" / "2023" / "07" / "IMG_0001.HEIC");
+    const auto result = testing::copyingConversion(destination, source, folder.path() / "out");
+    ASSERT_TRUE(result);
+    const auto log = result->csvData().value_or("");
+    EXPECT_EQ(result->videoCount().actual, result->videoCount().expected) << log;
+    // The others count no video versions.
+    if (destination == "Lightroom" || destination == "Capture One") {
+      EXPECT_EQ(result->videoVersionCount().actual, result->videoVersionCount().expected) << log;
+    }
+    bool named = false;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);)
+      named = named ||
+              (line.find("IMG_0001.MOV") != std::string::npos && line.find("video of its own") != std::string::npos);
+    EXPECT_TRUE(named) << log;
   }
 }
 

@@ -703,6 +703,10 @@ void CatalogCreatorResult::setActualCount(int64_t count, CatalogObjectType type)
   if (auto* c = countFor(type)) c->actual = count;
 }
 
+void CatalogCreatorResult::addExpectedCount(int64_t count, CatalogObjectType type) {
+  if (auto* c = countFor(type)) c->expected += count;
+}
+
 void CatalogCreatorResult::removeAllIssues() {
   store_.clear();
   texts_ = {};

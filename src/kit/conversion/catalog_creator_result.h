@@ -153,6 +153,8 @@ class CatalogCreatorResult {
   /// One issue for what the source's reader holds but does not read (HasUncarriedContent).
   void addUncarriedContentIssues(CatalogHelper* reader, const std::string& libraryName);
   void setActualCount(int64_t count, CatalogObjectType type);
+  /// For what arrives though the source's counts did not hold it as such (a motion without its still).
+  void addExpectedCount(int64_t count, CatalogObjectType type);
   void removeAllIssues();
 
   bool isCancelled() const { return isCancelled_; }

@@ -33,6 +33,19 @@ void leaveVideosOut(ConversionCoordinator& coordinator, CatalogCreatorResult& re
                   CatalogObjectProxy::named(CatalogObjectProxy::Case::library, coordinator.sourceCatalogName()));
 }
 
+void countMotionOnItsOwn(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                         const VideoMasterDefinition& video, CatalogObjectProxy motion, bool countsVersions) {
+  result.addExpectedCount(1, CatalogObjectType::videoMaster);
+  if (countsVersions) {
+    const auto versions = coordinator.videoVersions(video);
+    result.addExpectedCount(versions ? static_cast<std::int64_t>(versions->size()) : 0,
+                            CatalogObjectType::videoVersion);
+  }
+  const auto text = platform::localized("CatalogCreator.Message.MotionWithoutItsStill");
+  result.addIssue(CatalogCreatorIssueCategory::catalogContent, CatalogCreatorIssueSubCategory::info(text),
+                  std::move(motion));
+}
+
 std::pair<std::vector<char>, std::vector<char>> droppedRanks(const ConversionCoordinator& coordinator) {
   const auto& photos = coordinator.photoRegistry();
   std::vector<char> masters;

@@ -27,6 +27,12 @@ void leaveOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result, 
 void leaveVideosOut(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
                     const std::function<bool(const VideoMasterDefinition&)>& converted = {});
 
+/// A Live Photo's motion whose still does not arrive arrives as a video of its own: the source's counts
+/// held it with its still, so it is counted as a video here (with its versions where the writer counts
+/// them), and a line names it.
+void countMotionOnItsOwn(ConversionCoordinator& coordinator, CatalogCreatorResult& result,
+                         const VideoMasterDefinition& video, CatalogObjectProxy motion, bool countsVersions = true);
+
 /// The registry's masters and versions the run left out, by rank (each empty when there is none): a
 /// master the writer left out, a version whose own rows failed, and a master none of whose versions
 /// arrived.

@@ -1273,13 +1273,20 @@ void FoldersCatalogCreator::doExport(ConversionCoordinator& coordinator,
         std::optional<CatalogObjectType> counted = CatalogObjectType::videoMaster;
         std::optional<StillPlace> stillPlace;
         if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
-          if (const auto still = ofStill->stillMasterUuid())
+          if (const auto still = ofStill->stillMasterUuid()) {
             if (const auto place = stillPlaces.find(*still); place != stillPlaces.end()) {
               stillPlace = place->second;
               folder = place->second.folder;
               copyName = fs::path(place->second.name).stem().string() + fs::path(*videoPath).extension().string();
               counted = std::nullopt;
+            } else {
+              // A folder tree counts no video versions.
+              countMotionOnItsOwn(coordinator, result, *video,
+                                  CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                            lossItemName(*video, video->uuid(), &coordinator)),
+                                  false);
             }
+          }
         noteFolderToMake(folder);
         coordinator.addTask(std::make_shared<FileManagerCreateFolderTask>(folder), CoordinatorTaskType::coreTask);
         auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);

@@ -760,7 +760,10 @@ struct ExportRun {
       std::stable_partition(versions.begin(), versions.end(), [](const auto& v) { return v->isMasterVersion(); });
       auto task = std::make_shared<CaptureOneVideoCreationTask>(video, versions, session, placement->folder,
                                                                 placement->fileName);
-      if (still != stillPlacements.end()) task->setMotionOfStill();
+      if (still != stillPlacements.end())
+        task->setMotionOfStill();
+      else if (stillUuid)
+        countMotionOnItsOwn(coordinator, result, *video, object);
       countsOn(*placement, *task);
       core(std::move(task));
       // A motion counts with its still: one that does not arrive takes back no video.

@@ -926,11 +926,10 @@ struct ExportRun {
         // A Live Photo's motion lies beside its still under the still's name, as Lightroom imports
         // the pair; the Live Photo counts as its still.
         const StillPlace* still = nullptr;
-        if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
-          if (const auto stillUuid = ofStill->stillMasterUuid())
-            if (const auto found = stillPlaces.find(*stillUuid);
-                found != stillPlaces.end() && (!copied || found->second.copyFolder))
-              still = &found->second;
+        const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+        const auto stillUuid = ofStill ? ofStill->stillMasterUuid() : std::nullopt;
+        const auto found = stillUuid ? stillPlaces.find(*stillUuid) : stillPlaces.end();
+        if (found != stillPlaces.end() && (!copied || found->second.copyFolder)) still = &found->second;
         if (still && copied) {
           folder = still->folder;
         } else if (copied) {
@@ -977,6 +976,7 @@ struct ExportRun {
           }
         }
         const auto versions = coordinator.videoVersions(*video);
+        if (stillUuid && found == stillPlaces.end()) countMotionOnItsOwn(coordinator, result, *video, videoObject);
         if (!versions || versions->empty()) continue;
         std::string masterVersionUuid = versions->front()->uuid();
         if (versions->size() >= 2) {

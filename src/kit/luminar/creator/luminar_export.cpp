@@ -8,6 +8,7 @@
 #include <future>
 #include <map>
 #include <set>
+#include <unordered_set>
 
 #include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
@@ -670,6 +671,9 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
           sendPlanned(messageState(luminarText("Luminar.PreparingVideos")));
           const auto videos = coordinator.videos().value_or(std::vector<VideoMasterDefinitionPtr>{});
           sendPlanned(messageState(luminarText("Luminar.ConvertingVideos")));
+          // A still left out stays registered: its motion then arrives without it.
+          std::unordered_set<std::string> leftOutMasters;
+          for (const auto& dropped : coordinator.droppedMasters()) leftOutMasters.insert(dropped.text());
           std::size_t index = 0;
           for (const auto& video : videos) {
             if (!video) continue;
@@ -720,10 +724,15 @@ void LuminarCatalogCreator::doExport(ConversionCoordinator& coordinator,
             // A Live Photo's motion counts with its still, as the readers count it, when the still converts.
             std::optional<CatalogObjectType> counted = CatalogObjectType::videoMaster;
             if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get()))
-              if (const auto still = ofStill->stillMasterUuid())
+              if (const auto still = ofStill->stillMasterUuid()) {
                 if (const auto rank = coordinator.photoRegistry().masterRank(*still);
-                    rank && coordinator.photoRegistry().isRegistered(*rank))
+                    rank && coordinator.photoRegistry().isRegistered(*rank) && !leftOutMasters.count(*still))
                   counted = std::nullopt;
+                else
+                  countMotionOnItsOwn(coordinator, result, *video,
+                                      CatalogObjectProxy::named(CatalogObjectProxy::Case::videoMaster,
+                                                                lossItemName(*video, video->uuid(), &coordinator)));
+              }
             auto copy = std::make_shared<PathCopyItemTask>(*videoPath, folder, false, counted, copyName);
             copy->standsFor(video->uuid());
             copy->reportsAs(lossItemName(*video, video->uuid(), &coordinator));

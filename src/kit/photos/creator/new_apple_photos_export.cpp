@@ -845,6 +845,9 @@ void NewApplePhotosCatalogCreator::doExport(ConversionCoordinator& coordinator,
                        CatalogObjectProxy::fileOnDisk(videoProxy, *path));
               continue;
             }
+            if (const auto* ofStill = dynamic_cast<const VideoOfStill*>(video.get());
+                ofStill && ofStill->stillMasterUuid() && !stills.count(*ofStill->stillMasterUuid()))
+              countMotionOnItsOwn(coordinator, result, *video, videoProxy);
             const auto asset = generator.makeEntity(video->uuid(), std::string("ZASSET"));
             const bool copy = video->fileIsReference() ? copyReferenced : true;
             std::string target = *path;
