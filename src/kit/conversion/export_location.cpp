@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/model/catalog_definitions.h"
 #include "kit/reader/engine_support.h"
@@ -83,7 +84,7 @@ struct DateParts {
 };
 
 DateParts localParts(Date date) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(date);
+  const std::time_t t = core::shownSecond(date);
   std::tm tm{};
   localtime_r(&t, &tm);
   return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday};

@@ -9,6 +9,7 @@
 #include "core/db/database.h"
 #include "core/db/database_writer.h"
 #include "core/db/row.h"
+#include "core/util/date_formatter.h"
 #include "kit/model/catalog_volume.h"
 #include "kit/photos/new_apple_photos_catalog_helper_rows.h"
 #include "kit/photos/photos_queries.h"
@@ -386,7 +387,7 @@ std::vector<ImportDefinitionPtr> NewApplePhotosCatalogHelper::importSessions(Dat
   }
   // The day as the user's calendar and time zone count it.
   const auto dayOf = [](Date date) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(date);
+    const std::time_t t = core::shownSecond(date);
     std::tm local{};
     localtime_r(&t, &local);
     return std::tuple(local.tm_year, local.tm_yday);

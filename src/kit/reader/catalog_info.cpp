@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/util/date_formatter.h"
 #include "kit/model/catalog_app.h"
 #include "kit/model/model_log.h"
 #include "kit/reader/catalog_helper_configuration.h"
@@ -62,7 +63,7 @@ std::string CatalogInfo::catalogName() const {
 
 std::string CatalogInfo::dateText(const std::optional<Date>& date) {
   if (!date) return unknownText();
-  std::time_t seconds = std::chrono::system_clock::to_time_t(*date);
+  std::time_t seconds = core::shownSecond(*date);
   std::tm local{};
   localtime_r(&seconds, &local);
   char buffer[32];

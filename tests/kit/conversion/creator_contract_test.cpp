@@ -10,6 +10,7 @@
 #include "kit/conversion/export_location.h"
 #include "kit/model/generic_entity.h"
 #include "support/kit/engine/engine_fake_reader.h"
+#include "support/scoped_time_zone.h"
 
 namespace tremoline::kit {
 namespace {
@@ -216,6 +217,27 @@ TEST(ExportLocations, ProjectAndCaptureDateLayouts) {
   CaptureDateExportLocationManager dated(b.builder(), CaptureDateExportLocationManagerStyle::YearMonthDay,
                                          std::nullopt);
   place(dated, {{"X.JPG", {}, true, "2021/03/07", true}, {"x.jpg", {}, true, "2021/03/07", false}}, nullptr, true);
+}
+
+// The last fraction of a second of a day before 1970 is still that day: the seconds since 1970
+// count down there.
+TEST(ExportLocations, ATimeBefore1970KeepsItsDaysFolderToItsLastFraction) {
+  const tests::ScopedTimeZone zone("Asia/Tokyo");
+  std::tm tm{};
+  tm.tm_year = 69;
+  tm.tm_mon = 11;
+  tm.tm_mday = 31;
+  tm.tm_hour = 23;
+  tm.tm_min = 59;
+  tm.tm_sec = 59;
+  tm.tm_isdst = -1;
+  const Date lastMoment = std::chrono::system_clock::from_time_t(std::mktime(&tm)) + std::chrono::milliseconds(500);
+  Built b;
+  CaptureDateExportLocationManager manager(b.builder(), CaptureDateExportLocationManagerStyle::YearMonthDay,
+                                           std::nullopt);
+  const auto choice = manager.location(Item("IMG_1.JPG", lastMoment), nullptr, false);
+  ASSERT_TRUE(choice);
+  EXPECT_EQ(choice->location->relativePath(), "1969/12/31");
 }
 
 }  // namespace

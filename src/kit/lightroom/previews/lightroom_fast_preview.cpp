@@ -7,6 +7,7 @@
 #include "core/db/database_writer.h"
 #include "core/imaging/image_source.h"
 #include "core/imaging/jpeg_stream_scanner.h"
+#include "core/util/date_formatter.h"
 #include "kit/lightroom/lightroom_codes.h"
 #include "kit/lightroom/previews/mapped_file.h"
 #include "kit/support/kesp_catalog_kit_module.h"
@@ -27,7 +28,7 @@ constexpr const char* kBaseQuery =
 
 // "yyyy-MM-dd'T'HH:mm:ss" in the current zone: capture times are local wall-clock texts.
 std::string localDateText(std::chrono::system_clock::time_point date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  const std::time_t seconds = core::shownSecond(date);
   std::tm local{};
   ::localtime_r(&seconds, &local);
   char buffer[32];

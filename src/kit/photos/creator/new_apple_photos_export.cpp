@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/db/database.h"
+#include "core/util/date_formatter.h"
 #include "core/util/path_string_helpers.h"
 #include "kit/conversion/catalog_creator_result.h"
 #include "kit/conversion/conversion_coordinator.h"
@@ -52,7 +53,7 @@ std::string text(std::string_view key) { return platform::StringTable::shared().
 
 // "2024-03-01 12:30:00 UTC"
 std::string utcText(Date date) {
-  const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+  const std::time_t seconds = core::shownSecond(date);
   std::tm utc{};
   gmtime_r(&seconds, &utc);
   char text[6 * 11 + 10];
